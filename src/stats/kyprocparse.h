@@ -1,0 +1,60 @@
+// Parsers for the kernel's text files, kept apart from the file reading so
+// they can be tested on fixture text and fuzzed. Each takes a buffer that
+// need not be NUL-terminated, never reads past data + len, and reports
+// malformed input as false without touching the outputs' meaning.
+// Internal: not installed, not exported.
+#ifndef KYPROCPARSE_H
+#define KYPROCPARSE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace kyproc {
+
+// The /proc/stat fields the tick mapping uses, in the kernel's order.
+enum StatField {
+    StatUser = 0,
+    StatNice,
+    StatSystem,
+    StatIdle,
+    StatIowait,
+    StatIrq,
+    StatSoftirq,
+    StatSteal,
+    StatFieldCount
+};
+
+// One "cpuN ..." line of /proc/stat; fields an old kernel does not print
+// are 0. guest and guest_nice are not kept (user and nice include them).
+struct StatCpuLine {
+    unsigned cpu;
+    std::uint64_t fields[StatFieldCount];
+};
+
+// Parses the per-processor lines of /proc/stat into out (cleared first), in
+// file order. The aggregate "cpu " line and every other line are skipped.
+// False when a "cpuN" line is malformed or there is no "cpuN" line at all.
+bool parseProcStat(const char *data, std::size_t len, std::vector<StatCpuLine> &out);
+
+// A sysfs CPU list such as "0-3,8-11\n": *count is the number of CPUs it
+// names, *highest the largest number. False when empty or malformed.
+bool parseCpuList(const char *data, std::size_t len, unsigned *count, unsigned *highest);
+
+// A single unsigned decimal number, optionally followed by white space (a
+// sysfs value such as cpufreq's "2450000\n"). False otherwise.
+bool parseUnsigned(const char *data, std::size_t len, std::uint64_t *value);
+
+// The first "cpu MHz : 2450.000" line of /proc/cpuinfo, in hertz.
+bool parseCpuInfoMHz(const char *data, std::size_t len, std::uint64_t *hz);
+
+// The three load averages at the start of /proc/loadavg.
+bool parseLoadAvg(const char *data, std::size_t len, double loads[3]);
+
+// The thread count (field 20, num_threads) of a /proc/<pid>/stat line. The
+// command name in parentheses may itself hold blanks and parentheses.
+bool parsePidStatThreads(const char *data, std::size_t len, std::uint64_t *threads);
+
+} // namespace kyproc
+
+#endif // KYPROCPARSE_H
