@@ -1,0 +1,117 @@
+// A throw-away machine for tests: a procfs and sysfs tree in a temporary
+// directory that the library is pointed at. Files are rewritten in place
+// (same inode), as the kernel's are, because the library may keep them open.
+#ifndef KYFIXTUREMACHINE_H
+#define KYFIXTUREMACHINE_H
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+#include <QtGlobal>
+
+#include <cstdint>
+
+#include "kysystemroots.h"
+
+class KyFixtureMachine
+{
+public:
+    // One processor's /proc/stat fields: user nice system idle iowait irq
+    // softirq steal (guest fields are written as 0).
+    struct Cpu {
+        int number;
+        quint64 user, nice, system, idle, iowait, irq, softirq, steal;
+    };
+
+    KyFixtureMachine()
+    {
+        QDir(m_dir.path()).mkpath(QStringLiteral("proc"));
+        QDir(m_dir.path()).mkpath(QStringLiteral("sys/devices/system/cpu"));
+    }
+    ~KyFixtureMachine() { KySetSystemRoots(nullptr, nullptr); }
+
+    KyFixtureMachine(const KyFixtureMachine &) = delete;
+    KyFixtureMachine &operator=(const KyFixtureMachine &) = delete;
+
+    QString root() const { return m_dir.path(); }
+    QString procRoot() const { return m_dir.path() + QStringLiteral("/proc"); }
+    QString sysRoot() const { return m_dir.path() + QStringLiteral("/sys"); }
+
+    // Points the library at this tree (and drops what it remembered).
+    void use() const
+    {
+        KySetSystemRoots(QFile::encodeName(procRoot()).constData(),
+                         QFile::encodeName(sysRoot()).constData());
+    }
+
+    // Writes (or with remove, deletes) a file below the root, e.g.
+    // "proc/loadavg" or "sys/devices/system/cpu/present".
+    void write(const QString &relative, const QByteArray &content) const
+    {
+        const QString path = m_dir.path() + QLatin1Char('/') + relative;
+        QDir().mkpath(path.left(path.lastIndexOf(QLatin1Char('/'))));
+        QFile f(path);
+        if (!f.open(QIODevice::ReadWrite))
+            qFatal("cannot write fixture %s", qPrintable(path));
+        f.resize(0);
+        f.write(content);
+    }
+    void remove(const QString &relative) const { QFile::remove(m_dir.path() + QLatin1Char('/') + relative); }
+
+    // A /proc/stat with an aggregate line and one line per given processor.
+    static QByteArray statText(const QList<Cpu> &cpus)
+    {
+        quint64 sum[8] = {};
+        QByteArray lines;
+        for (const Cpu &c : cpus) {
+            const quint64 v[8] = {c.user, c.nice, c.system, c.idle, c.iowait, c.irq, c.softirq, c.steal};
+            lines += "cpu" + QByteArray::number(c.number);
+            for (int i = 0; i < 8; ++i) {
+                lines += ' ' + QByteArray::number(v[i]);
+                sum[i] += v[i];
+            }
+            lines += " 0 0\n";
+        }
+        QByteArray all = "cpu ";
+        for (quint64 s : sum)
+            all += ' ' + QByteArray::number(s);
+        all += " 0 0\n";
+        return all + lines + "intr 0\nctxt 0\nbtime 0\nprocesses 1\nprocs_running 1\nprocs_blocked 0\n";
+    }
+    void setStat(const QList<Cpu> &cpus) const { write(QStringLiteral("proc/stat"), statText(cpus)); }
+
+    // Processors with only user/system/idle/nice ticks, numbered 0..n-1.
+    static QList<Cpu> simpleCpus(const QList<QList<quint64>> &usiN)
+    {
+        QList<Cpu> out;
+        int n = 0;
+        for (const QList<quint64> &t : usiN)
+            out.append(Cpu{n++, t.value(0), t.value(3), t.value(1), t.value(2), 0, 0, 0, 0});
+        return out;
+    }
+
+    void setPresent(const QByteArray &list) const
+    {
+        write(QStringLiteral("sys/devices/system/cpu/present"), list + '\n');
+    }
+
+    // A plain machine of n processors with small, equal counters.
+    void makeMachine(int n) const
+    {
+        QList<Cpu> cpus;
+        for (int i = 0; i < n; ++i)
+            cpus.append(Cpu{i, 100, 0, 100, 1000, 0, 0, 0, 0});
+        setStat(cpus);
+        setPresent(n == 1 ? QByteArray("0") : "0-" + QByteArray::number(n - 1));
+        write(QStringLiteral("proc/loadavg"), "0.50 1.25 2.00 1/100 4242\n");
+        write(QStringLiteral("sys/devices/system/cpu/cpu0/cpufreq/base_frequency"), "2000000\n");
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+#endif // KYFIXTUREMACHINE_H
