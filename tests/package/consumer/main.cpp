@@ -1,0 +1,26 @@
+// Embeds the meter the way the README shows and prints one refresh.
+#include <QApplication>
+#include <QObject>
+#include <QString>
+#include <cstdio>
+#include <string>
+
+#include <kycpuinfownd.h>
+#include <kymaccpustatus.h>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    KyCpuInfoWnd meter;
+    QString last;
+    QObject::connect(&meter, &KyCpuInfoWnd::totleCpuUsage, [&last](const QString &text) { last = text; });
+    meter.resize(200, 30);
+    meter.showCpuUsage();
+
+    KyMacCpuStatus status;
+    std::string speed;
+    status.getCpuSpeed(speed);
+
+    std::printf("%s %s\n", qPrintable(last), speed.c_str());
+    return last.startsWith(QLatin1String("CPU:")) ? 0 : 1;
+}

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds the library and runs the demo window.
+# Without a display it runs on a virtual one and saves a screenshot instead.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash tools/deps.sh
+build=${KY_BUILD_DIR:-build}
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKY_BUILD_TESTS=OFF -DKY_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target kycpuusage-demo
+demo="$build/examples/demo/kycpuusage-demo"
+
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+    exec "$demo" "$@"
+fi
+echo "No display: running on a virtual X server and saving kycpuusage-demo.png"
+exec xvfb-run -a -s "-screen 0 1024x768x24" "$demo" --screenshot kycpuusage-demo.png --after 3 "$@"

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds the library with its tests and runs them.
+#   KY_BUILD_DIR    build directory (default: build)
+#   KY_CMAKE_ARGS   extra CMake arguments, e.g. "-DQT_MAJOR_VERSION=5"
+#   KY_CTEST_ARGS   extra ctest arguments
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash tools/deps.sh
+build=${KY_BUILD_DIR:-build}
+jobs=$(nproc 2>/dev/null || echo 2)
+# shellcheck disable=SC2086
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${KY_CMAKE_ARGS:-} >/dev/null
+cmake --build "$build" -j "$jobs"
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+# The soak and the end-to-end run are slow or need a display; .ci/run
+# starts them on their own.
+# shellcheck disable=SC2086
+(cd "$build" && ctest --output-on-failure -j "$jobs" -LE 'soak|e2e' ${KY_CTEST_ARGS:-})
