@@ -1,10 +1,353 @@
-// Placeholder: the parsers are being written.
+// Hand-written parsers for the kernel's text files. No sscanf, strtoul or
+// strtod: nothing here depends on the locale, every read is bounded by len,
+// and a number too large for 64 bits is malformed rather than clamped.
 #include "kyprocparse.h"
+
+#include <limits>
+
 namespace kyproc {
-bool parseProcStat(const char *, std::size_t, std::vector<StatCpuLine> &out) { out.clear(); return false; }
-bool parseCpuList(const char *, std::size_t, unsigned *, unsigned *) { return false; }
-bool parseUnsigned(const char *, std::size_t, std::uint64_t *) { return false; }
-bool parseCpuInfoMHz(const char *, std::size_t, std::uint64_t *) { return false; }
-bool parseLoadAvg(const char *, std::size_t, double[3]) { return false; }
-bool parsePidStatThreads(const char *, std::size_t, std::uint64_t *) { return false; }
+
+namespace {
+
+inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
+inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
+inline bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+// Reads one unsigned decimal number at p (at least one digit). False on no
+// digit or on overflow of uint64.
+bool readU64(const char *&p, const char *end, std::uint64_t *value)
+{
+    if (p >= end || !isDigit(*p))
+        return false;
+    std::uint64_t v = 0;
+    const std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
+    while (p < end && isDigit(*p)) {
+        const unsigned d = static_cast<unsigned>(*p - '0');
+        if (v > (max - d) / 10)
+            return false;
+        v = v * 10 + d;
+        ++p;
+    }
+    *value = v;
+    return true;
+}
+
+bool readUnsignedInt(const char *&p, const char *end, unsigned *value)
+{
+    std::uint64_t v = 0;
+    if (!readU64(p, end, &v) || v > std::numeric_limits<unsigned>::max())
+        return false;
+    *value = static_cast<unsigned>(v);
+    return true;
+}
+
+inline const char *lineEnd(const char *p, const char *end)
+{
+    while (p < end && *p != '\n')
+        ++p;
+    return p;
+}
+
+// A decimal "123" or "123.456" at p. The digits are kept as an integer
+// mantissa and a count of fraction digits, so that the value can be formed
+// by one correctly rounded division when it is small enough (the same
+// double strtod gives, whatever the locale).
+struct Decimal {
+    std::uint64_t intPart;
+    std::uint64_t mantissa;  // all digits, while it fits; see exact
+    unsigned fracDigits;     // fraction digits folded into mantissa
+    std::uint64_t fracValue; // the fraction digits (up to 18 of them)
+    unsigned fracKept;       // digits in fracValue
+    bool exact;              // mantissa holds every digit
+};
+
+bool readDecimal(const char *&p, const char *end, Decimal *d)
+{
+    if (!readU64(p, end, &d->intPart))
+        return false;
+    d->mantissa = d->intPart;
+    d->fracDigits = 0;
+    d->fracValue = 0;
+    d->fracKept = 0;
+    d->exact = true;
+    if (p < end && *p == '.') {
+        ++p;
+        if (p >= end || !isDigit(*p))
+            return false;
+        const std::uint64_t limit = (std::uint64_t(1) << 53);
+        while (p < end && isDigit(*p)) {
+            const unsigned digit = static_cast<unsigned>(*p - '0');
+            if (d->exact) {
+                if (d->mantissa <= (limit - 1 - digit) / 10 && d->fracDigits < 22) {
+                    d->mantissa = d->mantissa * 10 + digit;
+                    ++d->fracDigits;
+                } else {
+                    d->exact = false;
+                }
+            }
+            if (d->fracKept < 18) {
+                d->fracValue = d->fracValue * 10 + digit;
+                ++d->fracKept;
+            }
+            ++p;
+        }
+    }
+    return true;
+}
+
+double decimalToDouble(const Decimal &d)
+{
+    static const double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (d.exact && d.mantissa < (std::uint64_t(1) << 53))
+        return static_cast<double>(d.mantissa) / kPow10[d.fracDigits];
+    return static_cast<double>(d.intPart) + static_cast<double>(d.fracValue) / kPow10[d.fracKept];
+}
+
+} // namespace
+
+bool parseProcStat(const char *data, std::size_t len, std::vector<StatCpuLine> &out)
+{
+    out.clear();
+    if (!data)
+        return false;
+    const char *p = data;
+    const char *const end = data + len;
+    bool any = false;
+    while (p < end) {
+        const char *const eol = lineEnd(p, end);
+        if (eol - p >= 4 && p[0] == 'c' && p[1] == 'p' && p[2] == 'u' && isDigit(p[3])) {
+            const char *q = p + 3;
+            StatCpuLine line;
+            if (!readUnsignedInt(q, eol, &line.cpu))
+                return false;
+            if (q >= eol || !isBlank(*q))
+                return false; // "cpu12x" or a number with no fields
+            unsigned fields = 0;
+            for (;;) {
+                while (q < eol && isBlank(*q))
+                    ++q;
+                if (q >= eol)
+                    break;
+                std::uint64_t v = 0;
+                if (!readU64(q, eol, &v))
+                    return false;
+                if (q < eol && !isBlank(*q))
+                    return false;
+                // guest, guest_nice and anything newer are not kept.
+                if (fields < StatFieldCount)
+                    line.fields[fields] = v;
+                ++fields;
+            }
+            // user nice system idle is the shortest line any kernel printed.
+            if (fields < 4)
+                return false;
+            for (unsigned i = fields; i < StatFieldCount; ++i)
+                line.fields[i] = 0;
+            out.push_back(line);
+            any = true;
+        }
+        p = eol < end ? eol + 1 : end;
+    }
+    if (!any) {
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
+bool parseCpuList(const char *data, std::size_t len, unsigned *count, unsigned *highest)
+{
+    if (!data || !count || !highest)
+        return false;
+    const char *p = data;
+    const char *end = data + len;
+    while (end > p && isSpace(end[-1]))
+        --end;
+    if (p >= end)
+        return false;
+    std::uint64_t total = 0;
+    bool havePrev = false;
+    unsigned prevHigh = 0;
+    for (;;) {
+        unsigned lo = 0;
+        if (!readUnsignedInt(p, end, &lo))
+            return false;
+        unsigned hi = lo;
+        if (p < end && *p == '-') {
+            ++p;
+            if (!readUnsignedInt(p, end, &hi))
+                return false;
+            if (hi < lo)
+                return false;
+        }
+        // The kernel prints ranges in ascending order, never overlapping.
+        if (havePrev && lo <= prevHigh)
+            return false;
+        total += std::uint64_t(hi) - lo + 1;
+        prevHigh = hi;
+        havePrev = true;
+        if (p >= end)
+            break;
+        if (*p != ',')
+            return false;
+        ++p;
+    }
+    if (total > std::numeric_limits<unsigned>::max())
+        return false;
+    *count = static_cast<unsigned>(total);
+    *highest = prevHigh;
+    return true;
+}
+
+bool parseUnsigned(const char *data, std::size_t len, std::uint64_t *value)
+{
+    if (!data || !value)
+        return false;
+    const char *p = data;
+    const char *const end = data + len;
+    std::uint64_t v = 0;
+    if (!readU64(p, end, &v))
+        return false;
+    while (p < end) {
+        if (!isSpace(*p))
+            return false;
+        ++p;
+    }
+    *value = v;
+    return true;
+}
+
+bool parseCpuInfoMHz(const char *data, std::size_t len, std::uint64_t *hz)
+{
+    if (!data || !hz)
+        return false;
+    static const char kKey[] = "cpu MHz";
+    const std::size_t keyLen = sizeof(kKey) - 1;
+    const char *p = data;
+    const char *const end = data + len;
+    while (p < end) {
+        const char *const eol = lineEnd(p, end);
+        bool keyMatches = static_cast<std::size_t>(eol - p) >= keyLen;
+        for (std::size_t i = 0; keyMatches && i < keyLen; ++i)
+            keyMatches = p[i] == kKey[i];
+        if (keyMatches) {
+            const char *q = p + keyLen;
+            while (q < eol && isBlank(*q))
+                ++q;
+            // "cpu MHz dynamic : ..." (s390) is another key: keep looking.
+            if (q < eol && *q == ':') {
+                ++q;
+                while (q < eol && isBlank(*q))
+                    ++q;
+                std::uint64_t mhz = 0;
+                if (!readU64(q, eol, &mhz))
+                    return false;
+                std::uint64_t micro = 0; // millionths of a MHz, i.e. Hz
+                if (q < eol && *q == '.') {
+                    ++q;
+                    if (q >= eol || !isDigit(*q))
+                        return false;
+                    unsigned digits = 0;
+                    while (q < eol && isDigit(*q)) {
+                        if (digits < 6) {
+                            micro = micro * 10 + static_cast<unsigned>(*q - '0');
+                            ++digits;
+                        }
+                        ++q;
+                    }
+                    for (; digits < 6; ++digits)
+                        micro *= 10;
+                }
+                while (q < eol && isSpace(*q))
+                    ++q;
+                if (q != eol)
+                    return false;
+                const std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
+                if (mhz > (max - micro) / 1000000u)
+                    return false;
+                *hz = mhz * 1000000u + micro;
+                return true;
+            }
+        }
+        p = eol < end ? eol + 1 : end;
+    }
+    return false;
+}
+
+bool parseLoadAvg(const char *data, std::size_t len, double loads[3])
+{
+    if (!data || !loads)
+        return false;
+    const char *p = data;
+    const char *const end = data + len;
+    double values[3];
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0) {
+            if (p >= end || !isBlank(*p))
+                return false;
+            while (p < end && isBlank(*p))
+                ++p;
+        }
+        Decimal d;
+        if (!readDecimal(p, end, &d))
+            return false;
+        values[i] = decimalToDouble(d);
+    }
+    if (p < end && !isSpace(*p))
+        return false;
+    for (int i = 0; i < 3; ++i)
+        loads[i] = values[i];
+    return true;
+}
+
+bool parsePidStatThreads(const char *data, std::size_t len, std::uint64_t *threads)
+{
+    if (!data || !threads)
+        return false;
+    const char *const end = data + len;
+    const char *p = data;
+    std::uint64_t pid = 0;
+    if (!readU64(p, end, &pid))
+        return false;
+    if (end - p < 2 || p[0] != ' ' || p[1] != '(')
+        return false;
+    // The command name may hold anything, ")" and newlines included, but
+    // the fields after it never hold a ")": the last one closes the name.
+    const char *close = end;
+    for (const char *q = end; q > p + 1;) {
+        --q;
+        if (*q == ')') {
+            close = q;
+            break;
+        }
+    }
+    if (close == end)
+        return false;
+    p = close + 1;
+    // Fields 3 (state) to 19 (nice) are skipped as tokens; field 20 is
+    // num_threads.
+    for (int field = 3; field <= 19; ++field) {
+        if (p >= end || *p != ' ')
+            return false;
+        ++p;
+        const char *tokenStart = p;
+        while (p < end && !isSpace(*p))
+            ++p;
+        if (p == tokenStart)
+            return false;
+    }
+    if (p >= end || *p != ' ')
+        return false;
+    ++p;
+    std::uint64_t v = 0;
+    if (!readU64(p, end, &v))
+        return false;
+    if (p < end && !isSpace(*p))
+        return false;
+    *threads = v;
+    return true;
+}
+
 } // namespace kyproc
