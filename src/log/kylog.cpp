@@ -1,6 +1,174 @@
-// Placeholder: the log writer is being written.
 #include "kylog.h"
 #include "kylog_p.h"
-QString kyLogFilePath(const QString &, const QString &) { return QString(); }
-int WriteLog(QString, ...) { return 1; }
-void GetModuleName(QString &path) { path.clear(); }
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const int kMessageBufferSize = 1024;
+const qint64 kCopyThreshold = 8192;
+
+// The log lives in a directory anyone may write to, under a name anyone can
+// guess. Only a plain file of ours with no other name is trusted: a link
+// planted there would make us append to, or copy out of, someone else's file.
+bool isOurPlainFile(const struct stat &st)
+{
+    return S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_nlink == 1;
+}
+
+bool writeAll(int fd, const char *data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+// Copies the bytes of the open file src into a fresh file of ours and puts
+// that in place at copyPath. rename() swaps the directory entry itself, so
+// whatever stood there (a symlink or another name of some file) is replaced
+// and its target left alone.
+void refreshCopy(int src, const QString &copyPath)
+{
+    QByteArray tempName = QFile::encodeName(copyPath) + ".XXXXXX";
+    const int dst = ::mkostemp(tempName.data(), O_CLOEXEC);
+    if (dst < 0)
+        return;
+
+    bool ok = true;
+    char chunk[16384];
+    off_t offset = 0;
+    for (;;) {
+        const ssize_t n = ::pread(src, chunk, sizeof chunk, offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        if (!writeAll(dst, chunk, size_t(n))) {
+            ok = false;
+            break;
+        }
+        offset += n;
+    }
+    if (::close(dst) != 0)
+        ok = false;
+    if (!ok || ::rename(tempName.constData(), QFile::encodeName(copyPath).constData()) != 0)
+        ::unlink(tempName.constData());
+}
+
+} // namespace
+
+QString kyLogFilePath(const QString &executablePath, const QString &tempDir)
+{
+    const int slash = executablePath.lastIndexOf(QLatin1Char('/'));
+    if (slash <= 0)
+        return QString();
+    return tempDir + executablePath.mid(slash) + QLatin1String(".1.log");
+}
+
+QString kyLogCopyPath(const QString &logFilePath)
+{
+    QString copyPath = logFilePath;
+    const int digit = copyPath.lastIndexOf(QLatin1Char('1'));
+    if (digit >= 0)
+        copyPath[digit] = QLatin1Char('2');
+    return copyPath;
+}
+
+void GetModuleName(QString &path)
+{
+    // applicationFilePath() complains on the console without an
+    // application object; no object simply means no name.
+    if (QCoreApplication::instance())
+        path = QCoreApplication::applicationFilePath();
+    else
+        path.clear();
+}
+
+int WriteLog(QString format, ...)
+{
+    char buffer[kMessageBufferSize];
+    std::memset(buffer, 0, sizeof buffer);
+
+    const QByteArray format8Bit = format.toLocal8Bit();
+    va_list args;
+    va_start(args, format);
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#endif
+    qvsnprintf(buffer, sizeof buffer, format8Bit.constData(), args);
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+    va_end(args);
+
+    QString executablePath;
+    GetModuleName(executablePath);
+    const QString logPath = kyLogFilePath(executablePath, QDir::tempPath());
+    if (logPath.isEmpty())
+        return 1;
+    const QByteArray logPath8Bit = QFile::encodeName(logPath);
+
+    // O_NOFOLLOW refuses a symlink at the name, O_NONBLOCK keeps a planted
+    // FIFO from hanging us until fstat turns it away.
+    const int fd = ::open(logPath8Bit.constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return 1;
+    struct stat logStat;
+    if (::fstat(fd, &logStat) != 0 || !isOurPlainFile(logStat)) {
+        ::close(fd);
+        return 1;
+    }
+
+    QFile logFile;
+    if (!logFile.open(fd, QIODevice::Append, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return 1;
+    }
+    // The message goes out as the very bytes it was formatted into; a round
+    // trip through QString and a text codec could alter them (a character
+    // cut in two at the limit, or a codec other than the one that made them).
+    QByteArray line(buffer, int(std::strlen(buffer)));
+    line += '\n';
+    logFile.write(line);
+    logFile.flush();
+    const qint64 size = logFile.size();
+    logFile.close();
+
+    if (size >= kCopyThreshold) {
+        // Our descriptor is write-only, so the copy reads through a second
+        // one, and only if it reaches the very file just verified.
+        const int src = ::open(logPath8Bit.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (src >= 0) {
+            struct stat srcStat;
+            if (::fstat(src, &srcStat) == 0 && isOurPlainFile(srcStat)
+                && srcStat.st_dev == logStat.st_dev && srcStat.st_ino == logStat.st_ino)
+                refreshCopy(src, kyLogCopyPath(logPath));
+            ::close(src);
+        }
+    }
+    return 1;
+}

@@ -8,4 +8,8 @@
 // (empty, no "/", or its only "/" at position 0).
 QString kyLogFilePath(const QString &executablePath, const QString &tempDir);
 
+// The copy's path for a first log file's path: its last "1" (the
+// generation digit of ".1.log") turned into "2".
+QString kyLogCopyPath(const QString &logFilePath);
+
 #endif // KYLOG_P_H

@@ -1,0 +1,342 @@
+// The log writer against a private temporary directory (TMPDIR), which is
+// where it puts <test binary>.1.log and its copy <test binary>.2.log.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "kylog.h"
+#include "kylog_p.h"
+
+class TestKyLog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void logFilePath_data();
+    void logFilePath();
+    void copyPath();
+    void moduleName();
+
+    void appendsFormattedLines();
+    void emptyFormatWritesEmptyLine();
+    void longMessageIsCut();
+    void nonAsciiBytesUnchanged();
+
+    void copyFromThreshold();
+    void existingCopyReplaced();
+
+    void missingOrBogusTempDir_data();
+    void missingOrBogusTempDir();
+    void unwritableTempDir();
+
+    void refusedAtFirstName_data();
+    void refusedAtFirstName();
+    void foreignOwnerRefused();
+    void plantedAtCopyName_data();
+    void plantedAtCopyName();
+
+private:
+    QString logPath() const { return m_dir->path() + QLatin1Char('/') + m_appName + QStringLiteral(".1.log"); }
+    QString copyPathName() const { return m_dir->path() + QLatin1Char('/') + m_appName + QStringLiteral(".2.log"); }
+    static QByteArray contents(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static void put(const QString &path, const QByteArray &content)
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(f.write(content), qint64(content.size()));
+    }
+    static bool isSymlink(const QString &path)
+    {
+        struct stat st;
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+    }
+
+    static unsigned modeOf(const QString &path)
+    {
+        struct stat st;
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? unsigned(st.st_mode & 07777) : 0u;
+    }
+
+    QScopedPointer<QTemporaryDir> m_dir;
+    QByteArray m_savedTmpDir;
+    bool m_hadTmpDir = false;
+    QString m_appName;
+};
+
+void TestKyLog::init()
+{
+    m_hadTmpDir = qEnvironmentVariableIsSet("TMPDIR");
+    m_savedTmpDir = qgetenv("TMPDIR");
+    m_dir.reset(new QTemporaryDir);
+    QVERIFY(m_dir->isValid());
+    qputenv("TMPDIR", QFile::encodeName(m_dir->path()));
+    QCOMPARE(QDir::tempPath(), m_dir->path());
+    m_appName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+}
+
+void TestKyLog::cleanup()
+{
+    if (m_hadTmpDir)
+        qputenv("TMPDIR", m_savedTmpDir);
+    else
+        qunsetenv("TMPDIR");
+    m_dir.reset();
+}
+
+void TestKyLog::logFilePath_data()
+{
+    QTest::addColumn<QString>("executable");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("bundle") << "/Applications/Sample.app/Contents/MacOS/Sample" << "/tmp/Sample.1.log";
+    QTest::newRow("nested") << "/a/b/Sample" << "/tmp/Sample.1.log";
+    QTest::newRow("relative with slash") << "a/Sample" << "/tmp/Sample.1.log";
+    QTest::newRow("two levels") << "/a/Sample" << "/tmp/Sample.1.log";
+    QTest::newRow("digits in name") << "/opt/app1/tool1" << "/tmp/tool1.1.log";
+    QTest::newRow("only slash at 0") << "/Sample" << QString();
+    QTest::newRow("no slash") << "Sample" << QString();
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("root") << "/" << QString();
+}
+
+void TestKyLog::logFilePath()
+{
+    QFETCH(QString, executable);
+    QFETCH(QString, expected);
+    QCOMPARE(kyLogFilePath(executable, QStringLiteral("/tmp")), expected);
+}
+
+void TestKyLog::copyPath()
+{
+    // Only the generation digit changes, even with 1s elsewhere in the path.
+    QCOMPARE(kyLogCopyPath(QStringLiteral("/t1/tool1.1.log")), QStringLiteral("/t1/tool1.2.log"));
+}
+
+void TestKyLog::moduleName()
+{
+    QString path = QStringLiteral("stale");
+    GetModuleName(path);
+    QCOMPARE(path, QCoreApplication::applicationFilePath());
+    QVERIFY(QFileInfo(path).isAbsolute());
+}
+
+void TestKyLog::appendsFormattedLines()
+{
+    put(logPath(), "from an earlier run\n");
+    QCOMPARE(WriteLog(QStringLiteral("%s(%d) : %s %08x"), "kycpuinfoex.cpp", 96, "2024/01/02 03:04:05", 0u), 1);
+    QCOMPARE(WriteLog(QStringLiteral("%d-%s"), -7, "x"), 1);
+    QCOMPARE(contents(logPath()),
+             QByteArray("from an earlier run\n"
+                        "kycpuinfoex.cpp(96) : 2024/01/02 03:04:05 00000000\n"
+                        "-7-x\n"));
+    QVERIFY(!QFile::exists(copyPathName()));
+}
+
+void TestKyLog::emptyFormatWritesEmptyLine()
+{
+    QCOMPARE(WriteLog(QString()), 1);
+    QCOMPARE(WriteLog(QStringLiteral("")), 1);
+    QCOMPARE(contents(logPath()), QByteArray("\n\n"));
+    // A new file is ours alone.
+    QCOMPARE(modeOf(logPath()), 0600u);
+}
+
+void TestKyLog::longMessageIsCut()
+{
+    const QByteArray longArg(2000, 'a');
+    QCOMPARE(WriteLog(QStringLiteral("<%s>"), longArg.constData()), 1);
+    QCOMPARE(contents(logPath()), '<' + QByteArray(1022, 'a') + '\n');
+
+    // A format of exactly 1023 bytes still fits whole.
+    QFile::remove(logPath());
+    const QString exact(1023, QLatin1Char('b'));
+    WriteLog(exact);
+    QCOMPARE(contents(logPath()), QByteArray(1023, 'b') + '\n');
+}
+
+void TestKyLog::nonAsciiBytesUnchanged()
+{
+    const QByteArray e = QString(QChar(0xE9)).toLocal8Bit();
+    if (e != "\xc3\xa9")
+        QSKIP("needs a UTF-8 locale (LANG=C.UTF-8 or similar)");
+
+    WriteLog(QString::fromUtf8("caf\xc3\xa9 %s"), "\xc3\xa9t\xc3\xa9");
+    QCOMPARE(contents(logPath()), QByteArray("caf\xc3\xa9 \xc3\xa9t\xc3\xa9\n"));
+
+    // A character cut in two at the limit leaves its first byte as it was.
+    QFile::remove(logPath());
+    const QByteArray arg = QByteArray(1022, 'a') + "\xc3\xa9";
+    WriteLog(QStringLiteral("%s"), arg.constData());
+    QCOMPARE(contents(logPath()), QByteArray(1022, 'a') + "\xc3\n");
+}
+
+void TestKyLog::copyFromThreshold()
+{
+    put(logPath(), QByteArray(8190, 'x'));
+    WriteLog(QString()); // 8191 bytes
+    QCOMPARE(QFileInfo(logPath()).size(), qint64(8191));
+    QVERIFY(!QFile::exists(copyPathName()));
+
+    WriteLog(QString()); // 8192 bytes
+    QCOMPARE(QFileInfo(logPath()).size(), qint64(8192));
+    QCOMPARE(contents(copyPathName()), contents(logPath()));
+
+    for (int i = 0; i < 3; ++i) {
+        WriteLog(QStringLiteral("line %d"), i);
+        const QByteArray first = contents(logPath());
+        QVERIFY(first.endsWith("line " + QByteArray::number(i) + '\n'));
+        QCOMPARE(contents(copyPathName()), first);
+    }
+    QCOMPARE(QFileInfo(logPath()).size(), qint64(8192 + 3 * 7));
+    QCOMPARE(modeOf(copyPathName()), 0600u);
+}
+
+void TestKyLog::existingCopyReplaced()
+{
+    put(logPath(), QByteArray(9000, 'y'));
+    put(copyPathName(), QByteArray(20000, 'z'));
+    WriteLog(QStringLiteral("next"));
+    QCOMPARE(contents(copyPathName()), QByteArray(9000, 'y') + "next\n");
+    QCOMPARE(contents(logPath()), contents(copyPathName()));
+}
+
+void TestKyLog::missingOrBogusTempDir_data()
+{
+    QTest::addColumn<bool>("plainFile");
+    QTest::newRow("missing directory") << false;
+    QTest::newRow("directory is a file") << true;
+}
+
+void TestKyLog::missingOrBogusTempDir()
+{
+    QFETCH(bool, plainFile);
+    const QString bogus = m_dir->path() + QStringLiteral("/notadir");
+    if (plainFile)
+        put(bogus, "untouched");
+    qputenv("TMPDIR", QFile::encodeName(bogus));
+
+    QCOMPARE(WriteLog(QStringLiteral("lost %d"), 1), 1);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+             plainFile ? QStringList{QStringLiteral("notadir")} : QStringList());
+    if (plainFile)
+        QCOMPARE(contents(bogus), QByteArray("untouched"));
+}
+
+void TestKyLog::unwritableTempDir()
+{
+    if (geteuid() == 0)
+        QSKIP("running as root: permission bits do not stop writes");
+    const QString locked = m_dir->path() + QStringLiteral("/locked");
+    QVERIFY(QDir().mkdir(locked));
+    QVERIFY(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
+    qputenv("TMPDIR", QFile::encodeName(locked));
+
+    QCOMPARE(WriteLog(QStringLiteral("lost")), 1);
+    QVERIFY(QDir(locked).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void TestKyLog::refusedAtFirstName_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("symlink") << "symlink";
+    QTest::newRow("dangling symlink") << "dangling";
+    QTest::newRow("hard link") << "hardlink";
+    QTest::newRow("fifo") << "fifo";
+    QTest::newRow("directory") << "directory";
+}
+
+// Whatever else stands at the log's name is left alone and nothing else is
+// created, not even the copy (the target is big enough to trigger one).
+void TestKyLog::refusedAtFirstName()
+{
+    QFETCH(QString, kind);
+    const QString target = m_dir->path() + QStringLiteral("/victim");
+    const QByteArray victim(9000, 'v');
+    const QByteArray first = QFile::encodeName(logPath());
+
+    if (kind == QLatin1String("symlink")) {
+        put(target, victim);
+        QVERIFY(QFile::link(target, logPath()));
+    } else if (kind == QLatin1String("dangling")) {
+        QVERIFY(QFile::link(target, logPath()));
+    } else if (kind == QLatin1String("hardlink")) {
+        put(target, victim);
+        QCOMPARE(::link(QFile::encodeName(target).constData(), first.constData()), 0);
+    } else if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(first.constData(), 0600), 0);
+    } else {
+        QVERIFY(QDir().mkdir(logPath()));
+    }
+
+    QCOMPARE(WriteLog(QStringLiteral("planted")), 1);
+
+    if (kind == QLatin1String("dangling"))
+        QVERIFY(!QFile::exists(target));
+    else if (kind == QLatin1String("symlink") || kind == QLatin1String("hardlink"))
+        QCOMPARE(contents(target), victim);
+    if (kind == QLatin1String("symlink") || kind == QLatin1String("dangling"))
+        QVERIFY(isSymlink(logPath()));
+    QVERIFY(!QFile::exists(copyPathName()));
+}
+
+void TestKyLog::foreignOwnerRefused()
+{
+    if (geteuid() != 0)
+        QSKIP("needs root to give a file to another user");
+    put(logPath(), QByteArray(9000, 'f'));
+    QCOMPARE(::chown(QFile::encodeName(logPath()).constData(), 65534, 65534), 0);
+
+    QCOMPARE(WriteLog(QStringLiteral("not yours")), 1);
+    QCOMPARE(contents(logPath()), QByteArray(9000, 'f'));
+    QVERIFY(!QFile::exists(copyPathName()));
+}
+
+void TestKyLog::plantedAtCopyName_data()
+{
+    QTest::addColumn<bool>("hardLink");
+    QTest::newRow("symlink") << false;
+    QTest::newRow("hard link") << true;
+}
+
+// The copy replaces whatever link stands at its name, never writing
+// through it.
+void TestKyLog::plantedAtCopyName()
+{
+    QFETCH(bool, hardLink);
+    const QString target = m_dir->path() + QStringLiteral("/victim");
+    put(target, "precious");
+    if (hardLink)
+        QCOMPARE(::link(QFile::encodeName(target).constData(), QFile::encodeName(copyPathName()).constData()), 0);
+    else
+        QVERIFY(QFile::link(target, copyPathName()));
+    put(logPath(), QByteArray(8200, 'l'));
+
+    WriteLog(QStringLiteral("copy me"));
+
+    QCOMPARE(contents(target), QByteArray("precious"));
+    QVERIFY(!isSymlink(copyPathName()));
+    QCOMPARE(contents(copyPathName()), QByteArray(8200, 'l') + "copy me\n");
+    struct stat st;
+    QCOMPARE(::stat(QFile::encodeName(target).constData(), &st), 0);
+    QCOMPARE(st.st_nlink, nlink_t(1));
+    // No temporary file is left behind.
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
+}
+
+QTEST_GUILESS_MAIN(TestKyLog)
+#include "tst_kylog.moc"
