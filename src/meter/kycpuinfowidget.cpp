@@ -1,13 +1,173 @@
-// Placeholder: the cell is being written.
 #include "kycpuinfowidget.h"
+
+#include <QBrush>
+#include <QPaintEvent>
 #include <QPainter>
-KyCpuInfoWidget::KyCpuInfoWidget(QWidget *parent) : QWidget(parent), m_showToggleMark(false), m_active(true) {}
-KyCpuInfoWidget::~KyCpuInfoWidget() {}
-QSize KyCpuInfoWidget::sizeHint() const { return QSize(30, 22); }
-void KyCpuInfoWidget::setActive(bool a) { m_active = a; }
-bool KyCpuInfoWidget::isActive() const { return m_active; }
-void KyCpuInfoWidget::setShowToggleMark(bool s) { m_showToggleMark = s; }
-bool KyCpuInfoWidget::showToggleMark() const { return m_showToggleMark; }
-void KyCpuInfoWidget::addCpuInfo(float v) { m_history.append(v); update(); }
-void KyCpuInfoWidget::paintEvent(QPaintEvent *) {}
-void KyCpuInfoWidget::fillWithPattern(QPainter *, QColor) {}
+#include <QPen>
+#include <QRect>
+
+namespace {
+
+// What m_active switches between: green while active, grey otherwise.
+struct CellColours
+{
+    QRgb stripes;
+    QRgb bars;
+    QRgb toggleMark;
+    QRgb border;
+};
+
+const CellColours kInactiveColours = { qRgb(230, 230, 230), qRgb(166, 166, 166),
+                                       qRgb(87, 201, 65), qRgb(133, 133, 133) };
+const CellColours kActiveColours = { qRgb(217, 244, 219), qRgb(133, 216, 117),
+                                     qRgb(133, 133, 133), qRgb(87, 201, 65) };
+
+const CellColours &coloursFor(bool active)
+{
+    return active ? kActiveColours : kInactiveColours;
+}
+
+// The cell was drawn with QPen(colour), which used to be a cosmetic
+// one-pixel pen. Since Qt 5 that pen is a geometric one, so ask for the
+// cosmetic pen by name to keep every pixel where it always was (also on
+// scaled painters).
+QPen plainPen(const QColor &colour)
+{
+    QPen pen(colour);
+    pen.setWidth(0);
+    pen.setCosmetic(true);
+    return pen;
+}
+
+} // namespace
+
+KyCpuInfoWidget::KyCpuInfoWidget(QWidget *parent)
+    : QWidget(parent)
+    , m_showToggleMark(false)
+    , m_active(true)
+{
+    setAttribute(Qt::WA_MouseTracking, true);
+    setFixedHeight(21);
+}
+
+KyCpuInfoWidget::~KyCpuInfoWidget()
+{
+}
+
+QSize KyCpuInfoWidget::sizeHint() const
+{
+    return QSize(30, 22);
+}
+
+void KyCpuInfoWidget::setActive(bool active)
+{
+    if (m_active == active)
+        return;
+    m_active = active;
+    update();
+}
+
+bool KyCpuInfoWidget::isActive() const
+{
+    return m_active;
+}
+
+void KyCpuInfoWidget::setShowToggleMark(bool show)
+{
+    if (m_showToggleMark == show)
+        return;
+    m_showToggleMark = show;
+    update();
+}
+
+bool KyCpuInfoWidget::showToggleMark() const
+{
+    return m_showToggleMark;
+}
+
+void KyCpuInfoWidget::addCpuInfo(float cupInfo)
+{
+    // One column per sample plus the one hidden at x = W. The length is
+    // taken before the append and at most one sample leaves per call, so a
+    // narrowed cell keeps its longer history.
+    const int length = m_history.size();
+    const int width = this->width();
+    m_history.append(cupInfo);
+    if (length > width)
+        m_history.removeFirst();
+    update();
+}
+
+void KyCpuInfoWidget::paintEvent(QPaintEvent *event)
+{
+    Q_UNUSED(event);
+    if (m_history.isEmpty())
+        return;
+
+    const CellColours &colours = coloursFor(m_active);
+    const int w = width();
+    const int h = height();
+
+    QPainter painter(this);
+    painter.save();
+
+    painter.fillRect(QRect(0, 0, w, h), Qt::white);
+    fillWithPattern(&painter, QColor(colours.stripes));
+
+    // Newest sample at x = w (clipped away), each older one a column to the
+    // left; every bar runs from just below the last row up to its top t.
+    painter.setPen(plainPen(QColor(colours.bars)));
+    const int n = m_history.size();
+    const int bars = qMin(w, n);
+    const float hf = float(h);
+    for (int j = 0; j < bars; ++j) {
+        const int x = w - j;
+        const float v = m_history.at(n - 1 - j);
+        const float scaled = v * hf;
+        float top = hf - scaled;
+        // A bar whose top lies at or below row h shows nothing; a NaN sample
+        // lands here too. Converting such values (or a huge negative top) to
+        // int is undefined, so they are settled while still in float.
+        if (!(top < hf))
+            continue;
+        // Everything above row 0 is clipped, so a top of 0 paints the same.
+        if (top < 0.0f)
+            top = 0.0f;
+        const int t = int(top);
+        painter.drawLine(x, h, x, t);
+    }
+
+    if (m_showToggleMark) {
+        const QPen markPen(QBrush(QColor(colours.toggleMark), Qt::SolidPattern), 2.0,
+                           Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+        painter.setPen(markPen);
+        painter.drawLine(w - 19, h - 2, w - 19, h - 19);
+        painter.drawLine(w - 19, h - 2, w - 2, h - 2);
+        painter.drawLine(w - 2, h - 2, w - 2, h - 19);
+        painter.drawLine(w - 2, h - 19, w - 19, h - 19);
+        if (m_active) {
+            painter.drawLine(w - 15, h - 6, w - 6, h - 15);
+            painter.drawLine(w - 6, h - 6, w - 15, h - 15);
+        } else {
+            painter.drawLine(w - 18, h - 9, w - 11, h - 4);
+            painter.drawLine(w - 11, h - 4, w - 3, h - 17);
+        }
+    }
+
+    painter.setPen(plainPen(QColor(colours.border)));
+    painter.drawRect(0, 0, w - 1, h - 1);
+
+    painter.restore();
+    painter.end();
+}
+
+void KyCpuInfoWidget::fillWithPattern(QPainter *painter, QColor color)
+{
+    painter->save();
+    painter->setPen(plainPen(color));
+    const int w = width();
+    const int h = height();
+    for (int y = 3; y < h; y += 4)
+        painter->drawLine(1, y, w - 2, y);
+    painter->restore();
+}

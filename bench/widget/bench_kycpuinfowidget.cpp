@@ -1,0 +1,61 @@
+// One full paint of a panel-sized cell (40 x 21, history full), through the
+// same widget drawing path the backing store uses, into a raster image.
+
+#include <QApplication>
+#include <QImage>
+
+#include <benchmark/benchmark.h>
+
+#include "kycpuinfowidget.h"
+
+namespace {
+
+void fillHistory(KyCpuInfoWidget &cell)
+{
+    for (int k = 0; k < 200; ++k)
+        cell.addCpuInfo(0.05f + 0.9f * float(k % 13) / 12.0f);
+}
+
+void paintCell(benchmark::State &state, bool toggleMark)
+{
+    KyCpuInfoWidget cell;
+    cell.resize(40, 21);
+    cell.setShowToggleMark(toggleMark);
+    fillHistory(cell);
+    QImage image(40, 21, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    for (auto _ : state) {
+        cell.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        benchmark::DoNotOptimize(image.constBits());
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_PaintFullCell(benchmark::State &state)
+{
+    paintCell(state, false);
+}
+
+void BM_PaintFullCellWithToggleMark(benchmark::State &state)
+{
+    paintCell(state, true);
+}
+
+} // namespace
+
+BENCHMARK(BM_PaintFullCell)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintFullCellWithToggleMark)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_SCALE_FACTOR", "1");
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    QApplication app(argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
