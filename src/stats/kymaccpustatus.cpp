@@ -1,10 +1,258 @@
-// Placeholder: the sampler is being written.
 #include "kymaccpustatus.h"
-KyMacCpuStatus::KyMacCpuStatus() : m_host(0), m_processorSet(0), m_lastTicks(nullptr), m_lastCount(0) {}
-KyMacCpuStatus::~KyMacCpuStatus() {}
-void KyMacCpuStatus::currentLoad(std::vector<CpuStatusOfAllProcs> &, bool) {}
-void KyMacCpuStatus::getCpuName(std::string &s) { s = m_cpuName; }
-void KyMacCpuStatus::getCpuSpeed(std::string &s) { s = m_cpuSpeed; }
-void KyMacCpuStatus::_cpuPrettyName(std::string &s) { s.clear(); }
-void KyMacCpuStatus::loadAverage(std::string &s) { s.clear(); }
-void KyMacCpuStatus::currentProcessorTasks(std::string &s) { s.clear(); }
+
+#include "kysysquery.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <locale.h>
+#if defined(__APPLE__)
+#include <xlocale.h>
+#endif
+
+using namespace kysys;
+
+namespace {
+
+// The texts are read by programs as well as people, so they always use a
+// full stop: once the host has a QApplication, libc follows the user's
+// locale and "%.2f" would print "2,45" under, say, German settings. The
+// "C" locale is switched in for this thread only, around the one call.
+locale_t cLocale()
+{
+    static const locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    return loc;
+}
+
+__attribute__((format(printf, 2, 3)))
+void formatText(std::string &out, const char *format, ...)
+{
+    char buffer[512];
+    const locale_t c = cLocale();
+    const locale_t previous = c ? uselocale(c) : static_cast<locale_t>(0);
+
+    va_list args;
+    va_start(args, format);
+    const int written = std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+
+    if (previous)
+        uselocale(previous);
+    out.assign(written < 0 ? "" : buffer);
+}
+
+// Up to 1 GHz the text is whole megahertz, truncated; above it gigahertz
+// with two decimals.
+void formatSpeed(std::string &out, std::int64_t hz)
+{
+    if (hz < 1000000001)
+        formatText(out, "%lldMHz", static_cast<long long>(hz / 1000000));
+    else
+        formatText(out, "%.2lfGHz", static_cast<double>(hz) / 1e9);
+}
+
+void readSpeedText(std::string &out)
+{
+    int name[2] = {CTL_HW, HW_CPU_FREQ};
+    int hz = 0;
+    std::size_t len = sizeof hz;
+    errno = 0;
+    if (kysys::sysctl(name, 2, &hz, &len, nullptr, 0) == 0) {
+        formatSpeed(out, hz);
+        return;
+    }
+    // Today's processors run above the 2^31 Hz a 32-bit int holds; the
+    // query says so with ENOMEM, and the full value comes in 64 bits.
+    if (errno == ENOMEM) {
+        std::uint64_t wide = 0;
+        len = sizeof wide;
+        if (kysys::sysctl(name, 2, &wide, &len, nullptr, 0) == 0 && len == sizeof wide
+            && wide <= static_cast<std::uint64_t>(INT64_MAX)) {
+            formatSpeed(out, static_cast<std::int64_t>(wide));
+            return;
+        }
+    }
+    out = kNoInfoErrorMessage;
+}
+
+struct TickDeltas {
+    std::uint64_t user, system, idle, nice;
+};
+
+// The two denominators wrap like the counters; an interval in which
+// nothing moved yields zeros rather than a division by zero.
+CpuStatusOfAllProcs ratios(natural_t user, natural_t system, natural_t idle, natural_t nice)
+{
+    natural_t shortSum = user + system + idle;
+    natural_t fullSum = shortSum + nice;
+    if (shortSum == 0)
+        shortSum = 1;
+    if (fullSum == 0)
+        fullSum = 1;
+    const double full = fullSum;
+    const double part = shortSum;
+    return CpuStatusOfAllProcs{system / full, user / full, nice / full, system / part, user / part};
+}
+
+// The whole machine's sums may pass 2^32 on a large machine over a long
+// interval, so they are kept in 64 bits.
+CpuStatusOfAllProcs ratios(const TickDeltas &d)
+{
+    std::uint64_t shortSum = d.user + d.system + d.idle;
+    std::uint64_t fullSum = shortSum + d.nice;
+    if (shortSum == 0)
+        shortSum = 1;
+    if (fullSum == 0)
+        fullSum = 1;
+    const double full = static_cast<double>(fullSum);
+    const double part = static_cast<double>(shortSum);
+    return CpuStatusOfAllProcs{d.system / full, d.user / full, d.nice / full, d.system / part,
+                               d.user / part};
+}
+
+} // namespace
+
+KyMacCpuStatus::KyMacCpuStatus()
+    : m_cpuName(),
+      m_cpuSpeed(),
+      m_host(0),
+      m_processorSet(0),
+      m_lastTicks(nullptr),
+      m_lastCount(0)
+{
+    m_cpuName = "Unknown";
+    readSpeedText(m_cpuSpeed);
+
+    m_host = kysys::mach_host_self();
+    kysys::processor_set_default(m_host, &m_processorSet);
+    std::cout << "m_processorSet " << m_processorSet << std::endl;
+
+    natural_t count = 0;
+    processor_info_array_t info = nullptr;
+    mach_msg_type_number_t infoCount = 0;
+    if (kysys::host_processor_info(m_host, PROCESSOR_CPU_LOAD_INFO, &count, &info, &infoCount)
+        != KERN_SUCCESS)
+        return; // the first good reading becomes the baseline
+
+    // Never trust the count beyond what the array holds.
+    const natural_t n = count < infoCount / CPU_STATE_MAX ? count : infoCount / CPU_STATE_MAX;
+    if (n > 0) {
+        m_lastTicks = static_cast<natural_t *>(std::malloc(n * CPU_STATE_MAX * sizeof(natural_t)));
+        if (m_lastTicks) {
+            std::memcpy(m_lastTicks, info, n * CPU_STATE_MAX * sizeof(natural_t));
+            m_lastCount = n;
+        }
+    }
+    kysys::vm_deallocate(kysys::mach_task_self(), reinterpret_cast<vm_address_t>(info),
+                         infoCount * sizeof(natural_t));
+}
+
+KyMacCpuStatus::~KyMacCpuStatus()
+{
+    std::free(m_lastTicks);
+    m_lastTicks = nullptr;
+}
+
+void KyMacCpuStatus::currentLoad(std::vector<CpuStatusOfAllProcs> &loads, bool allProcs)
+{
+    natural_t count = 0;
+    processor_info_array_t info = nullptr;
+    mach_msg_type_number_t infoCount = 0;
+    if (kysys::host_processor_info(m_host, PROCESSOR_CPU_LOAD_INFO, &count, &info, &infoCount)
+        != KERN_SUCCESS)
+        return;
+
+    const natural_t n = count < infoCount / CPU_STATE_MAX ? count : infoCount / CPU_STATE_MAX;
+    const natural_t *ticks = reinterpret_cast<const natural_t *>(info);
+
+    // Processors that came online since the snapshot was taken have no
+    // baseline yet: they read as idle this once and are measured from now.
+    natural_t known = m_lastCount < n ? m_lastCount : n;
+    if (n > m_lastCount) {
+        void *grown = std::realloc(m_lastTicks, n * CPU_STATE_MAX * sizeof(natural_t));
+        if (grown) {
+            m_lastTicks = static_cast<natural_t *>(grown);
+            std::memcpy(m_lastTicks + m_lastCount * CPU_STATE_MAX, ticks + m_lastCount * CPU_STATE_MAX,
+                        (n - m_lastCount) * CPU_STATE_MAX * sizeof(natural_t));
+            m_lastCount = n;
+        }
+    }
+
+    TickDeltas total = {0, 0, 0, 0};
+    for (natural_t i = 0; i < n; ++i) {
+        natural_t user = 0, system = 0, idle = 0, nice = 0;
+        if (i < known) {
+            const natural_t *now = ticks + i * CPU_STATE_MAX;
+            const natural_t *then = m_lastTicks + i * CPU_STATE_MAX;
+            user = now[CPU_STATE_USER] - then[CPU_STATE_USER];
+            system = now[CPU_STATE_SYSTEM] - then[CPU_STATE_SYSTEM];
+            idle = now[CPU_STATE_IDLE] - then[CPU_STATE_IDLE];
+            nice = now[CPU_STATE_NICE] - then[CPU_STATE_NICE];
+        }
+        if (allProcs) {
+            total.user += user;
+            total.system += system;
+            total.idle += idle;
+            total.nice += nice;
+        } else {
+            loads.push_back(ratios(user, system, idle, nice));
+        }
+    }
+    if (allProcs)
+        loads.push_back(ratios(total));
+
+    // Processors missing from this reading keep their counters, so they
+    // are measured correctly once they are reported again.
+    if (known > 0)
+        std::memcpy(m_lastTicks, ticks, known * CPU_STATE_MAX * sizeof(natural_t));
+
+    kysys::vm_deallocate(kysys::mach_task_self(), reinterpret_cast<vm_address_t>(info),
+                         infoCount * sizeof(natural_t));
+}
+
+void KyMacCpuStatus::getCpuName(std::string &name)
+{
+    name = m_cpuName;
+}
+
+void KyMacCpuStatus::getCpuSpeed(std::string &speed)
+{
+    speed = m_cpuSpeed;
+}
+
+void KyMacCpuStatus::_cpuPrettyName(std::string &name)
+{
+    name = "need carbon framewor()";
+}
+
+void KyMacCpuStatus::loadAverage(std::string &text)
+{
+    // A short answer leaves zeros in the missing places, never garbage.
+    double loads[3] = {0.0, 0.0, 0.0};
+    if (kysys::getloadavg(loads, 3) < 0) {
+        text = kNoInfoErrorMessage;
+        return;
+    }
+    // Single precision first, as the kernel's own figures are; 1.2345 then
+    // reads 1.235 rather than 1.234.
+    formatText(text, "%.3f, %.3f, %.3f", static_cast<double>(static_cast<float>(loads[0])),
+               static_cast<double>(static_cast<float>(loads[1])),
+               static_cast<double>(static_cast<float>(loads[2])));
+}
+
+void KyMacCpuStatus::currentProcessorTasks(std::string &text)
+{
+    processor_set_load_info info = {0, 0, 0, 0};
+    mach_msg_type_number_t count = PROCESSOR_SET_LOAD_INFO_COUNT;
+    if (kysys::processor_set_statistics(m_processorSet, PROCESSOR_SET_LOAD_INFO,
+                                        reinterpret_cast<processor_set_info_t>(&info), &count)
+        != KERN_SUCCESS) {
+        text = "No info available";
+        return;
+    }
+    formatText(text, "%d tasks %d threads", info.task_count, info.thread_count);
+}
