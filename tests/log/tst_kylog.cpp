@@ -102,11 +102,11 @@ void TestKyLog::logFilePath_data()
     QTest::addColumn<QString>("executable");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("bundle") << "/Applications/Sample.app/Contents/MacOS/Sample" << "/tmp/Sample.1.log";
-    QTest::newRow("nested") << "/a/b/Sample" << "/tmp/Sample.1.log";
-    QTest::newRow("relative with slash") << "a/Sample" << "/tmp/Sample.1.log";
-    QTest::newRow("two levels") << "/a/Sample" << "/tmp/Sample.1.log";
-    QTest::newRow("digits in name") << "/opt/app1/tool1" << "/tmp/tool1.1.log";
+    QTest::newRow("bundle") << "/Applications/Sample.app/Contents/MacOS/Sample" << "tmpdir/Sample.1.log";
+    QTest::newRow("nested") << "/a/b/Sample" << "tmpdir/Sample.1.log";
+    QTest::newRow("relative with slash") << "a/Sample" << "tmpdir/Sample.1.log";
+    QTest::newRow("two levels") << "/a/Sample" << "tmpdir/Sample.1.log";
+    QTest::newRow("digits in name") << "/opt/app1/tool1" << "tmpdir/tool1.1.log";
     QTest::newRow("only slash at 0") << "/Sample" << QString();
     QTest::newRow("no slash") << "Sample" << QString();
     QTest::newRow("empty") << QString() << QString();
@@ -117,7 +117,7 @@ void TestKyLog::logFilePath()
 {
     QFETCH(QString, executable);
     QFETCH(QString, expected);
-    QCOMPARE(kyLogFilePath(executable, QStringLiteral("/tmp")), expected);
+    QCOMPARE(kyLogFilePath(executable, QStringLiteral("tmpdir")), expected);
 }
 
 void TestKyLog::copyPath()
