@@ -1,0 +1,546 @@
+// The meter panel, driven by fixture machines: its construction, how it
+// shares its width out, what a refresh feeds and emits, and the
+// meta-object that hosts connect to by name.
+#include <QtTest>
+
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLocale>
+#include <QMetaMethod>
+#include <QMetaProperty>
+#include <QPointer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <clocale>
+#include <cstdio>
+#include <memory>
+
+#include "kycpuinfoex.h"
+#include "kycpuinfowidget.h"
+#include "kycpuinfownd.h"
+#include "kyfixturemachine.h"
+
+namespace {
+
+const QRgb kBorder = qRgb(87, 201, 65);
+const QRgb kBar = qRgb(133, 216, 117);
+const QRgb kUnpainted = qRgb(255, 0, 255);
+
+// A fixture machine with a panel embedded in a shown host window, as a host
+// application would have it. Child widgets of a visible window get their
+// resize events at once, and no top-level minimum size gets in the way of a
+// narrow panel.
+class Rig
+{
+public:
+    explicit Rig(int cpuCount)
+    {
+        for (int i = 0; i < cpuCount; ++i)
+            m_cpus.append(KyFixtureMachine::Cpu{i, 100, 0, 100, 1000, 0, 0, 0, 0});
+        machine.makeMachine(cpuCount);
+        machine.use();
+        // The count is cached per process; make this panel read our machine.
+        CKyCpuInfoEx::m_nCpuNumber = 0;
+        panel = new KyCpuInfoWnd;
+        panel->setParent(&host);
+        host.resize(600, 60);
+        host.show();
+    }
+
+    void resizePanel(int width)
+    {
+        panel->resize(width, 30);
+        settle();
+    }
+
+    // Lets the layout hand the cells their new widths.
+    void settle() const { QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest); }
+
+    // The cells in layout order, left to right.
+    QList<KyCpuInfoWidget *> cells() const
+    {
+        QList<KyCpuInfoWidget *> out;
+        QLayout *layout = panel->layout();
+        for (int i = 0; layout && i < layout->count(); ++i)
+            if (auto *cell = qobject_cast<KyCpuInfoWidget *>(layout->itemAt(i)->widget()))
+                out.append(cell);
+        return out;
+    }
+
+    // Advances one processor's counters: busy ticks go to user time.
+    void advance(int cpu, quint64 busy, quint64 idle)
+    {
+        m_cpus[cpu].user += busy;
+        m_cpus[cpu].idle += idle;
+    }
+    void advanceAll(quint64 busy, quint64 idle)
+    {
+        for (int i = 0; i < m_cpus.size(); ++i)
+            advance(i, busy, idle);
+    }
+    void publish() const { machine.setStat(m_cpus); }
+
+    // The cell as painted on its own, over a colour no cell ever uses.
+    static QImage paint(KyCpuInfoWidget *cell)
+    {
+        QImage image(cell->size(), QImage::Format_RGB32);
+        image.fill(kUnpainted);
+        cell->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+        return image;
+    }
+
+    KyFixtureMachine machine;
+    QWidget host;
+    KyCpuInfoWnd *panel = nullptr;
+
+private:
+    QList<KyFixtureMachine::Cpu> m_cpus;
+};
+
+QString lastText(const QSignalSpy &spy)
+{
+    return spy.isEmpty() ? QString() : spy.last().at(0).toString();
+}
+
+} // namespace
+
+class TestKyCpuInfoWnd : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+
+    void construction();
+    void widths_data();
+    void widths();
+    void propertyHasSlotEffect();
+    void texts_data();
+    void texts();
+    void timerDrivesRefresh();
+    void failedSampleFeedsNoCell_data();
+    void failedSampleFeedsNoCell();
+    void directCallSamplesAfresh();
+    void noSignalAfterDestruction();
+    void metaObject();
+    void stringBasedConnections();
+
+private:
+    // Where a generated decimal-comma locale lives if the system lacks one.
+    std::unique_ptr<QTemporaryDir> m_localeDir;
+    bool m_commaLocale = false;
+    QLocale m_defaultLocale;
+};
+
+void TestKyCpuInfoWnd::initTestCase()
+{
+    m_defaultLocale = QLocale();
+    const char *name = "de_DE.UTF-8";
+    if (!std::setlocale(LC_ALL, name)) {
+        const QString localedef = QStandardPaths::findExecutable(QStringLiteral("localedef"));
+        if (!localedef.isEmpty()) {
+            m_localeDir.reset(new QTemporaryDir);
+            QProcess::execute(localedef, {QStringLiteral("-c"), QStringLiteral("-i"), QStringLiteral("de_DE"),
+                                          QStringLiteral("-f"), QStringLiteral("UTF-8"),
+                                          m_localeDir->path() + QLatin1String("/de_DE.UTF-8")});
+            qputenv("LOCPATH", QFile::encodeName(m_localeDir->path()));
+        }
+    }
+    if (std::setlocale(LC_ALL, name)) {
+        char probe[16];
+        std::snprintf(probe, sizeof probe, "%.1f", 0.5);
+        m_commaLocale = qstrcmp(probe, "0,5") == 0;
+    }
+    std::setlocale(LC_ALL, "C");
+}
+
+void TestKyCpuInfoWnd::cleanup()
+{
+    std::setlocale(LC_ALL, "C");
+    QLocale::setDefault(m_defaultLocale);
+}
+
+void TestKyCpuInfoWnd::construction()
+{
+    KyFixtureMachine machine;
+    machine.makeMachine(4);
+    machine.use();
+    CKyCpuInfoEx::m_nCpuNumber = 0;
+    KyCpuInfoWnd panel;
+    QVERIFY(!panel.parentWidget());
+    QCOMPARE(panel.windowType(), Qt::Window);
+
+    auto *layout = qobject_cast<QHBoxLayout *>(panel.layout());
+    QVERIFY(layout);
+    QCOMPARE(layout->contentsMargins(), QMargins(1, 1, 1, 1));
+    QCOMPARE(layout->spacing(), 2);
+
+    // Four cells, children of the panel, in processor order, then a stretch.
+    QCOMPARE(layout->count(), 5);
+    const QList<KyCpuInfoWidget *> cells = panel.findChildren<KyCpuInfoWidget *>();
+    QCOMPARE(cells.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(layout->itemAt(i)->widget(), static_cast<QWidget *>(cells.at(i)));
+        QCOMPARE(cells.at(i)->parentWidget(), static_cast<QWidget *>(&panel));
+        QCOMPARE(layout->stretch(i), 0);
+        QCOMPARE(int(layout->itemAt(i)->alignment()), 0);
+    }
+    QVERIFY(layout->itemAt(4)->spacerItem());
+    QCOMPARE(layout->stretch(4), 0);
+
+    const QList<QTimer *> timers = panel.findChildren<QTimer *>();
+    QCOMPARE(timers.size(), 1);
+    QCOMPARE(timers.at(0)->interval(), 1000);
+    QVERIFY(timers.at(0)->isActive());
+    QVERIFY(!timers.at(0)->isSingleShot());
+
+    QCOMPARE(panel.maxInfoWidth(), 40);
+    QCOMPARE(panel.property("maxInfoWidth").toInt(), 40);
+
+    // No width is fixed until the panel first gets a size ...
+    for (KyCpuInfoWidget *cell : cells) {
+        QCOMPARE(cell->minimumWidth(), 0);
+        QCOMPARE(cell->maximumWidth(), QWIDGETSIZE_MAX);
+    }
+    // ... which showing it gives.
+    panel.show();
+    const int share = qMin(40, (panel.width() - 2 - 3 * 2) / 4);
+    QVERIFY(share > 0);
+    for (KyCpuInfoWidget *cell : cells)
+        QCOMPARE(cell->maximumWidth(), share);
+}
+
+void TestKyCpuInfoWnd::widths_data()
+{
+    QTest::addColumn<int>("cpus");
+    QTest::addColumn<int>("panelWidth");
+    QTest::addColumn<QList<int>>("caps"); // setMaxInfoWidth calls after the resize
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("4 cpus, 100 px") << 4 << 100 << QList<int>() << 23;
+    QTest::newRow("4 cpus, 101 px truncates") << 4 << 101 << QList<int>() << 23;
+    QTest::newRow("4 cpus, 200 px capped") << 4 << 200 << QList<int>() << 40;
+    QTest::newRow("4 cpus, 200 px, cap 20") << 4 << 200 << QList<int>{20} << 20;
+    QTest::newRow("4 cpus, 200 px, cap 20 then 1000") << 4 << 200 << QList<int>{20, 1000} << 48;
+    QTest::newRow("1 cpu, 30 px") << 1 << 30 << QList<int>() << 28;
+    QTest::newRow("1 cpu, 100 px capped") << 1 << 100 << QList<int>() << 40;
+    // Narrower than margins and gaps: (5 - 2 - 6) / 4 truncates to 0.
+    QTest::newRow("4 cpus, 5 px") << 4 << 5 << QList<int>() << 0;
+    QTest::newRow("4 cpus, 8 px") << 4 << 8 << QList<int>() << 0;
+}
+
+void TestKyCpuInfoWnd::widths()
+{
+    QFETCH(int, cpus);
+    QFETCH(int, panelWidth);
+    QFETCH(QList<int>, caps);
+    QFETCH(int, expected);
+
+    Rig rig(cpus);
+    rig.resizePanel(panelWidth);
+    for (int cap : caps) {
+        // The cap takes effect at once, with no resize in between.
+        rig.panel->setMaxInfoWidth(cap);
+        QCOMPARE(rig.panel->maxInfoWidth(), cap);
+    }
+    rig.settle();
+    QCOMPARE(rig.panel->width(), panelWidth);
+
+    const QList<KyCpuInfoWidget *> cells = rig.cells();
+    QCOMPARE(cells.size(), cpus);
+    // Packed against the left margin, two pixels apart, leftover width to
+    // the right of the last.
+    int x = 1;
+    for (KyCpuInfoWidget *cell : cells) {
+        QCOMPARE(cell->minimumWidth(), expected);
+        QCOMPARE(cell->maximumWidth(), expected);
+        QCOMPARE(cell->width(), expected);
+        if (expected > 0) {
+            QCOMPARE(cell->x(), x);
+            x += expected + 2;
+        }
+    }
+}
+
+void TestKyCpuInfoWnd::propertyHasSlotEffect()
+{
+    Rig rig(4);
+    rig.resizePanel(200);
+    QVERIFY(rig.panel->setProperty("maxInfoWidth", 20));
+    QCOMPARE(rig.panel->property("maxInfoWidth").toInt(), 20);
+    for (KyCpuInfoWidget *cell : rig.cells())
+        QCOMPARE(cell->maximumWidth(), 20);
+
+    // The cap is taken as given; a resize never changes it.
+    QVERIFY(rig.panel->setProperty("maxInfoWidth", -7));
+    QCOMPARE(rig.panel->maxInfoWidth(), -7);
+    QVERIFY(rig.panel->setProperty("maxInfoWidth", 1000));
+    rig.resizePanel(100);
+    QCOMPARE(rig.panel->maxInfoWidth(), 1000);
+    for (KyCpuInfoWidget *cell : rig.cells())
+        QCOMPARE(cell->width(), 23);
+
+    // The share is handed over below zero unchanged: the cell is told -2
+    // (and the toolkit, which allows no negative size, says so).
+    const QRegularExpression negative(QStringLiteral("Negative sizes \\(-2,"));
+    QTest::ignoreMessage(QtWarningMsg, negative);
+    QTest::ignoreMessage(QtWarningMsg, negative);
+    QTest::ignoreMessage(QtWarningMsg, negative);
+    QTest::ignoreMessage(QtWarningMsg, negative);
+    QTest::ignoreMessage(QtWarningMsg, negative);
+    QTest::ignoreMessage(QtWarningMsg, negative);
+    QTest::ignoreMessage(QtWarningMsg, negative);
+    QTest::ignoreMessage(QtWarningMsg, negative);
+    rig.resizePanel(0);
+}
+
+void TestKyCpuInfoWnd::texts_data()
+{
+    QTest::addColumn<quint64>("busy");
+    QTest::addColumn<quint64>("idle");
+    QTest::addColumn<bool>("decimalComma");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("0") << quint64(0) << quint64(1000) << false << "CPU: 0.00%";
+    QTest::newRow("7.5") << quint64(75) << quint64(925) << false << "CPU: 7.50%";
+    QTest::newRow("45.678") << quint64(45678) << quint64(54322) << false << "CPU:45.68%";
+    QTest::newRow("100") << quint64(1000) << quint64(0) << false << "CPU:100.00%";
+    QTest::newRow("7.5 decimal comma") << quint64(75) << quint64(925) << true << "CPU: 7.50%";
+    QTest::newRow("45.678 decimal comma") << quint64(45678) << quint64(54322) << true << "CPU:45.68%";
+}
+
+void TestKyCpuInfoWnd::texts()
+{
+    QFETCH(quint64, busy);
+    QFETCH(quint64, idle);
+    QFETCH(bool, decimalComma);
+    QFETCH(QString, text);
+
+    if (decimalComma) {
+        if (!m_commaLocale)
+            QSKIP("no de_DE.UTF-8 locale here and none could be generated with localedef");
+        QLocale::setDefault(QLocale(QLocale::German));
+        QVERIFY(std::setlocale(LC_ALL, "de_DE.UTF-8"));
+    }
+
+    Rig rig(4);
+    QSignalSpy spy(rig.panel, &KyCpuInfoWnd::totleCpuUsage);
+    rig.advanceAll(busy, idle);
+    rig.publish();
+    rig.panel->showCpuUsage();
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(lastText(spy), text);
+}
+
+void TestKyCpuInfoWnd::timerDrivesRefresh()
+{
+    Rig rig(4);
+    rig.resizePanel(100);
+    QSignalSpy spy(rig.panel, SIGNAL(totleCpuUsage(QString)));
+    rig.advanceAll(1000, 0);
+    rig.publish();
+
+    QVERIFY(spy.wait(3000));
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(lastText(spy), QStringLiteral("CPU:100.00%"));
+    // The tick fed every cell: each now paints its border.
+    for (KyCpuInfoWidget *cell : rig.cells())
+        QCOMPARE(Rig::paint(cell).pixel(0, 0), kBorder);
+}
+
+void TestKyCpuInfoWnd::failedSampleFeedsNoCell_data()
+{
+    QTest::addColumn<QByteArray>("stat");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("malformed") << QByteArray("cpu0 this is not a stat file\n");
+}
+
+void TestKyCpuInfoWnd::failedSampleFeedsNoCell()
+{
+    QFETCH(QByteArray, stat);
+
+    Rig rig(4);
+    rig.resizePanel(100);
+    QSignalSpy spy(rig.panel, &KyCpuInfoWnd::totleCpuUsage);
+    rig.machine.write(QStringLiteral("proc/stat"), stat);
+    rig.panel->showCpuUsage();
+
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(lastText(spy), QStringLiteral("CPU: 0.00%"));
+    // A cell with no history paints nothing at all.
+    for (KyCpuInfoWidget *cell : rig.cells())
+        QCOMPARE(Rig::paint(cell).pixel(0, 0), kUnpainted);
+
+    // Once the machine reads again, the next refresh feeds every cell.
+    rig.advanceAll(1000, 0);
+    rig.publish();
+    rig.panel->showCpuUsage();
+    QCOMPARE(spy.count(), 2);
+    QCOMPARE(lastText(spy), QStringLiteral("CPU:100.00%"));
+    for (KyCpuInfoWidget *cell : rig.cells())
+        QCOMPARE(Rig::paint(cell).pixel(0, 0), kBorder);
+}
+
+void TestKyCpuInfoWnd::directCallSamplesAfresh()
+{
+    Rig rig(4);
+    rig.resizePanel(100);
+    QSignalSpy spy(rig.panel, &KyCpuInfoWnd::totleCpuUsage);
+
+    // Processors 0 and 2 fully busy, 1 and 3 idle: 50 % in total.
+    rig.advance(0, 1000, 0);
+    rig.advance(1, 0, 1000);
+    rig.advance(2, 1000, 0);
+    rig.advance(3, 0, 1000);
+    rig.publish();
+    rig.panel->showCpuUsage();
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(lastText(spy), QStringLiteral("CPU:50.00%"));
+
+    // Each call measures only since the previous one: nothing moved since.
+    rig.panel->showCpuUsage();
+    QCOMPARE(spy.count(), 2);
+    QCOMPARE(lastText(spy), QStringLiteral("CPU: 0.00%"));
+    rig.panel->showCpuUsage();
+    QCOMPARE(spy.count(), 3);
+
+    // One history entry per call: the first call's sample is now the third
+    // newest, drawn at x = W - 2, full height on the busy processors only.
+    const QList<KyCpuInfoWidget *> cells = rig.cells();
+    QCOMPARE(cells.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        const QImage image = Rig::paint(cells.at(i));
+        const int w = image.width();
+        QCOMPARE(w, 23);
+        const bool busy = (i % 2) == 0;
+        QCOMPARE(image.pixel(w - 2, 10) == kBar, busy);
+        QCOMPARE(image.pixel(w - 2, 1) == kBar, busy);
+        QVERIFY(image.pixel(w - 3, 10) != kBar);
+    }
+}
+
+void TestKyCpuInfoWnd::noSignalAfterDestruction()
+{
+    KyFixtureMachine machine;
+    machine.makeMachine(4);
+    machine.use();
+    CKyCpuInfoEx::m_nCpuNumber = 0;
+
+    QPointer<KyCpuInfoWnd> panel = new KyCpuInfoWnd;
+    QSignalSpy spy(panel.data(), &KyCpuInfoWnd::totleCpuUsage);
+    // The timer works while the panel lives...
+    QVERIFY(spy.wait(3000));
+    QCOMPARE(spy.count(), 1);
+
+    // ... and falls silent with it, though more ticks would have been due.
+    panel->deleteLater();
+    QTest::qWait(2500);
+    QVERIFY(panel.isNull());
+    QCOMPARE(spy.count(), 1);
+}
+
+void TestKyCpuInfoWnd::metaObject()
+{
+    const QMetaObject &mo = KyCpuInfoWnd::staticMetaObject;
+    QCOMPARE(QByteArray(mo.className()), QByteArray("KyCpuInfoWnd"));
+    QCOMPARE(mo.superClass(), &QWidget::staticMetaObject);
+
+    QCOMPARE(mo.methodCount() - mo.methodOffset(), 3);
+    const QMetaMethod signal = mo.method(mo.methodOffset());
+    QCOMPARE(signal.methodSignature(), QByteArray("totleCpuUsage(QString)"));
+    QCOMPARE(signal.methodType(), QMetaMethod::Signal);
+    // Qt 5 and 6 declare every signal public (Qt 4's were protected).
+    QCOMPARE(signal.access(), QMetaMethod::Public);
+    QCOMPARE(signal.parameterNames(), QList<QByteArray>{"strTotleCpuUsage"});
+
+    const QMetaMethod setCap = mo.method(mo.methodOffset() + 1);
+    QCOMPARE(setCap.methodSignature(), QByteArray("setMaxInfoWidth(int)"));
+    QCOMPARE(setCap.methodType(), QMetaMethod::Slot);
+    QCOMPARE(setCap.access(), QMetaMethod::Public);
+    QCOMPARE(setCap.parameterNames(), QList<QByteArray>{"value"});
+
+    const QMetaMethod refresh = mo.method(mo.methodOffset() + 2);
+    QCOMPARE(refresh.methodSignature(), QByteArray("showCpuUsage()"));
+    QCOMPARE(refresh.methodType(), QMetaMethod::Slot);
+    QCOMPARE(refresh.access(), QMetaMethod::Public);
+    QVERIFY(refresh.parameterNames().isEmpty());
+
+    QCOMPARE(mo.propertyCount() - mo.propertyOffset(), 1);
+    const QMetaProperty cap = mo.property(mo.propertyOffset());
+    QCOMPARE(QByteArray(cap.name()), QByteArray("maxInfoWidth"));
+    QCOMPARE(QByteArray(cap.typeName()), QByteArray("int"));
+    QVERIFY(cap.isReadable());
+    QVERIFY(cap.isWritable());
+    QVERIFY(cap.isDesignable());
+    QVERIFY(cap.isScriptable());
+    QVERIFY(cap.isStored());
+    QVERIFY(!cap.isResettable());
+    QVERIFY(!cap.hasNotifySignal());
+    QVERIFY(!cap.isConstant());
+    QVERIFY(!cap.isFinal());
+    QVERIFY(!cap.isUser());
+
+    QCOMPARE(mo.enumeratorCount() - mo.enumeratorOffset(), 0);
+    QCOMPARE(mo.classInfoCount() - mo.classInfoOffset(), 0);
+    QCOMPARE(mo.constructorCount(), 0);
+
+    KyFixtureMachine machine;
+    machine.makeMachine(4);
+    machine.use();
+    CKyCpuInfoEx::m_nCpuNumber = 0;
+    KyCpuInfoWnd panel;
+    QCOMPARE(panel.qt_metacast("KyCpuInfoWnd"), static_cast<void *>(&panel));
+    QCOMPARE(panel.qt_metacast("QWidget"), static_cast<void *>(static_cast<QWidget *>(&panel)));
+    QVERIFY(!panel.qt_metacast("KyCpuInfoWidget"));
+}
+
+namespace {
+class Receiver : public QObject
+{
+    Q_OBJECT
+public:
+    QStringList texts;
+public Q_SLOTS:
+    void take(const QString &text) { texts.append(text); }
+Q_SIGNALS:
+    void capChanged(int value);
+    void refreshWanted();
+};
+} // namespace
+
+void TestKyCpuInfoWnd::stringBasedConnections()
+{
+    Rig rig(4);
+    rig.resizePanel(200);
+    Receiver receiver;
+    QVERIFY(QObject::connect(rig.panel, SIGNAL(totleCpuUsage(QString)), &receiver, SLOT(take(QString))));
+    QVERIFY(QObject::connect(&receiver, SIGNAL(capChanged(int)), rig.panel, SLOT(setMaxInfoWidth(int))));
+    QVERIFY(QObject::connect(&receiver, SIGNAL(refreshWanted()), rig.panel, SLOT(showCpuUsage())));
+
+    rig.advanceAll(75, 925);
+    rig.publish();
+    Q_EMIT receiver.refreshWanted();
+    QCOMPARE(receiver.texts, QStringList{QStringLiteral("CPU: 7.50%")});
+
+    Q_EMIT receiver.capChanged(20);
+    QCOMPARE(rig.panel->maxInfoWidth(), 20);
+    for (KyCpuInfoWidget *cell : rig.cells())
+        QCOMPARE(cell->maximumWidth(), 20);
+
+    // By name through the meta-object, as a script or a designer would.
+    QVERIFY(QMetaObject::invokeMethod(rig.panel, "setMaxInfoWidth", Q_ARG(int, 30)));
+    QCOMPARE(rig.panel->maxInfoWidth(), 30);
+    QVERIFY(QMetaObject::invokeMethod(rig.panel, "showCpuUsage"));
+    QCOMPARE(receiver.texts.size(), 2);
+    QVERIFY(QMetaObject::invokeMethod(rig.panel, "totleCpuUsage", Q_ARG(QString, QStringLiteral("CPU:12.34%"))));
+    QCOMPARE(receiver.texts.last(), QStringLiteral("CPU:12.34%"));
+}
+
+QTEST_MAIN(TestKyCpuInfoWnd)
+#include "tst_kycpuinfownd.moc"
