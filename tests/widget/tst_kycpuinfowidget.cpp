@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QMetaMethod>
 #include <QMetaObject>
+#include <QPainter>
 #include <QtTest>
 
 #include <cmath>
@@ -125,6 +126,14 @@ QList<float> newest(const QList<float> &fed, int count)
     return fed.mid(qMax(0, int(fed.size()) - count));
 }
 
+QList<float> repeated(int count, float value)
+{
+    QList<float> values;
+    for (int k = 0; k < count; ++k)
+        values.append(value);
+    return values;
+}
+
 // Fractions that differ from one column to the next, none of them 0.
 QList<float> distinctFractions(int count, int seed = 0)
 {
@@ -170,6 +179,7 @@ private Q_SLOTS:
     void toggleMark();
     void outOfRangeFractions_data();
     void outOfRangeFractions();
+    void plainPensAreCosmetic();
     void repaintIsScheduled();
 };
 
@@ -255,7 +265,7 @@ void TestKyCpuInfoWidget::firstSamples()
     KyCpuInfoWidget cell;
     cell.resize(40, 21);
     QList<float> fed;
-    feed(cell, fed, QList<float>(samples, 1.0f));
+    feed(cell, fed, repeated(samples, 1.0f));
     const QImage image = render(cell);
     COMPARE_PICTURE(image, expectedPicture(fed, 40, 21, true));
 
@@ -363,7 +373,7 @@ void TestKyCpuInfoWidget::defaultArgumentAppendsZero()
     KyCpuInfoWidget cell;
     cell.resize(30, 21);
     QList<float> fed;
-    feed(cell, fed, QList<float>(10, 1.0f));
+    feed(cell, fed, repeated(10, 1.0f));
 
     cell.addCpuInfo();
     fed.append(0.0f);
@@ -436,7 +446,7 @@ void TestKyCpuInfoWidget::toggleMark()
     cell.setShowToggleMark(true);
     QVERIFY(cell.showToggleMark());
     QList<float> fed;
-    feed(cell, fed, QList<float>(41, 0.0f));
+    feed(cell, fed, repeated(41, 0.0f));
 
     const QImage image = render(cell);
     // The 2-pixel box around (w - 19, h - 19) .. (w - 2, h - 2), over the
@@ -508,6 +518,30 @@ void TestKyCpuInfoWidget::outOfRangeFractions()
     QCOMPARE(image.pixel(x - 1, 10), kActive.bars);
     QCOMPARE(image.pixel(x + 1, 10), kActive.bars);
     COMPARE_PICTURE(image, expectedPicture(fed, 30, 21, true));
+}
+
+void TestKyCpuInfoWidget::plainPensAreCosmetic()
+{
+    // Under a 2x painter a cosmetic pen stays one device pixel wide, where
+    // a geometric one-pixel pen would grow to two.
+    KyCpuInfoWidget cell;
+    cell.resize(40, 21);
+    cell.addCpuInfo(0.0f);
+    QImage image(80, 42, QImage::Format_ARGB32);
+    image.fill(kSentinel);
+    {
+        QPainter painter(&image);
+        painter.scale(2.0, 2.0);
+        cell.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    }
+    int stripeRows = 0;
+    for (int y = 0; y < image.height(); ++y)
+        stripeRows += image.pixel(40, y) == kActive.stripes;
+    QCOMPARE(stripeRows, 5);
+    int borderColumns = 0;
+    for (int x = 0; x < image.width(); ++x)
+        borderColumns += image.pixel(x, 21) == kActive.border;
+    QCOMPARE(borderColumns, 2);
 }
 
 void TestKyCpuInfoWidget::repaintIsScheduled()
