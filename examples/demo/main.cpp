@@ -1,0 +1,180 @@
+// kycpuusage-demo: the meter panel in a window of its own, the total usage
+// it emits, and the machine texts the sampler answers, all refreshed every
+// second. With --screenshot it saves a picture of the window after a few
+// refreshes and exits, so it also runs without a display of its own
+// (QT_QPA_PLATFORM=offscreen, or under Xvfb).
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QFont>
+#include <QFormLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <cstdio>
+#include <string>
+
+#include "kycpuinfoex.h"
+#include "kycpuinfownd.h"
+#include "kycpuinfowidget.h"
+#include "kymaccpustatus.h"
+
+namespace {
+
+QString text(void (KyMacCpuStatus::*query)(std::string &), KyMacCpuStatus &status)
+{
+    std::string out;
+    (status.*query)(out);
+    return QString::fromLocal8Bit(out.c_str());
+}
+
+// Where each cell lies in the window, so that a picture of it can be read
+// back (the end-to-end test does).
+void printCellGeometry(const QWidget &window, const KyCpuInfoWnd &panel)
+{
+    int i = 0;
+    for (const KyCpuInfoWidget *cell : panel.findChildren<KyCpuInfoWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        const QPoint topLeft = cell->mapTo(&window, QPoint(0, 0));
+        std::printf("cell %d: %d %d %d %d\n", i++, topLeft.x(), topLeft.y(), cell->width(), cell->height());
+    }
+}
+
+const QCommandLineOption screenshotOption(
+    QStringLiteral("screenshot"),
+    QStringLiteral("Save a PNG of the window to <file> after --after refreshes, print the last total and "
+                   "the cells' geometry on standard output, and exit."),
+    QStringLiteral("file"));
+const QCommandLineOption afterOption(QStringLiteral("after"),
+                                     QStringLiteral("Refreshes (one a second) before the screenshot; default 3."),
+                                     QStringLiteral("n"), QStringLiteral("3"));
+
+void describe(QCommandLineParser &parser)
+{
+    QCoreApplication::setApplicationName(QStringLiteral("kycpuusage-demo"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("0.1.0"));
+    parser.setApplicationDescription(QStringLiteral(
+        "Shows the libkycpuusage meter: one scrolling bar graph per processor, the total\n"
+        "usage and the machine's processor, clock, load and task texts, refreshed every\n"
+        "second. With --screenshot it saves a PNG of the window after --after refreshes\n"
+        "and exits, so it runs headless (QT_QPA_PLATFORM=offscreen, or under Xvfb)."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOption(screenshotOption);
+    parser.addOption(afterOption);
+}
+
+// --help and --version need no display, and a QApplication would insist on
+// one before the parser could answer.
+bool onlyWantsText(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "--")
+            break;
+        if (arg == "-h" || arg == "--help" || arg == "-?" || arg == "--help-all" || arg == "-v"
+            || arg == "--version")
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (onlyWantsText(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        QCommandLineParser parser;
+        describe(parser);
+        parser.process(app); // prints and exits
+        return 0;
+    }
+
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    describe(parser);
+    parser.process(app);
+
+    const QString screenshot = parser.value(screenshotOption);
+    bool afterOk = false;
+    const int after = parser.value(afterOption).toInt(&afterOk);
+    if (!afterOk || after < 1) {
+        std::fprintf(stderr, "kycpuusage-demo: --after wants a whole number of refreshes, 1 or more\n");
+        return 1;
+    }
+
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("libkycpuusage demo"));
+    auto *layout = new QVBoxLayout(&window);
+
+    auto *panel = new KyCpuInfoWnd;
+    layout->addWidget(panel);
+
+    auto *total = new QLabel(QStringLiteral("CPU: waiting for the first refresh"));
+    QFont big = total->font();
+    big.setBold(true);
+    big.setPointSizeF(big.pointSizeF() * 1.3);
+    total->setFont(big);
+    layout->addWidget(total);
+
+    // A sampler of our own for the texts, as a host would have.
+    KyMacCpuStatus status;
+    auto *form = new QFormLayout;
+    auto *name = new QLabel;
+    auto *speed = new QLabel;
+    auto *load = new QLabel;
+    auto *tasks = new QLabel;
+    form->addRow(QStringLiteral("Processor:"), name);
+    form->addRow(QStringLiteral("Clock speed:"), speed);
+    form->addRow(QStringLiteral("Load average:"), load);
+    form->addRow(QStringLiteral("Tasks:"), tasks);
+    layout->addLayout(form);
+    layout->addStretch(1);
+
+    auto refreshTexts = [&]() {
+        name->setText(text(&KyMacCpuStatus::getCpuName, status));
+        speed->setText(text(&KyMacCpuStatus::getCpuSpeed, status));
+        load->setText(text(&KyMacCpuStatus::loadAverage, status));
+        tasks->setText(text(&KyMacCpuStatus::currentProcessorTasks, status));
+    };
+    refreshTexts();
+
+    // Wide enough for every cell at the default cap, within reason.
+    const int cells = CKyCpuInfoEx::GetCpuNumber();
+    const QMargins m = layout->contentsMargins();
+    const int panelWidth = cells * 40 + (cells - 1) * 2 + 2;
+    window.resize(qBound(360, panelWidth + m.left() + m.right(), 1200), 150);
+
+    int refreshes = 0;
+    QObject::connect(panel, &KyCpuInfoWnd::totleCpuUsage, total, &QLabel::setText);
+    QObject::connect(panel, &KyCpuInfoWnd::totleCpuUsage, &window, [&]() {
+        refreshTexts();
+        if (screenshot.isEmpty() || ++refreshes < after)
+            return;
+        // grab() paints the cells afresh, so the newest samples are in it.
+        const QPixmap picture = window.grab();
+        if (!picture.save(screenshot, "PNG")) {
+            std::fprintf(stderr, "kycpuusage-demo: cannot write %s\n", qPrintable(screenshot));
+            QCoreApplication::exit(1);
+            return;
+        }
+        std::printf("screenshot: %s %d %d\n", qPrintable(screenshot), picture.width(), picture.height());
+        printCellGeometry(window, *panel);
+        std::printf("total: %s\n", qPrintable(total->text()));
+        std::fflush(stdout);
+        QCoreApplication::exit(0);
+    });
+
+    if (!screenshot.isEmpty()) {
+        // A refresh comes every second; give up well after the last is due.
+        QTimer::singleShot((after + 10) * 1000, &app, []() {
+            std::fprintf(stderr, "kycpuusage-demo: no refresh came; giving up\n");
+            QCoreApplication::exit(2);
+        });
+    }
+
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,78 @@
+#!/bin/sh
+# End-to-end: the demo under a real X server while one processor is kept
+# busy. The screenshot's cell for that processor must show nearly full bars
+# at its newest columns, and the total must account for it.
+#
+# usage: demo_e2e.sh DEMO_BINARY
+set -u
+
+demo=${1:?usage: demo_e2e.sh DEMO_BINARY}
+here=$(cd "$(dirname "$0")" && pwd)
+
+fail() { echo "FAIL: $*"; exit 1; }
+
+[ -x "$demo" ] || fail "$demo is not an executable"
+command -v taskset >/dev/null 2>&1 || fail "taskset is needed"
+command -v python3 >/dev/null 2>&1 || fail "python3 is needed to read the screenshot"
+if ! command -v Xvfb >/dev/null 2>&1 && ! command -v xvfb-run >/dev/null 2>&1; then
+    fail "Xvfb (or xvfb-run) is needed"
+fi
+
+# The processors this process may use, e.g. "0-3,8" -> "0 1 2 3 8".
+cpus=$(taskset -pc $$ | sed 's/.*: *//' | tr ',' '\n' | awk -F- '
+    NF == 2 { for (i = $1; i <= $2; i++) print i; next }
+    NF == 1 && $1 != "" { print $1 }' | tr '\n' ' ')
+set -- $cpus
+if [ $# -lt 2 ]; then
+    echo "SKIP: only one processor here (${cpus:-none}); a busy one cannot be told from the rest"
+    exit 0
+fi
+busy_cpu=$1
+demo_cpu=$2
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/kycpuusage-e2e.XXXXXX") || fail "no temporary directory"
+busy_pid=
+xvfb_pid=
+cleanup() {
+    [ -n "$busy_pid" ] && kill "$busy_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+taskset -c "$busy_cpu" sh -c 'while :; do :; done' &
+busy_pid=$!
+
+run_demo() {
+    # A real X connection, whatever the caller's environment says.
+    env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb \
+        taskset -c "$demo_cpu" timeout 60 "$@" "$demo" --screenshot "$work/shot.png" --after 5
+}
+
+if command -v Xvfb >/dev/null 2>&1; then
+    # Xvfb picks a free display itself and tells us which.
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    i=0
+    while [ ! -s "$work/display" ] && [ $i -lt 100 ]; do
+        kill -0 "$xvfb_pid" 2>/dev/null || break
+        sleep 0.1
+        i=$((i + 1))
+    done
+    [ -s "$work/display" ] || { cat "$work/xvfb.log"; fail "Xvfb did not start"; }
+    DISPLAY=:$(head -n 1 "$work/display") run_demo env >"$work/out.txt" 2>"$work/err.txt"
+    rc=$?
+else
+    run_demo xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" >"$work/out.txt" 2>"$work/err.txt"
+    rc=$?
+fi
+
+echo "busy loop on processor $busy_cpu, demo on processor $demo_cpu"
+cat "$work/out.txt"
+if [ $rc -ne 0 ]; then
+    cat "$work/err.txt"
+    fail "the demo exited with $rc"
+fi
+
+python3 "$here/check_screenshot.py" "$work/out.txt" "$busy_cpu"
