@@ -50,15 +50,16 @@ inline const char *lineEnd(const char *p, const char *end)
 
 // A decimal "123" or "123.456" at p. The digits are kept as an integer
 // mantissa and a count of fraction digits, so that the value can be formed
-// by one correctly rounded division when it is small enough (the same
-// double strtod gives, whatever the locale).
+// by one correctly rounded division when it is small enough: the same
+// double strtod gives, whatever the locale. Longer texts (never printed by
+// the kernel) get a value within a few units in the last place.
 struct Decimal {
     std::uint64_t intPart;
-    std::uint64_t mantissa;  // all digits, while it fits; see exact
-    unsigned fracDigits;     // fraction digits folded into mantissa
-    std::uint64_t fracValue; // the fraction digits (up to 18 of them)
-    unsigned fracKept;       // digits in fracValue
-    bool exact;              // mantissa holds every digit
+    std::uint64_t mantissa; // every digit, while exact
+    unsigned fracDigits;    // fraction digits folded into mantissa
+    bool exact;
+    std::uint64_t fracSignificant; // up to 18 significant fraction digits
+    unsigned fracScale;            // fraction digits up to the last kept one
 };
 
 bool readDecimal(const char *&p, const char *end, Decimal *d)
@@ -67,27 +68,33 @@ bool readDecimal(const char *&p, const char *end, Decimal *d)
         return false;
     d->mantissa = d->intPart;
     d->fracDigits = 0;
-    d->fracValue = 0;
-    d->fracKept = 0;
-    d->exact = true;
+    d->exact = d->intPart < (std::uint64_t(1) << 53);
+    d->fracSignificant = 0;
+    d->fracScale = 0;
     if (p < end && *p == '.') {
         ++p;
         if (p >= end || !isDigit(*p))
             return false;
-        const std::uint64_t limit = (std::uint64_t(1) << 53);
+        const std::uint64_t limit = (std::uint64_t(1) << 53) - 1;
+        unsigned position = 0;
+        unsigned kept = 0;
         while (p < end && isDigit(*p)) {
             const unsigned digit = static_cast<unsigned>(*p - '0');
+            ++position;
             if (d->exact) {
-                if (d->mantissa <= (limit - 1 - digit) / 10 && d->fracDigits < 22) {
+                if (d->mantissa <= (limit - digit) / 10 && d->fracDigits < 22) {
                     d->mantissa = d->mantissa * 10 + digit;
                     ++d->fracDigits;
                 } else {
                     d->exact = false;
                 }
             }
-            if (d->fracKept < 18) {
-                d->fracValue = d->fracValue * 10 + digit;
-                ++d->fracKept;
+            if (kept < 18 && (kept > 0 || digit != 0) && position < 4000) {
+                d->fracSignificant = d->fracSignificant * 10 + digit;
+                d->fracScale = position;
+                ++kept;
+            } else if (kept == 0 && position < 4000) {
+                d->fracScale = position;
             }
             ++p;
         }
@@ -100,14 +107,20 @@ double decimalToDouble(const Decimal &d)
     static const double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    if (d.exact && d.mantissa < (std::uint64_t(1) << 53))
+    if (d.exact)
         return static_cast<double>(d.mantissa) / kPow10[d.fracDigits];
-    return static_cast<double>(d.intPart) + static_cast<double>(d.fracValue) / kPow10[d.fracKept];
+    long double scale = 1.0L;
+    for (unsigned i = 0; i < d.fracScale; ++i)
+        scale *= 10.0L;
+    return static_cast<double>(static_cast<long double>(d.intPart)
+                               + static_cast<long double>(d.fracSignificant) / scale);
 }
 
 } // namespace
 
-bool parseProcStat(const char *data, std::size_t len, std::vector<StatCpuLine> &out)
+namespace {
+
+bool parseProcStatLines(const char *data, std::size_t len, std::vector<StatCpuLine> &out)
 {
     out.clear();
     if (!data)
@@ -150,11 +163,18 @@ bool parseProcStat(const char *data, std::size_t len, std::vector<StatCpuLine> &
         }
         p = eol < end ? eol + 1 : end;
     }
-    if (!any) {
-        out.clear();
-        return false;
-    }
-    return true;
+    return any;
+}
+
+} // namespace
+
+bool parseProcStat(const char *data, std::size_t len, std::vector<StatCpuLine> &out)
+{
+    // Nothing is left behind on failure: no partial list to mistake for one.
+    if (parseProcStatLines(data, len, out))
+        return true;
+    out.clear();
+    return false;
 }
 
 bool parseCpuList(const char *data, std::size_t len, unsigned *count, unsigned *highest)

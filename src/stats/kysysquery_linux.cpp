@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -222,14 +223,20 @@ bool countFromPresent(Layer &l, unsigned *n)
 // Reads and parses /proc/stat into l.lines. False (errno set) on failure.
 bool readStatLines(Layer &l)
 {
-    const long n = readKept(l.stat, l.buffer);
-    if (n < 0)
-        return false;
-    if (!kyproc::parseProcStat(l.buffer.data(), static_cast<std::size_t>(n), l.lines)) {
-        errno = n == 0 ? ENODATA : EINVAL;
+    try {
+        const long n = readKept(l.stat, l.buffer);
+        if (n < 0)
+            return false;
+        if (!kyproc::parseProcStat(l.buffer.data(), static_cast<std::size_t>(n), l.lines)) {
+            errno = n == 0 ? ENODATA : EINVAL;
+            return false;
+        }
+        return true;
+    } catch (const std::bad_alloc &) {
+        l.lines.clear();
+        errno = ENOMEM;
         return false;
     }
-    return true;
 }
 
 // The processor count, one function for HW_NCPU and host_processor_info:
@@ -313,7 +320,7 @@ void returnBlock(Layer &l, natural_t *block)
 // cpuinfo_max_freq (both kHz), else the first "cpu MHz" of /proc/cpuinfo.
 // A source that is missing, empty, malformed or 0 passes to the next.
 bool readFrequency(Layer &l, std::uint64_t *hz)
-{
+try {
     std::vector<char> buf;
     static const char *const kCpufreq[] = {"/devices/system/cpu/cpu0/cpufreq/base_frequency",
                                            "/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq"};
@@ -333,16 +340,23 @@ bool readFrequency(Layer &l, std::uint64_t *hz)
         return true;
     }
     return false;
+} catch (const std::bad_alloc &) {
+    return false;
 }
 
 // Counts the processes in procfs and sums their threads.
 bool countTasks(Layer &l, std::uint64_t *tasks, std::uint64_t *threads)
 {
+    std::vector<char> buf;
+    try {
+        buf.resize(4096);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
     DIR *dir = ::opendir(l.procRoot.c_str());
     if (!dir)
         return false;
     const int dfd = ::dirfd(dir);
-    std::vector<char> buf;
     std::uint64_t taskCount = 0, threadCount = 0;
     bool ok = true;
     while (struct dirent *entry = ::readdir(dir)) {
@@ -360,7 +374,14 @@ bool countTasks(Layer &l, std::uint64_t *tasks, std::uint64_t *threads)
         const int fd = ::openat(dfd, path, O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             continue; // the process went away, or is not ours to see
-        const long n = readAllAt0(fd, buf);
+        long n = -1;
+        try {
+            n = readAllAt0(fd, buf);
+        } catch (const std::bad_alloc &) {
+            ::close(fd);
+            ok = false;
+            break;
+        }
         ::close(fd);
         if (n <= 0)
             continue; // it went away while we read
