@@ -1,0 +1,159 @@
+// One refresh of the meter as the timer drives it: a sample of the fixture
+// machine, every cell fed, the signal, and the repaint of the shown panel
+// that follows. Also checks that memory stays flat over a long run.
+
+#include <QApplication>
+#include <QList>
+#include <QString>
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "kycpuinfoex.h"
+#include "kycpuinfownd.h"
+#include "kycpuinfowidget.h"
+#include "kyfixturemachine.h"
+
+namespace {
+
+// A machine of n processors whose counters move on at every step, each
+// processor at its own load, so every refresh draws real bars.
+class MovingMachine
+{
+public:
+    explicit MovingMachine(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            m_cpus.append(KyFixtureMachine::Cpu{i, 100, 0, 100, 1000, 0, 0, 0, 0});
+        m_machine.makeMachine(n);
+        m_machine.use();
+    }
+
+    void step()
+    {
+        ++m_step;
+        for (int i = 0; i < m_cpus.size(); ++i) {
+            const quint64 busy = quint64((m_step * 7 + i * 13) % 100);
+            m_cpus[i].user += busy;
+            m_cpus[i].idle += 100 - busy;
+        }
+        m_machine.setStat(m_cpus);
+    }
+
+private:
+    KyFixtureMachine m_machine;
+    QList<KyFixtureMachine::Cpu> m_cpus;
+    quint64 m_step = 0;
+};
+
+// The panel shown on its own, wide enough for every cell at the 40-pixel cap.
+std::unique_ptr<KyCpuInfoWnd> showPanel(int n)
+{
+    CKyCpuInfoEx::m_nCpuNumber = 0; // count this machine's processors afresh
+    std::unique_ptr<KyCpuInfoWnd> panel(new KyCpuInfoWnd);
+    panel->resize(n * 40 + (n - 1) * 2 + 2, 23);
+    panel->show();
+    QCoreApplication::processEvents();
+    return panel;
+}
+
+bool cellsAreFull(const KyCpuInfoWnd &panel, int n)
+{
+    const QList<KyCpuInfoWidget *> cells = panel.findChildren<KyCpuInfoWidget *>();
+    if (cells.size() != n)
+        return false;
+    for (const KyCpuInfoWidget *cell : cells)
+        if (cell->width() != 40)
+            return false;
+    return true;
+}
+
+void refresh(KyCpuInfoWnd &panel)
+{
+    panel.showCpuUsage();
+    panel.repaint();
+}
+
+long residentKiB()
+{
+    long size = 0, resident = 0;
+    if (FILE *f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &size, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+void BM_Refresh(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    MovingMachine machine(n);
+    std::unique_ptr<KyCpuInfoWnd> panel = showPanel(n);
+    if (!cellsAreFull(*panel, n)) {
+        state.SkipWithError("the cells did not get their full width");
+        return;
+    }
+    QString last;
+    QObject::connect(panel.get(), &KyCpuInfoWnd::totleCpuUsage, [&last](const QString &text) { last = text; });
+    // Fill every history first, so each paint draws a full set of bars.
+    for (int i = 0; i < 50; ++i) {
+        machine.step();
+        refresh(*panel);
+    }
+
+    for (auto _ : state) {
+        state.PauseTiming();
+        machine.step();
+        state.ResumeTiming();
+        refresh(*panel);
+        benchmark::DoNotOptimize(last.constData());
+    }
+    state.counters["cells"] = n;
+}
+
+void BM_MemoryOver100kRefreshes(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    MovingMachine machine(n);
+    std::unique_ptr<KyCpuInfoWnd> panel = showPanel(n);
+    for (int i = 0; i < 1000; ++i) {
+        machine.step();
+        refresh(*panel);
+    }
+    const long before = residentKiB();
+    for (auto _ : state) {
+        for (int i = 0; i < 100000; ++i) {
+            machine.step();
+            refresh(*panel);
+        }
+    }
+    const long after = residentKiB();
+    state.counters["cells"] = n;
+    state.counters["rss_before_KiB"] = double(before);
+    state.counters["rss_after_KiB"] = double(after);
+    state.counters["rss_growth_KiB"] = double(after - before);
+}
+
+} // namespace
+
+BENCHMARK(BM_Refresh)->Arg(4)->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MemoryOver100kRefreshes)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_SCALE_FACTOR", "1");
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    QApplication app(argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
