@@ -3,6 +3,7 @@
 // and a number too large for 64 bits is malformed rather than clamped.
 #include "kyprocparse.h"
 
+#include <cstring>
 #include <limits>
 
 namespace kyproc {
@@ -14,20 +15,32 @@ inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
 inline bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 // Reads one unsigned decimal number at p (at least one digit). False on no
-// digit or on overflow of uint64.
+// digit or on overflow of uint64. Up to 19 digits cannot overflow, so only
+// a 20th digit is checked (and a 21st always overflows).
 bool readU64(const char *&p, const char *end, std::uint64_t *value)
 {
-    if (p >= end || !isDigit(*p))
+    const char *q = p;
+    if (q >= end || !isDigit(*q))
         return false;
     std::uint64_t v = 0;
-    const std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
-    while (p < end && isDigit(*p)) {
-        const unsigned d = static_cast<unsigned>(*p - '0');
-        if (v > (max - d) / 10)
+    const char *const fast = end - q > 19 ? q + 19 : end;
+    while (q < fast && isDigit(*q)) {
+        v = v * 10 + static_cast<unsigned>(*q - '0');
+        ++q;
+    }
+    if (q < end && isDigit(*q)) {
+        // The 20th digit: v has 19 digits here.
+        const std::uint64_t maxDiv10 = std::numeric_limits<std::uint64_t>::max() / 10;
+        const unsigned maxLast = static_cast<unsigned>(std::numeric_limits<std::uint64_t>::max() % 10);
+        const unsigned d = static_cast<unsigned>(*q - '0');
+        if (v > maxDiv10 || (v == maxDiv10 && d > maxLast))
             return false;
         v = v * 10 + d;
-        ++p;
+        ++q;
+        if (q < end && isDigit(*q))
+            return false;
     }
+    p = q;
     *value = v;
     return true;
 }
@@ -43,9 +56,8 @@ bool readUnsignedInt(const char *&p, const char *end, unsigned *value)
 
 inline const char *lineEnd(const char *p, const char *end)
 {
-    while (p < end && *p != '\n')
-        ++p;
-    return p;
+    const void *nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+    return nl ? static_cast<const char *>(nl) : end;
 }
 
 // A decimal "123" or "123.456" at p. The digits are kept as an integer

@@ -82,6 +82,13 @@ struct Layer {
     std::vector<CpuState> cpus;
     std::uint64_t generation = 0;
 
+    // The processor count last answered (0: none yet), whether it came from
+    // the present list, and what the last reading listed.
+    unsigned count = 0;
+    bool countFromPresent = false;
+    std::size_t listedLines = 0;
+    unsigned listedHighest = 0;
+
     // The reusable array and the others handed out while it was taken.
     natural_t *block = nullptr;
     std::size_t blockElements = 0;
@@ -101,6 +108,10 @@ struct Layer {
         cpus.clear();
         lines.clear();
         generation = 0;
+        count = 0;
+        countFromPresent = false;
+        listedLines = 0;
+        listedHighest = 0;
     }
 };
 
@@ -112,7 +123,11 @@ Layer &layer()
 }
 
 // Reads all of fd from offset 0 into buf (grown as needed). Returns the
-// length, or -1 with errno set.
+// length, or -1 with errno set. A read that leaves room in the buffer has
+// reached the end: regular files and procfs/sysfs single-buffer files
+// (/proc/stat, sysfs attributes) return everything they have in one read,
+// so a warm reread is one system call. A read that fills the buffer grows
+// it and reads on.
 long readAllAt0(int fd, std::vector<char> &buf)
 {
     if (buf.size() < 4096)
@@ -126,15 +141,16 @@ long readAllAt0(int fd, std::vector<char> &buf)
             }
             buf.resize(buf.size() * 2);
         }
-        const ssize_t n = ::pread(fd, buf.data() + total, buf.size() - total, static_cast<off_t>(total));
+        const std::size_t room = buf.size() - total;
+        const ssize_t n = ::pread(fd, buf.data() + total, room, static_cast<off_t>(total));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             return -1;
         }
-        if (n == 0)
-            return static_cast<long>(total);
         total += static_cast<std::size_t>(n);
+        if (static_cast<std::size_t>(n) < room)
+            return static_cast<long>(total);
     }
 }
 
@@ -196,21 +212,17 @@ bool countFromPresent(Layer &l, unsigned *n)
     // shared one (which may hold /proc/stat's text at this point).
     if (!ensureOpen(l.present))
         return false;
-    std::size_t total = 0;
-    for (;;) {
-        if (total == sizeof(small))
-            return false; // no sane list is this long
-        const ssize_t got = ::pread(l.present.fd, small + total, sizeof(small) - total, static_cast<off_t>(total));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            l.present.close();
-            return false;
-        }
-        if (got == 0)
-            break;
-        total += static_cast<std::size_t>(got);
+    ssize_t got;
+    do {
+        got = ::pread(l.present.fd, small, sizeof(small), 0);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        l.present.close();
+        return false;
     }
+    if (static_cast<std::size_t>(got) == sizeof(small))
+        return false; // no sane list is this long
+    const std::size_t total = static_cast<std::size_t>(got);
     unsigned count = 0, highest = 0;
     if (!kyproc::parseCpuList(small, total, &count, &highest))
         return false;
@@ -240,12 +252,30 @@ bool readStatLines(Layer &l)
 }
 
 // The processor count, one function for HW_NCPU and host_processor_info:
-// from the present list, else the highest cpuN of /proc/stat + 1. With
-// haveLines the caller has just parsed /proc/stat into l.lines.
-bool processorCount(Layer &l, bool haveLines, unsigned *n)
+// from the present list, else the highest cpuN of /proc/stat + 1 (never
+// less than before, so that indices stay put). With haveLines the caller
+// has just parsed /proc/stat into l.lines.
+//
+// The answer is remembered. The present list is read again when asked
+// (refresh: every HW_NCPU query does) and by host_processor_info when the
+// set of listed processors changed since its last reading (a CPU went
+// offline or came online, or one beyond the count appeared), which is when
+// present may have changed too; a root change forgets it. Rereading the
+// sysfs file on every sample would add a system call to each.
+bool processorCount(Layer &l, bool haveLines, bool refresh, unsigned *n)
 {
-    if (countFromPresent(l, n))
+    if (l.count != 0 && !refresh) {
+        if (l.countFromPresent) {
+            *n = l.count;
+            return true;
+        }
+    } else if (countFromPresent(l, n)) {
+        l.count = *n;
+        l.countFromPresent = true;
         return true;
+    } else {
+        l.countFromPresent = false;
+    }
     if (!haveLines && !readStatLines(l))
         return false;
     unsigned highest = 0;
@@ -256,7 +286,9 @@ bool processorCount(Layer &l, bool haveLines, unsigned *n)
         errno = EINVAL;
         return false;
     }
-    *n = highest + 1;
+    if (highest + 1 > l.count)
+        l.count = highest + 1;
+    *n = l.count;
     return true;
 }
 
@@ -434,9 +466,17 @@ kern_return_t host_processor_info(host_t host, processor_flavor_t flavor,
 
     if (!readStatLines(l))
         return KERN_FAILURE;
+    unsigned listedHighest = 0;
+    for (const kyproc::StatCpuLine &line : l.lines)
+        if (line.cpu > listedHighest)
+            listedHighest = line.cpu;
+    const bool listChanged = l.lines.size() != l.listedLines || listedHighest != l.listedHighest
+                             || listedHighest >= l.count;
     unsigned n = 0;
-    if (!processorCount(l, true, &n))
+    if (!processorCount(l, true, listChanged, &n))
         return KERN_FAILURE;
+    l.listedLines = l.lines.size();
+    l.listedHighest = listedHighest;
 
     // Validate before changing anything: each listed processor once, and at
     // least one of the counted processors listed.
@@ -570,7 +610,7 @@ int sysctl(int *name, unsigned int namelen, void *oldp, std::size_t *oldlenp,
 
     if (name[1] == HW_NCPU) {
         unsigned n = 0;
-        if (!processorCount(l, false, &n)) {
+        if (!processorCount(l, false, true, &n)) {
             errno = ENOENT;
             return -1;
         }

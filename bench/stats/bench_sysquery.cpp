@@ -1,0 +1,170 @@
+// One host_processor_info (+ vm_deallocate) against the floor: a bare
+// reread of /proc/stat from offset 0 into a buffer, i.e. the kernel's own
+// cost of making the text. The final line gives the ratio (target: at most
+// 1.25). The same on the 1024-CPU fixture, also per CPU.
+//
+//   bench_sysquery [--benchmark_min_time=1] [--benchmark_repetitions=N]
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "kyprocparse.h"
+#include "kysysquery.h"
+#include "kysystemroots.h"
+
+using namespace kysys;
+
+namespace {
+
+const std::string kFixture1024 = std::string(KY_FIXTURES_DIR) + "/stats/cpu1024";
+
+// Reads the whole file at path from offset 0, as the floor does.
+void rereadLoop(benchmark::State &state, const std::string &path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        state.SkipWithError("cannot open the file");
+        return;
+    }
+    std::vector<char> buf(1 << 20);
+    for (auto _ : state) {
+        const ssize_t n = ::pread(fd, buf.data(), buf.size(), 0);
+        benchmark::DoNotOptimize(n);
+        benchmark::ClobberMemory();
+    }
+    ::close(fd);
+}
+
+void hostProcessorInfoLoop(benchmark::State &state, natural_t *cpus)
+{
+    const host_t host = kysys::mach_host_self();
+    const vm_map_t task = kysys::mach_task_self();
+    natural_t count = 0;
+    for (auto _ : state) {
+        processor_info_array_t array = nullptr;
+        mach_msg_type_number_t elements = 0;
+        if (kysys::host_processor_info(host, PROCESSOR_CPU_LOAD_INFO, &count, &array, &elements) != KERN_SUCCESS) {
+            state.SkipWithError("host_processor_info failed");
+            break;
+        }
+        benchmark::DoNotOptimize(array[0]);
+        kysys::vm_deallocate(task, reinterpret_cast<vm_address_t>(array), elements * sizeof(natural_t));
+    }
+    *cpus = count;
+}
+
+void BM_Floor_ProcStatReread(benchmark::State &state) { rereadLoop(state, "/proc/stat"); }
+
+void BM_HostProcessorInfo_Live(benchmark::State &state)
+{
+    KySetSystemRoots(nullptr, nullptr);
+    natural_t cpus = 0;
+    hostProcessorInfoLoop(state, &cpus);
+    state.counters["cpus"] = cpus;
+}
+
+void BM_Floor_Fixture1024Reread(benchmark::State &state)
+{
+    rereadLoop(state, kFixture1024 + "/proc/stat");
+    state.counters["per_cpu"] = benchmark::Counter(1024, benchmark::Counter::kIsIterationInvariantRate
+                                                             | benchmark::Counter::kInvert);
+}
+
+void BM_HostProcessorInfo_Fixture1024(benchmark::State &state)
+{
+    KySetSystemRoots((kFixture1024 + "/proc").c_str(), (kFixture1024 + "/sys").c_str());
+    natural_t cpus = 0;
+    hostProcessorInfoLoop(state, &cpus);
+    KySetSystemRoots(nullptr, nullptr);
+    state.counters["cpus"] = cpus;
+    state.counters["per_cpu"] = benchmark::Counter(cpus, benchmark::Counter::kIsIterationInvariantRate
+                                                             | benchmark::Counter::kInvert);
+}
+
+void BM_ParseProcStat_Fixture1024(benchmark::State &state)
+{
+    std::vector<char> text;
+    {
+        const int fd = ::open((kFixture1024 + "/proc/stat").c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            state.SkipWithError("no fixture");
+            return;
+        }
+        text.resize(1 << 20);
+        const ssize_t n = ::read(fd, text.data(), text.size());
+        ::close(fd);
+        text.resize(n > 0 ? std::size_t(n) : 0);
+    }
+    std::vector<kyproc::StatCpuLine> lines;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(kyproc::parseProcStat(text.data(), text.size(), lines));
+        benchmark::DoNotOptimize(lines.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+    state.counters["per_cpu"] = benchmark::Counter(1024, benchmark::Counter::kIsIterationInvariantRate
+                                                             | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(BM_Floor_ProcStatReread);
+BENCHMARK(BM_HostProcessorInfo_Live);
+BENCHMARK(BM_Floor_Fixture1024Reread);
+BENCHMARK(BM_HostProcessorInfo_Fixture1024);
+BENCHMARK(BM_ParseProcStat_Fixture1024);
+
+// Prints as usual and remembers each run's real time per iteration (the
+// mean when repetitions are asked for).
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            if (run.error_occurred)
+                continue;
+            const std::string name = run.benchmark_name();
+            const bool aggregate = run.run_type == Run::RT_Aggregate;
+            if (aggregate && run.aggregate_name != "mean")
+                continue;
+            const std::string base = run.run_name.function_name;
+            if (aggregate || times.find(base) == times.end() || !sawMean[base]) {
+                times[base] = run.GetAdjustedRealTime();
+                sawMean[base] = aggregate;
+            }
+        }
+    }
+    std::map<std::string, double> times; // in the runs' time unit (ns)
+    std::map<std::string, bool> sawMean;
+};
+
+void printRatio(const RatioReporter &r, const char *what, const char *num, const char *den)
+{
+    const auto a = r.times.find(num), b = r.times.find(den);
+    if (a == r.times.end() || b == r.times.end() || b->second <= 0)
+        return;
+    std::printf("%s: %.0f ns / %.0f ns = %.3f\n", what, a->second, b->second, a->second / b->second);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    std::printf("\n");
+    printRatio(reporter, "live: host_processor_info / floor (target <= 1.25)", "BM_HostProcessorInfo_Live",
+               "BM_Floor_ProcStatReread");
+    printRatio(reporter, "1024-CPU fixture: host_processor_info / reread", "BM_HostProcessorInfo_Fixture1024",
+               "BM_Floor_Fixture1024Reread");
+    return 0;
+}
