@@ -13,6 +13,54 @@
 // - processor_set_statistics(PROCESSOR_SET_LOAD_INFO): processes and
 //   threads visible in procfs.
 // - getloadavg: procfs loadavg.
+//
+// In more detail (src/stats/kysysquery_linux.cpp; tests in tests/stats):
+// - Handles: mach_host_self() and mach_task_self() return fixed nonzero
+//   handles; processor_set_default gives the one default set for that host
+//   (another host or a null out-pointer: KERN_INVALID_ARGUMENT).
+// - host_processor_info: the wrong host or flavour, or a null out-pointer,
+//   is KERN_INVALID_ARGUMENT; a missing, unreadable, empty or malformed
+//   /proc/stat (also: a processor listed twice, or none of the counted
+//   ones listed) is KERN_FAILURE; no memory is KERN_RESOURCE_SHORTAGE. On
+//   failure the out-parameters and the remembered counters are untouched.
+//   The count N is the highest CPU number in sysfs' present list + 1, so
+//   that entry i is kernel CPU i even when the list has gaps ("0-1,4-5"
+//   gives N = 6; entries 2 and 3 stay 0); without a usable present list,
+//   the highest cpuN of /proc/stat + 1 (never shrinking). The count is
+//   remembered and the present list reread on every HW_NCPU query and
+//   whenever the set of processors /proc/stat lists changes. Lines for CPU
+//   numbers >= N are not shown. A processor missing from /proc/stat
+//   (offline) keeps its counters. Mapping: user = user, nice = nice (guest
+//   time is already inside both), system = system + irq + softirq + steal,
+//   idle = idle + iowait; fields an old kernel lacks count as 0.
+// - vm_deallocate: address 0 is a no-op (KERN_SUCCESS). The layer keeps
+//   one reusable array, so taking and releasing one array per sample
+//   allocates nothing once warm; arrays taken while it is out are blocks
+//   of their own, freed on release. An address it did not hand out (or
+//   one already released) is KERN_INVALID_ADDRESS and left alone; another
+//   task is KERN_INVALID_ARGUMENT. Arrays stay valid across
+//   KySetSystemRoots.
+// - processor_set_statistics: wrong set or flavour, null pointers or
+//   *info_outCnt < 4 are KERN_INVALID_ARGUMENT; no procfs, no process or a
+//   malformed <pid>/stat is KERN_FAILURE. On success *info_outCnt = 4,
+//   task_count = processes, thread_count = their num_threads summed (both
+//   clamped to INT_MAX), load_average and mach_factor 0. Processes that
+//   vanish while being read are not counted.
+// - sysctl: a null name or namelen != 2 is EINVAL; a name other than
+//   CTL_HW.HW_NCPU / CTL_HW.HW_CPU_FREQ is ENOTSUP; newp non-null is EPERM;
+//   oldlenp null is EINVAL. oldp null returns 0 with the size needed in
+//   *oldlenp (4, or 8 for a frequency above INT32_MAX). HW_NCPU writes an
+//   int (a buffer under 4 bytes: ENOMEM). A value that cannot be read is
+//   -1 with errno ENOENT. HW_CPU_FREQ sources, in order: cpufreq
+//   base_frequency, then cpuinfo_max_freq (kHz, of cpu0), then the first
+//   "cpu MHz" line of /proc/cpuinfo; a missing, empty, malformed or zero
+//   source passes to the next.
+// - getloadavg: nelem <= 0 returns 0 when the file is readable (as glibc);
+//   more than 3 are clamped to 3; a missing, empty or malformed file, or a
+//   null array, is -1 and nothing is stored. Parsing does not depend on the
+//   locale.
+// - All of it runs behind one mutex; the roots are those of
+//   KySetSystemRoots (kysystemroots.h).
 #ifndef KYSYSQUERY_H
 #define KYSYSQUERY_H
 
