@@ -82,12 +82,13 @@ struct Layer {
     std::vector<CpuState> cpus;
     std::uint64_t generation = 0;
 
-    // The processor count last answered (0: none yet), whether it came from
-    // the present list, and what the last reading listed.
-    unsigned count = 0;
-    bool countFromPresent = false;
-    std::size_t listedLines = 0;
-    unsigned listedHighest = 0;
+    // Without a present list: the highest processor + 1 of the successful
+    // readings since the roots were set (0: none yet), so that one going
+    // offline keeps its slot.
+    unsigned seenCount = 0;
+    // Whether a reading succeeded since the roots were set: processors that
+    // first appear after it start counting from 0.
+    bool anyReading = false;
 
     // The reusable array and the others handed out while it was taken.
     natural_t *block = nullptr;
@@ -108,10 +109,8 @@ struct Layer {
         cpus.clear();
         lines.clear();
         generation = 0;
-        count = 0;
-        countFromPresent = false;
-        listedLines = 0;
-        listedHighest = 0;
+        seenCount = 0;
+        anyReading = false;
     }
 };
 
@@ -252,30 +251,16 @@ bool readStatLines(Layer &l)
 }
 
 // The processor count, one function for HW_NCPU and host_processor_info:
-// from the present list, else the highest cpuN of /proc/stat + 1 (never
-// less than before, so that indices stay put). With haveLines the caller
-// has just parsed /proc/stat into l.lines.
-//
-// The answer is remembered. The present list is read again when asked
-// (refresh: every HW_NCPU query does) and by host_processor_info when the
-// set of listed processors changed since its last reading (a CPU went
-// offline or came online, or one beyond the count appeared), which is when
-// present may have changed too; a root change forgets it. Rereading the
-// sysfs file on every sample would add a system call to each.
-bool processorCount(Layer &l, bool haveLines, bool refresh, unsigned *n)
+// from the present list (read afresh every time, so both always answer
+// from the same list), else the highest cpuN of /proc/stat + 1, never less
+// than that of an earlier successful reading (indices stay put). With
+// haveLines the caller has just parsed /proc/stat into l.lines. Nothing is
+// remembered here: host_processor_info records seenCount from each
+// well-formed reading.
+bool processorCount(Layer &l, bool haveLines, unsigned *n)
 {
-    if (l.count != 0 && !refresh) {
-        if (l.countFromPresent) {
-            *n = l.count;
-            return true;
-        }
-    } else if (countFromPresent(l, n)) {
-        l.count = *n;
-        l.countFromPresent = true;
+    if (countFromPresent(l, n))
         return true;
-    } else {
-        l.countFromPresent = false;
-    }
     if (!haveLines && !readStatLines(l))
         return false;
     unsigned highest = 0;
@@ -286,9 +271,7 @@ bool processorCount(Layer &l, bool haveLines, bool refresh, unsigned *n)
         errno = EINVAL;
         return false;
     }
-    if (highest + 1 > l.count)
-        l.count = highest + 1;
-    *n = l.count;
+    *n = highest + 1 > l.seenCount ? highest + 1 : l.seenCount;
     return true;
 }
 
@@ -423,7 +406,7 @@ bool countTasks(Layer &l, std::uint64_t *tasks, std::uint64_t *threads)
             break;
         }
         ++taskCount;
-        threadCount += t;
+        threadCount = t > UINT64_MAX - threadCount ? UINT64_MAX : threadCount + t;
     }
     ::closedir(dir);
     if (!ok || taskCount == 0)
@@ -466,17 +449,9 @@ kern_return_t host_processor_info(host_t host, processor_flavor_t flavor,
 
     if (!readStatLines(l))
         return KERN_FAILURE;
-    unsigned listedHighest = 0;
-    for (const kyproc::StatCpuLine &line : l.lines)
-        if (line.cpu > listedHighest)
-            listedHighest = line.cpu;
-    const bool listChanged = l.lines.size() != l.listedLines || listedHighest != l.listedHighest
-                             || listedHighest >= l.count;
     unsigned n = 0;
-    if (!processorCount(l, true, listChanged, &n))
+    if (!processorCount(l, true, &n))
         return KERN_FAILURE;
-    l.listedLines = l.lines.size();
-    l.listedHighest = listedHighest;
 
     // Validate before changing anything: each listed processor once, and at
     // least one of the counted processors listed.
@@ -489,7 +464,10 @@ kern_return_t host_processor_info(host_t host, processor_flavor_t flavor,
     }
     const std::uint64_t generation = ++l.generation;
     bool anyListed = false;
+    unsigned highest = 0;
     for (const kyproc::StatCpuLine &line : l.lines) {
+        if (line.cpu > highest)
+            highest = line.cpu;
         if (line.cpu >= n)
             continue; // not present (the lists disagree for a moment): not ours to show
         CpuState &cpu = l.cpus[line.cpu];
@@ -498,6 +476,10 @@ kern_return_t host_processor_info(host_t host, processor_flavor_t flavor,
         cpu.generation = generation;
         anyListed = true;
     }
+    // A well-formed text counts for the fallback count even when none of
+    // its processors is present: they exist.
+    if (highest < kMaxCpus && highest + 1 > l.seenCount)
+        l.seenCount = highest + 1;
     if (!anyListed)
         return KERN_FAILURE;
 
@@ -511,10 +493,15 @@ kern_return_t host_processor_info(host_t host, processor_flavor_t flavor,
             continue;
         CpuState &cpu = l.cpus[line.cpu];
         if (!cpu.seen) {
+            // The first reading reports the kernel's counters as they are.
+            // A processor that first appears later (it came online) starts
+            // from 0 and counts from the next reading on: its counters since
+            // boot are no difference over the caller's interval.
             for (int s = 0; s < CPU_STATE_MAX; ++s)
                 cpu.ticks[s] = 0;
             for (int f = 0; f < kyproc::StatFieldCount; ++f) {
-                cpu.ticks[kFieldState[f]] += line.fields[f];
+                if (!l.anyReading)
+                    cpu.ticks[kFieldState[f]] += line.fields[f];
                 cpu.last[f] = line.fields[f];
             }
             cpu.seen = true;
@@ -536,6 +523,7 @@ kern_return_t host_processor_info(host_t host, processor_flavor_t flavor,
             out[std::size_t(i) * CPU_STATE_MAX + s] = static_cast<natural_t>(cpu.ticks[s]);
     }
 
+    l.anyReading = true;
     *out_processor_count = n;
     *out_processor_info = reinterpret_cast<processor_info_array_t>(out);
     *out_processor_infoCnt = static_cast<mach_msg_type_number_t>(elements);
@@ -610,7 +598,7 @@ int sysctl(int *name, unsigned int namelen, void *oldp, std::size_t *oldlenp,
 
     if (name[1] == HW_NCPU) {
         unsigned n = 0;
-        if (!processorCount(l, false, true, &n)) {
+        if (!processorCount(l, false, &n)) {
             errno = ENOENT;
             return -1;
         }

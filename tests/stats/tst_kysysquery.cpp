@@ -343,6 +343,13 @@ void TestKySysQuery::sequences_data()
     QTest::newRow("idle and iowait step back")
         << QStringLiteral("seq-stepback")
         << QList<Ticks>{{100, 100, 1050, 0}, {110, 105, 1050, 0}, {120, 110, 1160, 0}};
+    // cpu1 first appears in stat.1 with counters since boot: it starts
+    // from 0 and counts from the next reading (+10 +5 +80 +1).
+    QTest::newRow("newcomer starts from zero")
+        << QStringLiteral("seq-newcomer")
+        << QList<Ticks>{{100, 100, 1000, 0, 0, 0, 0, 0},
+                        {110, 110, 1080, 0, 0, 0, 0, 0},
+                        {120, 120, 1160, 0, 10, 5, 80, 1}};
     // user 2^32-6 -> 2^32+6 -> 2^32+106: the low 32 bits wrap, so the
     // sampler's modulo-2^32 differences are 12 and 100.
     QTest::newRow("low 32 bits wrap")
@@ -519,7 +526,10 @@ void TestKySysQuery::statGrowsBeyondBuffer()
     machine.write(QStringLiteral("proc/stat"), readFixture(QStringLiteral("cpu1024/proc/stat")));
     r = readTicks();
     QCOMPARE(r.status, KERN_SUCCESS);
-    QCOMPARE(cpuTicks(r, 1023), (Ticks{1000000 + 1023, 200000 + 3 * 1023 + 0 + 500 + 1023 + 3, 90000000 + 11 * 1023 + 9, 1}));
+    // cpu0 counts on; cpu1..1023 came online after the first reading, so
+    // they start from 0.
+    QCOMPARE(cpuTicks(r, 0), (Ticks{1000000, 200000 + 500, 90000000, 0}));
+    QCOMPARE(cpuTicks(r, 1023), (Ticks{0, 0, 0, 0}));
 
     machine.setStat({KyFixtureMachine::Cpu{0, 1, 0, 1, 1, 0, 0, 0, 0}});
     r = readTicks();
@@ -527,7 +537,14 @@ void TestKySysQuery::statGrowsBeyondBuffer()
     // cpu0 stepped back in every field: adds nothing; cpu1023 is offline
     // now and keeps its counters.
     QCOMPARE(cpuTicks(r, 0), (Ticks{1000000, 200000 + 500, 90000000, 0}));
-    QCOMPARE(cpuTicks(r, 1023), (Ticks{1000000 + 1023, 200000 + 3 * 1023 + 0 + 500 + 1023 + 3, 90000000 + 11 * 1023 + 9, 1}));
+    QCOMPARE(cpuTicks(r, 1023), (Ticks{0, 0, 0, 0}));
+
+    // The big file once more: cpu0 counts from its stepped-back value,
+    // cpu1023 from where it left.
+    machine.write(QStringLiteral("proc/stat"), readFixture(QStringLiteral("cpu1024/proc/stat")));
+    r = readTicks();
+    QCOMPARE(cpuTicks(r, 0), (Ticks{1000000 + 999999, 200000 + 500 + 199999 + 500, 90000000 + 89999999, 0}));
+    QCOMPARE(cpuTicks(r, 1023), (Ticks{0, 0, 0, 0}));
 }
 
 void TestKySysQuery::linesBeyondPresentIgnored()
@@ -548,9 +565,14 @@ void TestKySysQuery::linesBeyondPresentIgnored()
     machine.setStat({KyFixtureMachine::Cpu{3, 9, 9, 9, 9, 0, 0, 0, 0}});
     QCOMPARE(readTicks().status, KERN_FAILURE);
 
-    // A present list beyond any kernel's limit is malformed: fallback.
+    // A present list beyond any kernel's limit is malformed: fallback to
+    // the highest processor listed since the roots were set (cpu3) + 1.
     machine.setPresent("0-70000");
     machine.setStat({KyFixtureMachine::Cpu{0, 1, 0, 2, 3, 0, 0, 0, 0}});
+    QCOMPARE(ncpu(), 4);
+    QCOMPARE(int(readTicks().count), 4);
+    KySetSystemRoots(nullptr, nullptr);
+    machine.use();
     QCOMPARE(ncpu(), 1);
 }
 
