@@ -1,0 +1,33 @@
+// /proc/stat as any kernel, VM or container might print it, and worse.
+#include "kyfuzz.h"
+#include "kyprocparse.h"
+
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const char *text = reinterpret_cast<const char *>(data);
+    std::vector<kyproc::StatCpuLine> lines;
+    // Stale contents must not leak into the result.
+    lines.push_back(kyproc::StatCpuLine{12345, {1, 2, 3, 4, 5, 6, 7, 8}});
+    const bool ok = kyproc::parseProcStat(text, size, lines);
+    if (ok) {
+        KY_FUZZ_CHECK(!lines.empty());
+        std::size_t newlines = 0;
+        for (std::size_t i = 0; i < size; ++i)
+            newlines += text[i] == '\n';
+        KY_FUZZ_CHECK(lines.size() <= newlines + 1);
+    }
+    // Pure: the same bytes give the same answer.
+    std::vector<kyproc::StatCpuLine> again;
+    KY_FUZZ_CHECK(kyproc::parseProcStat(text, size, again) == ok);
+    if (ok) {
+        KY_FUZZ_CHECK(again.size() == lines.size());
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            KY_FUZZ_CHECK(again[i].cpu == lines[i].cpu);
+            for (int f = 0; f < kyproc::StatFieldCount; ++f)
+                KY_FUZZ_CHECK(again[i].fields[f] == lines[i].fields[f]);
+        }
+    }
+    return 0;
+}
