@@ -15,30 +15,50 @@ inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
 inline bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 // Reads one unsigned decimal number at p (at least one digit). False on no
-// digit or on overflow of uint64. Up to 19 digits cannot overflow, so only
-// a 20th digit is checked (and a 21st always overflows).
-bool readU64(const char *&p, const char *end, std::uint64_t *value)
+// digit or on overflow of uint64. Where eight bytes are at hand, the digits
+// among them are found and converted at once (SWAR, little-endian only);
+// the rest goes digit by digit, and only a 20th significant digit needs an
+// overflow check (a 21st never fits).
+inline __attribute__((always_inline)) bool readU64(const char *&p, const char *end, std::uint64_t *value)
 {
     const char *q = p;
     if (q >= end || !isDigit(*q))
         return false;
     std::uint64_t v = 0;
-    const char *const fast = end - q > 19 ? q + 19 : end;
-    while (q < fast && isDigit(*q)) {
-        v = v * 10 + static_cast<unsigned>(*q - '0');
-        ++q;
+    unsigned digits = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if (end - q >= 8) {
+        std::uint64_t chunk;
+        std::memcpy(&chunk, q, 8);
+        // A byte is a digit when (byte ^ '0') < 10; the high bit of each
+        // byte of m marks a non-digit (no carry crosses bytes).
+        const std::uint64_t t = chunk ^ 0x3030303030303030ull;
+        const std::uint64_t m = (((t & 0x7f7f7f7f7f7f7f7full) + 0x7676767676767676ull) | t) & 0x8080808080808080ull;
+        if (m) {
+            // Fewer than eight digits (at least one: checked above).
+            const unsigned k = static_cast<unsigned>(__builtin_ctzll(m)) >> 3;
+            std::uint64_t d = chunk << (8 * (8 - k)); // the digits to the high bytes, zeros before
+            d = ((d & 0x0f0f0f0f0f0f0f0full) * 2561) >> 8;
+            d = ((d & 0x00ff00ff00ff00ffull) * 6553601) >> 16;
+            d = ((d & 0x0000ffff0000ffffull) * 42949672960001ull) >> 32;
+            p = q + k;
+            *value = d;
+            return true;
+        }
     }
-    if (q < end && isDigit(*q)) {
-        // The 20th digit: v has 19 digits here.
-        const std::uint64_t maxDiv10 = std::numeric_limits<std::uint64_t>::max() / 10;
-        const unsigned maxLast = static_cast<unsigned>(std::numeric_limits<std::uint64_t>::max() % 10);
+#endif
+    for (; q < end && isDigit(*q); ++q) {
         const unsigned d = static_cast<unsigned>(*q - '0');
-        if (v > maxDiv10 || (v == maxDiv10 && d > maxLast))
-            return false;
+        if (digits >= 19) {
+            // The 20th significant digit: v has 19 here; a 21st never fits.
+            const std::uint64_t maxDiv10 = std::numeric_limits<std::uint64_t>::max() / 10;
+            const unsigned maxLast = static_cast<unsigned>(std::numeric_limits<std::uint64_t>::max() % 10);
+            if (digits > 19 || v > maxDiv10 || (v == maxDiv10 && d > maxLast))
+                return false;
+        }
         v = v * 10 + d;
-        ++q;
-        if (q < end && isDigit(*q))
-            return false;
+        if (v != 0)
+            ++digits; // leading zeros do not count
     }
     p = q;
     *value = v;

@@ -52,6 +52,7 @@ private slots:
     void parseProcStat_data();
     void parseProcStat();
     void parseProcStatKeepsCapacity();
+    void numbersRoundTrip();
     void parseCpuList_data();
     void parseCpuList();
     void parseUnsigned_data();
@@ -156,6 +157,50 @@ void TestKyProcParse::parseProcStatKeepsCapacity()
     QVERIFY(kyproc::parseProcStat(text.constData(), std::size_t(text.size()), out));
     QCOMPARE(out.data(), before);
     QCOMPARE(out.capacity(), capacity);
+}
+
+void TestKyProcParse::numbersRoundTrip()
+{
+    // Every length from 1 to 20 digits, with and without eight more bytes
+    // after the number (the parser converts up to eight digits at a time
+    // when it can), at the end of an exact-size buffer too.
+    std::uint64_t x = 0x9e3779b97f4a7c15ull;
+    QList<quint64> values{0, 9, 10, 99999999, 100000000, 1234567, 12345678, 123456789,
+                          Q_UINT64_C(9999999999999999999), Q_UINT64_C(10000000000000000000),
+                          Q_UINT64_C(18446744073709551615)};
+    for (int i = 0; i < 2000; ++i) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        values << (x >> (i % 64));
+    }
+    std::vector<StatCpuLine> lines;
+    for (quint64 v : values) {
+        const QByteArray n = QByteArray::number(v);
+        for (const QByteArray &tail : {QByteArray(), QByteArray("\n"), QByteArray(" 1 2 3 4 5 6 7 8 9\n")}) {
+            const ExactCopy plain(n + (tail.isEmpty() ? QByteArray() : QByteArray("\n")));
+            std::uint64_t got = 0;
+            QVERIFY(kyproc::parseUnsigned(plain.data.get(), plain.size, &got));
+            QCOMPARE(quint64(got), v);
+            const ExactCopy stat("cpu7 " + n + " " + n + " 0 " + n + tail);
+            QVERIFY2(kyproc::parseProcStat(stat.data.get(), stat.size, lines), n.constData());
+            QCOMPARE(lines.size(), std::size_t(1));
+            QCOMPARE(lines[0].cpu, 7u);
+            QCOMPARE(quint64(lines[0].fields[kyproc::StatUser]), v);
+            QCOMPARE(quint64(lines[0].fields[kyproc::StatNice]), v);
+            QCOMPARE(quint64(lines[0].fields[kyproc::StatIdle]), v);
+        }
+    }
+    // One past the top, in every position.
+    for (const QByteArray &big : {QByteArray("18446744073709551616"), QByteArray("99999999999999999999"),
+                                  QByteArray("100000000000000000000"), QByteArray("000000000000000000001")}) {
+        const bool fits = big.startsWith('0');
+        std::uint64_t got = 0;
+        const ExactCopy copy(big);
+        QCOMPARE(kyproc::parseUnsigned(copy.data.get(), copy.size, &got), fits);
+        const ExactCopy stat("cpu0 1 2 3 " + big + " 5 6 7 8\n");
+        QCOMPARE(kyproc::parseProcStat(stat.data.get(), stat.size, lines), fits);
+    }
 }
 
 void TestKyProcParse::parseCpuList_data()
