@@ -3,6 +3,14 @@
 // need not be NUL-terminated, never reads past data + len, and reports
 // malformed input as false without touching the outputs' meaning.
 // Internal: not installed, not exported.
+//
+// Common rules (kyprocparse.cpp): hand-written, no sscanf/strto*, so
+// nothing depends on the locale; numbers are plain decimal digits (no
+// sign, no blanks inside), leading zeros allowed, and one beyond uint64 is
+// malformed, never clamped; a missing newline at the end is fine; a NUL or
+// "\r" is an ordinary non-digit byte. On false, outputs keep what they held
+// (parseProcStat leaves out empty). parseProcStat may throw std::bad_alloc
+// while growing out (the layer catches it); the others allocate nothing.
 #ifndef KYPROCPARSE_H
 #define KYPROCPARSE_H
 
@@ -35,20 +43,30 @@ struct StatCpuLine {
 // Parses the per-processor lines of /proc/stat into out (cleared first), in
 // file order. The aggregate "cpu " line and every other line are skipped.
 // False when a "cpuN" line is malformed or there is no "cpuN" line at all.
+// A "cpuN" line needs at least 4 fields (user nice system idle, as 2.4
+// kernels print); more than 10 are accepted and the extra ignored. Fields
+// are separated by blanks or tabs. The same N twice is not refused here
+// (the layer refuses it).
 bool parseProcStat(const char *data, std::size_t len, std::vector<StatCpuLine> &out);
 
 // A sysfs CPU list such as "0-3,8-11\n": *count is the number of CPUs it
-// names, *highest the largest number. False when empty or malformed.
+// names, *highest the largest number. False when empty or malformed;
+// ranges must ascend without overlapping, as the kernel prints them.
 bool parseCpuList(const char *data, std::size_t len, unsigned *count, unsigned *highest);
 
 // A single unsigned decimal number, optionally followed by white space (a
 // sysfs value such as cpufreq's "2450000\n"). False otherwise.
 bool parseUnsigned(const char *data, std::size_t len, std::uint64_t *value);
 
-// The first "cpu MHz : 2450.000" line of /proc/cpuinfo, in hertz.
+// The first "cpu MHz : 2450.000" line of /proc/cpuinfo, in hertz (digits
+// past the sixth decimal are dropped). Only a line that starts with the
+// key counts ("cpu MHz dynamic" is another key); if that first line's value
+// is malformed the answer is false, later lines are not tried.
 bool parseCpuInfoMHz(const char *data, std::size_t len, std::uint64_t *hz);
 
-// The three load averages at the start of /proc/loadavg.
+// The three load averages at the start of /proc/loadavg, each digits with
+// an optional "." and decimals, blank-separated; for up to 15 significant
+// digits the double is the one strtod gives under the C locale.
 bool parseLoadAvg(const char *data, std::size_t len, double loads[3]);
 
 // The thread count (field 20, num_threads) of a /proc/<pid>/stat line. The
