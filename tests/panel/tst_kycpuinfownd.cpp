@@ -127,6 +127,8 @@ private Q_SLOTS:
     void failedSampleFeedsNoCell_data();
     void failedSampleFeedsNoCell();
     void directCallSamplesAfresh();
+    void cellsAndFractionsDiffer_data();
+    void cellsAndFractionsDiffer();
     void noSignalAfterDestruction();
     void metaObject();
     void stringBasedConnections();
@@ -423,6 +425,52 @@ void TestKyCpuInfoWnd::directCallSamplesAfresh()
         QCOMPARE(image.pixel(w - 2, 1) == kBar, busy);
         QVERIFY(image.pixel(w - 3, 10) != kBar);
     }
+}
+
+void TestKyCpuInfoWnd::cellsAndFractionsDiffer_data()
+{
+    QTest::addColumn<int>("cachedCount");
+    QTest::addColumn<QString>("text");
+    // More cells than the machine reports processors: the extra ones wait.
+    QTest::newRow("6 cells, 4 fractions") << 6 << "CPU:66.67%";
+    // Fewer cells: the extra fractions are left over (and count in the
+    // total, which is divided by the cached count).
+    QTest::newRow("2 cells, 4 fractions") << 2 << "CPU:200.00%";
+}
+
+void TestKyCpuInfoWnd::cellsAndFractionsDiffer()
+{
+    QFETCH(int, cachedCount);
+    QFETCH(QString, text);
+
+    KyFixtureMachine machine;
+    QList<KyFixtureMachine::Cpu> cpus;
+    for (int i = 0; i < 4; ++i)
+        cpus.append(KyFixtureMachine::Cpu{i, 100, 0, 100, 1000, 0, 0, 0, 0});
+    machine.makeMachine(4);
+    machine.use();
+    // A count cached earlier in the process that no longer matches.
+    CKyCpuInfoEx::m_nCpuNumber = cachedCount;
+    QWidget host;
+    auto *panel = new KyCpuInfoWnd;
+    panel->setParent(&host);
+    host.resize(600, 60);
+    host.show();
+    panel->resize(400, 30);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+
+    const QList<KyCpuInfoWidget *> cells = panel->findChildren<KyCpuInfoWidget *>();
+    QCOMPARE(cells.size(), cachedCount);
+    QSignalSpy spy(panel, &KyCpuInfoWnd::totleCpuUsage);
+    for (KyFixtureMachine::Cpu &cpu : cpus)
+        cpu.user += 1000;
+    machine.setStat(cpus);
+    panel->showCpuUsage();
+
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(lastText(spy), text);
+    for (int i = 0; i < cells.size(); ++i)
+        QCOMPARE(Rig::paint(cells.at(i)).pixel(0, 0), i < 4 ? kBorder : kUnpainted);
 }
 
 void TestKyCpuInfoWnd::noSignalAfterDestruction()
