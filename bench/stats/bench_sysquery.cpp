@@ -164,7 +164,9 @@ int main(int argc, char **argv)
     std::printf("\n");
     printRatio(reporter, "live: host_processor_info / floor (target <= 1.25)", "BM_HostProcessorInfo_Live",
                "BM_Floor_ProcStatReread");
-    printRatio(reporter, "1024-CPU fixture: host_processor_info / reread", "BM_HostProcessorInfo_Fixture1024",
-               "BM_Floor_Fixture1024Reread");
+    // Not a target: the fixture is a regular file, so its "floor" is a page
+    // cache copy with no kernel text to make; the per_cpu column is the figure.
+    printRatio(reporter, "1024-CPU fixture (regular file): host_processor_info / reread",
+               "BM_HostProcessorInfo_Fixture1024", "BM_Floor_Fixture1024Reread");
     return 0;
 }
