@@ -46,8 +46,9 @@ void removeScratch()
 
 ScratchTree &ScratchTree::instance()
 {
-    static ScratchTree tree;
-    return tree;
+    // Never destroyed: the exit handler that removes the tree needs it.
+    static ScratchTree *const tree = new ScratchTree;
+    return *tree;
 }
 
 ScratchTree::ScratchTree()

@@ -12,7 +12,18 @@
 
 #include <fcntl.h>
 #include <unistd.h>
-#if defined(__GLIBC__)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KY_SOAK_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define KY_SOAK_ASAN 1
+#endif
+#if defined(KY_SOAK_ASAN)
+// From the sanitizer runtime (g++ ships no header for it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#elif defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
@@ -24,10 +35,13 @@ namespace {
 
 const int kCpus = 4;
 
-// Heap bytes in use: the arena's and those in their own mappings.
+// Heap bytes in use: the arena's and those in their own mappings (under
+// AddressSanitizer, which replaces the allocator, its own count).
 qint64 heapInUse()
 {
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+#if defined(KY_SOAK_ASAN)
+    return static_cast<qint64>(__sanitizer_get_current_allocated_bytes());
+#elif defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
     const struct mallinfo2 mi = mallinfo2();
     return static_cast<qint64>(mi.uordblks + mi.hblkhd);
 #else
@@ -124,7 +138,7 @@ private Q_SLOTS:
 void TstSoak::refreshManyTimes()
 {
     if (heapInUse() < 0)
-        QSKIP("needs glibc's mallinfo2 to read the heap");
+        QSKIP("needs glibc's mallinfo2 (or AddressSanitizer) to read the heap");
 
     bool ok = false;
     quint64 refreshes = qEnvironmentVariable("KY_SOAK_REFRESHES").toULongLong(&ok);
