@@ -88,7 +88,8 @@ def main():
         while top - 1 >= 0 and pixel(x0 + x, y0 + top - 1) == BAR:
             top -= 1
         share = (h - top) / h if top < h - 1 else 0.0
-        print("cell %d column %d: bar from row %d, %.0f %% of the height" % (cell, x, top, share * 100))
+        print("cell %d column %d: bar up to row %d of %d (row 0 is the border), %.0f %% of the height"
+              % (cell, x, top, h, share * 100))
         if share < MIN_BAR:
             ok = False
 

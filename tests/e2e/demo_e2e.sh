@@ -21,7 +21,7 @@ fi
 # The processors this process may use, e.g. "0-3,8" -> "0 1 2 3 8".
 cpus=$(taskset -pc $$ | sed 's/.*: *//' | tr ',' '\n' | awk -F- '
     NF == 2 { for (i = $1; i <= $2; i++) print i; next }
-    NF == 1 && $1 != "" { print $1 }' | tr '\n' ' ')
+    NF == 1 && $1 != "" { print $1 }' | tr '\n' ' ' | sed 's/ *$//')
 set -- $cpus
 if [ $# -lt 2 ]; then
     echo "SKIP: only one processor here (${cpus:-none}); a busy one cannot be told from the rest"
