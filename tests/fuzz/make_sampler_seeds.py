@@ -90,5 +90,14 @@ def main():
                  muts=bytes([NONE, NONE]))
     write("regression-newcomer-lifetime-ticks", s)
 
+    # The present list grows (a processor hot-added, still offline) while
+    # /proc/stat lists the same processors: the count follows the list.
+    s = machine(0, 2)
+    s += reading(0, online=2)
+    s += reading(PRESENT, bytes([0, 0, 5]), online=2)  # present: 0-5
+    s += reading(0, online=2)
+    write("regression-present-grows-alone", s)
+
+
 if __name__ == "__main__":
     main()
