@@ -1,4 +1,5 @@
-// The Mach and BSD queries of Part 1.3, answered from procfs and sysfs.
+// The Mach and BSD queries the sampler and the aggregator make, answered from
+// procfs and sysfs.
 //
 // State kept between calls (all of it behind one mutex, dropped by
 // KySetSystemRoots except the handed-out arrays):
