@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 bash tools/deps.sh
 build=${KY_BUILD_DIR:-build}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKY_BUILD_TESTS=OFF -DKY_BUILD_BENCHMARKS=OFF >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target kycpuusage-demo
 demo="$build/examples/demo/kycpuusage-demo"
 
