@@ -13,7 +13,6 @@ jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKY_BUILD_TESTS=ON ${KY_CMAKE_ARGS:-} >/dev/null
 cmake --build "$build" -j "$jobs"
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
-# The soak and the end-to-end run are slow or need a display; .ci/run
-# starts them on their own.
+# The soak (a million refreshes) is left to its own run: ctest -L soak.
 # shellcheck disable=SC2086
-(cd "$build" && ctest --output-on-failure --no-tests=error -j "$jobs" -LE 'soak|e2e' ${KY_CTEST_ARGS:-})
+(cd "$build" && ctest --output-on-failure --no-tests=error -j "$jobs" -LE soak ${KY_CTEST_ARGS:-})
