@@ -7,7 +7,7 @@ packages=(
     build-essential cmake pkg-config git
     qt6-base-dev qtbase5-dev libgl-dev
     libbenchmark-dev
-    xvfb xauth locales valgrind
+    xvfb xauth locales valgrind python3
     clang libclang-rt-dev
 )
 
