@@ -2,7 +2,7 @@
 // machine, every cell fed, the signal, and the repaint of the shown panel
 // that follows. Also checks that memory stays flat over a long run.
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QList>
 #include <QString>
 
@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "kybenchqt.h"
 #include "kycpuinfoex.h"
 #include "kycpuinfownd.h"
 #include "kycpuinfowidget.h"
@@ -146,14 +147,5 @@ BENCHMARK(BM_MemoryOver100kRefreshes)->Arg(4)->Iterations(1)->Unit(benchmark::kM
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_SCALE_FACTOR", "1");
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    QApplication app(argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kyRunQtBenchmarks(argc, argv);
 }

@@ -7,18 +7,15 @@
 //   bench_sampler --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <iostream>
-#include <map>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
+#include "kybench.h"
 #include "kymaccpustatus.h"
 #include "kysysquery.h"
 #include "kysystemroots.h"
@@ -149,26 +146,7 @@ void use(const Machine &m)
 void rereadFloor(benchmark::State &state, const Machine &m)
 {
     const std::string path = (m.proc.empty() ? std::string("/proc") : m.proc) + "/stat";
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        state.SkipWithError("cannot open stat");
-        return;
-    }
-    std::vector<char> buffer(1 << 20);
-    startCounting();
-    for (auto _ : state) {
-        std::size_t total = 0;
-        for (;;) {
-            const ssize_t n = ::pread(fd, buffer.data() + total, buffer.size() - total, static_cast<off_t>(total));
-            if (n <= 0)
-                break;
-            total += static_cast<std::size_t>(n);
-        }
-        benchmark::DoNotOptimize(total);
-        benchmark::DoNotOptimize(buffer.data());
-    }
-    reportAllocations(state);
-    ::close(fd);
+    kyRereadLoop(state, path, KyReread::ToEnd, startCounting, [&state] { reportAllocations(state); });
 }
 
 void sample(benchmark::State &state, const Machine &m)
@@ -235,66 +213,15 @@ BENCHMARK(BM_StatReread_1024);
 BENCHMARK(BM_LayerOnly_1024);
 BENCHMARK(BM_CurrentLoad_1024);
 
-// Keeps each benchmark's per-iteration real times so the ratios can be
-// printed from the medians once everything has run.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.error_occurred)
-                continue;
-            if (run.run_type == Run::RT_Iteration)
-                m_times[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
-            else if (run.aggregate_name == "median") // with --benchmark_report_aggregates_only
-                m_medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    double ratio(const char *sampleName, const char *floorName)
-    {
-        const double s = median(sampleName), f = median(floorName);
-        return s > 0 && f > 0 ? s / f : 0;
-    }
-
-    void printRatio(const char *label, const char *sampleName, const char *floorName)
-    {
-        if (const double r = ratio(sampleName, floorName))
-            std::printf("%-28s %.2f x the floor (goal <= 1.30)\n", label, r);
-    }
-
-private:
-    double median(const std::string &name)
-    {
-        if (m_medians.count(name))
-            return m_medians[name];
-        std::vector<double> &v = m_times[name];
-        if (v.empty())
-            return 0;
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    }
-
-    std::map<std::string, std::vector<double>> m_times;
-    std::map<std::string, double> m_medians;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    KyRatioReporter reporter;
+    if (!kyRunRatioBenchmarks(argc, argv, reporter))
         return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    std::cout.flush();
-    std::printf("\n");
-    reporter.printRatio("currentLoad, live machine:", "BM_CurrentLoad_Live", "BM_StatReread_Live");
-    reporter.printRatio("currentLoad, 1024 CPUs:", "BM_CurrentLoad_1024", "BM_StatReread_1024");
+    reporter.printRatio("currentLoad, live machine:", "BM_CurrentLoad_Live", "BM_StatReread_Live", 1.30);
+    reporter.printRatio("currentLoad, 1024 CPUs:", "BM_CurrentLoad_1024", "BM_StatReread_1024", 1.30);
     std::printf("(the split: the query layer alone is %.2f x and %.2f x its floor)\n",
                 reporter.ratio("BM_LayerOnly_Live", "BM_StatReread_Live"),
                 reporter.ratio("BM_LayerOnly_1024", "BM_StatReread_1024"));

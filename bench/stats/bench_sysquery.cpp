@@ -10,10 +10,10 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "kybench.h"
 #include "kyprocparse.h"
 #include "kysysquery.h"
 #include "kysystemroots.h"
@@ -23,23 +23,6 @@ using namespace kysys;
 namespace {
 
 const std::string kFixture1024 = std::string(KY_FIXTURES_DIR) + "/stats/cpu1024";
-
-// Reads the whole file at path from offset 0, as the floor does.
-void rereadLoop(benchmark::State &state, const std::string &path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        state.SkipWithError("cannot open the file");
-        return;
-    }
-    std::vector<char> buf(1 << 20);
-    for (auto _ : state) {
-        const ssize_t n = ::pread(fd, buf.data(), buf.size(), 0);
-        benchmark::DoNotOptimize(n);
-        benchmark::ClobberMemory();
-    }
-    ::close(fd);
-}
 
 void hostProcessorInfoLoop(benchmark::State &state, natural_t *cpus)
 {
@@ -59,7 +42,7 @@ void hostProcessorInfoLoop(benchmark::State &state, natural_t *cpus)
     *cpus = count;
 }
 
-void BM_Floor_ProcStatReread(benchmark::State &state) { rereadLoop(state, "/proc/stat"); }
+void BM_Floor_ProcStatReread(benchmark::State &state) { kyRereadLoop(state, "/proc/stat"); }
 
 void BM_HostProcessorInfo_Live(benchmark::State &state)
 {
@@ -71,7 +54,7 @@ void BM_HostProcessorInfo_Live(benchmark::State &state)
 
 void BM_Floor_Fixture1024Reread(benchmark::State &state)
 {
-    rereadLoop(state, kFixture1024 + "/proc/stat");
+    kyRereadLoop(state, kFixture1024 + "/proc/stat");
     state.counters["per_cpu"] = benchmark::Counter(1024, benchmark::Counter::kIsIterationInvariantRate
                                                              | benchmark::Counter::kInvert);
 }
@@ -117,56 +100,17 @@ BENCHMARK(BM_Floor_Fixture1024Reread);
 BENCHMARK(BM_HostProcessorInfo_Fixture1024);
 BENCHMARK(BM_ParseProcStat_Fixture1024);
 
-// Prints as usual and remembers each run's real time per iteration (the
-// mean when repetitions are asked for).
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (run.error_occurred)
-                continue;
-            const std::string name = run.benchmark_name();
-            const bool aggregate = run.run_type == Run::RT_Aggregate;
-            if (aggregate && run.aggregate_name != "mean")
-                continue;
-            const std::string base = run.run_name.function_name;
-            if (aggregate || times.find(base) == times.end() || !sawMean[base]) {
-                times[base] = run.GetAdjustedRealTime();
-                sawMean[base] = aggregate;
-            }
-        }
-    }
-    std::map<std::string, double> times; // in the runs' time unit (ns)
-    std::map<std::string, bool> sawMean;
-};
-
-void printRatio(const RatioReporter &r, const char *what, const char *num, const char *den)
-{
-    const auto a = r.times.find(num), b = r.times.find(den);
-    if (a == r.times.end() || b == r.times.end() || b->second <= 0)
-        return;
-    std::printf("%s: %.0f ns / %.0f ns = %.3f\n", what, a->second, b->second, a->second / b->second);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    KyRatioReporter reporter;
+    if (!kyRunRatioBenchmarks(argc, argv, reporter))
         return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    std::printf("\n");
-    printRatio(reporter, "live: host_processor_info / floor (target <= 1.25)", "BM_HostProcessorInfo_Live",
-               "BM_Floor_ProcStatReread");
+    reporter.printRatio("live: host_processor_info", "BM_HostProcessorInfo_Live", "BM_Floor_ProcStatReread", 1.25);
     // Not a target: the fixture is a regular file, so its "floor" is a page
     // cache copy with no kernel text to make; the per_cpu column is the figure.
-    printRatio(reporter, "1024-CPU fixture (regular file): host_processor_info / reread",
-               "BM_HostProcessorInfo_Fixture1024", "BM_Floor_Fixture1024Reread");
+    reporter.printRatio("1024-CPU fixture (regular file): host_processor_info",
+                        "BM_HostProcessorInfo_Fixture1024", "BM_Floor_Fixture1024Reread", 0);
     return 0;
 }

@@ -1,11 +1,11 @@
 // One full paint of a panel-sized cell (40 x 21, history full), through the
 // same widget drawing path the backing store uses, into a raster image.
 
-#include <QApplication>
 #include <QImage>
 
 #include <benchmark/benchmark.h>
 
+#include "kybenchqt.h"
 #include "kycpuinfowidget.h"
 
 namespace {
@@ -48,14 +48,5 @@ BENCHMARK(BM_PaintFullCellWithToggleMark)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_SCALE_FACTOR", "1");
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    QApplication app(argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kyRunQtBenchmarks(argc, argv);
 }
