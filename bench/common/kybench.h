@@ -15,28 +15,20 @@
 #include <string>
 #include <vector>
 
-// How much a floor pass asks of the kernel. Each benchmark keeps the floor
-// its targets were set against, so the two are not folded into one.
-enum class KyReread {
-    // One pread from offset 0: 1 MiB holds /proc/stat whole even on large machines,
-    // and the query layer stops at the first short read too.
-    Once,
-    // preads until one returns 0, the most a careful reader of the file does.
-    ToEnd,
-};
-
 struct KyNoHook {
     void operator()() const {}
 };
 
 // The floor: the whole file at path reread from offset 0 through a
-// descriptor kept open, the least any sampler of that file has to do.
+// descriptor kept open, the least any sampler of that file has to do. One
+// pread does it: 1 MiB holds /proc/stat whole even on large machines, and
+// the kernel makes the text afresh on every read at offset 0.
 // started runs just before the timed loop and stopped just after it, for
 // what must watch the loop and nothing else (allocation counts); the
 // descriptor and the buffer are already there by then.
 template <typename Started = KyNoHook, typename Stopped = KyNoHook>
-inline void kyRereadLoop(benchmark::State &state, const std::string &path, KyReread how = KyReread::Once,
-                         Started started = Started(), Stopped stopped = Stopped())
+inline void kyRereadLoop(benchmark::State &state, const std::string &path, Started started = Started(),
+                         Stopped stopped = Stopped())
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -45,27 +37,10 @@ inline void kyRereadLoop(benchmark::State &state, const std::string &path, KyRer
     }
     std::vector<char> buffer(1 << 20);
     started();
-    // Two loops rather than one with the choice inside, so neither floor
-    // pays for the other's branch.
-    if (how == KyReread::Once) {
-        for (auto _ : state) {
-            const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), 0);
-            benchmark::DoNotOptimize(n);
-            benchmark::ClobberMemory();
-        }
-    } else {
-        for (auto _ : state) {
-            std::size_t total = 0;
-            for (;;) {
-                const ssize_t n =
-                    ::pread(fd, buffer.data() + total, buffer.size() - total, static_cast<off_t>(total));
-                if (n <= 0)
-                    break;
-                total += static_cast<std::size_t>(n);
-            }
-            benchmark::DoNotOptimize(total);
-            benchmark::DoNotOptimize(buffer.data());
-        }
+    for (auto _ : state) {
+        const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), 0);
+        benchmark::DoNotOptimize(n);
+        benchmark::ClobberMemory();
     }
     stopped();
     ::close(fd);

@@ -146,7 +146,7 @@ void use(const Machine &m)
 void rereadFloor(benchmark::State &state, const Machine &m)
 {
     const std::string path = (m.proc.empty() ? std::string("/proc") : m.proc) + "/stat";
-    kyRereadLoop(state, path, KyReread::ToEnd, startCounting, [&state] { reportAllocations(state); });
+    kyRereadLoop(state, path, startCounting, [&state] { reportAllocations(state); });
 }
 
 void sample(benchmark::State &state, const Machine &m)
