@@ -27,8 +27,12 @@
 //   that entry i is kernel CPU i even when the list has gaps ("0-1,4-5"
 //   gives N = 6; entries 2 and 3 stay 0); without a usable present list,
 //   the highest cpuN of /proc/stat + 1 (never shrinking). The count is
-//   remembered and the present list reread on every HW_NCPU query and
-//   whenever the set of processors /proc/stat lists changes. Lines for CPU
+//   remembered. The present list is reread on every HW_NCPU query; by
+//   host_processor_info only on its first reading after KySetSystemRoots,
+//   after a read of the list failed, and when the processors /proc/stat
+//   lists differ from those of the last successful reading. So a list that
+//   changes on its own shows at the next such change or HW_NCPU query (a
+//   present but offline processor reads as idle anyway). Lines for CPU
 //   numbers >= N are not shown. A processor missing from /proc/stat
 //   (offline) keeps its counters. Mapping: user = user, nice = nice (guest
 //   time is already inside both), system = system + irq + softirq + steal,

@@ -4,9 +4,13 @@
 // State kept between calls (all of it behind one mutex, dropped by
 // KySetSystemRoots except the handed-out arrays):
 // - one open descriptor each for <proc>/stat and <sys>/devices/system/cpu/
-//   present, reread from offset 0 on every call (procfs and sysfs make the
+//   present, reread from offset 0 when wanted (procfs and sysfs make the
 //   text afresh on a read at offset 0; a descriptor of a fixture file that
 //   was unlinked is noticed and reopened);
+// - the count last taken from the present list and the processors the last
+//   successful reading listed: a sample rereads the list only when those
+//   change, since in the steady rhythm the list never does and its read
+//   is a system call of its own on every sample;
 // - a read buffer that grows to the largest file seen and the parsed lines;
 // - per processor (indexed by the kernel's CPU number) the last raw /proc/stat
 //   fields and the four 64-bit monotonic tick counters reported from them;
@@ -16,6 +20,7 @@
 #include "kysystemroots.h"
 #include "kyprocparse.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -91,6 +96,14 @@ struct Layer {
     // first appear after it start counting from 0.
     bool anyReading = false;
 
+    // The count the present list gave when last read (valid only when that
+    // read succeeded), and the distinct processors of the last successful
+    // reading in ascending order, with room to sort the next one's into.
+    unsigned presentCount = 0;
+    bool havePresentCount = false;
+    std::vector<unsigned> listed;
+    std::vector<unsigned> listing;
+
     // The reusable array and the others handed out while it was taken.
     natural_t *block = nullptr;
     std::size_t blockElements = 0;
@@ -112,6 +125,9 @@ struct Layer {
         generation = 0;
         seenCount = 0;
         anyReading = false;
+        presentCount = 0;
+        havePresentCount = false;
+        listed.clear();
     }
 };
 
@@ -252,16 +268,22 @@ bool readStatLines(Layer &l)
 }
 
 // The processor count, one function for HW_NCPU and host_processor_info:
-// from the present list (read afresh every time, so both always answer
-// from the same list), else the highest cpuN of /proc/stat + 1, never less
-// than that of an earlier successful reading (indices stay put). With
-// haveLines the caller has just parsed /proc/stat into l.lines. Nothing is
-// remembered here: host_processor_info records seenCount from each
-// well-formed reading.
-bool processorCount(Layer &l, bool haveLines, unsigned *n)
+// from the present list, else the highest cpuN of /proc/stat + 1, never
+// less than that of an earlier successful reading (indices stay put).
+// rereadPresent takes the list afresh and keeps what it gave; otherwise the
+// count kept from the last read of it stands, so that both queries answer
+// from the list as they last saw it. A failed read keeps nothing, so the
+// next query tries again. With haveLines the caller has just parsed
+// /proc/stat into l.lines. seenCount is not recorded here:
+// host_processor_info records it from each well-formed reading.
+bool processorCount(Layer &l, bool haveLines, bool rereadPresent, unsigned *n)
 {
-    if (countFromPresent(l, n))
+    if (rereadPresent)
+        l.havePresentCount = countFromPresent(l, &l.presentCount);
+    if (l.havePresentCount) {
+        *n = l.presentCount;
         return true;
+    }
     if (!haveLines && !readStatLines(l))
         return false;
     unsigned highest = 0;
@@ -274,6 +296,23 @@ bool processorCount(Layer &l, bool haveLines, unsigned *n)
     }
     *n = highest + 1 > l.seenCount ? highest + 1 : l.seenCount;
     return true;
+}
+
+// Fills l.listing with the distinct processors of l.lines, ascending. The
+// kernel prints them in order, so the sort is for hand-made files.
+void collectListing(Layer &l)
+{
+    l.listing.clear();
+    bool ascending = true;
+    for (const kyproc::StatCpuLine &line : l.lines) {
+        if (!l.listing.empty() && line.cpu <= l.listing.back())
+            ascending = false;
+        l.listing.push_back(line.cpu);
+    }
+    if (!ascending) {
+        std::sort(l.listing.begin(), l.listing.end());
+        l.listing.erase(std::unique(l.listing.begin(), l.listing.end()), l.listing.end());
+    }
 }
 
 // Which Mach state each /proc/stat field is added to.
@@ -450,8 +489,19 @@ kern_return_t host_processor_info(host_t host, processor_flavor_t flavor,
 
     if (!readStatLines(l))
         return KERN_FAILURE;
+    try {
+        collectListing(l);
+    } catch (const std::bad_alloc &) {
+        return KERN_RESOURCE_SHORTAGE;
+    }
+    // The present list can only matter to a reading when a processor went
+    // offline or came online: one present but offline reads as idle either
+    // way. So it is reread only when the listed processors differ from the
+    // last successful reading's (or nothing usable is kept from it), which
+    // spares a sysfs read in the steady sampling rhythm.
+    const bool listingChanged = !l.anyReading || l.listing != l.listed;
     unsigned n = 0;
-    if (!processorCount(l, true, &n))
+    if (!processorCount(l, true, listingChanged || !l.havePresentCount, &n))
         return KERN_FAILURE;
 
     // Validate before changing anything: each listed processor once, and at
@@ -525,6 +575,7 @@ kern_return_t host_processor_info(host_t host, processor_flavor_t flavor,
     }
 
     l.anyReading = true;
+    l.listed.swap(l.listing);
     *out_processor_count = n;
     *out_processor_info = reinterpret_cast<processor_info_array_t>(out);
     *out_processor_infoCnt = static_cast<mach_msg_type_number_t>(elements);
@@ -599,7 +650,9 @@ int sysctl(int *name, unsigned int namelen, void *oldp, std::size_t *oldlenp,
 
     if (name[1] == HW_NCPU) {
         unsigned n = 0;
-        if (!processorCount(l, false, &n)) {
+        // Always afresh: a caller asking for the count wants the list as it
+        // is now, and the sample after it then answers from the same list.
+        if (!processorCount(l, false, true, &n)) {
             errno = ENOENT;
             return -1;
         }

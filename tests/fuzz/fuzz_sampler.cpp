@@ -137,20 +137,50 @@ public:
         return false;
     }
 
-    // The processor count of a successful reading: from the present list,
-    // else the highest processor seen since the roots were set (one going
-    // offline keeps its slot).
-    unsigned expectedCount() const
+    // The layer was pointed at the tree afresh: nothing of the list kept.
+    void forget()
     {
-        return static_cast<unsigned>((m_presentHighest >= 0 ? m_presentHighest : m_everSeen) + 1);
+        m_keptHighest = -1;
+        m_anySuccess = false;
     }
+
+    // What the layer makes of a reading of the files as they stand (ok: the
+    // stat file holds processor lines). The present list is taken only when
+    // nothing usable is kept from it or the online set differs from that of
+    // the last successful reading; the count comes from it, else from the
+    // highest processor seen since the roots were set (one going offline
+    // keeps its slot). Repeating a reading of unchanged files gives the
+    // same answer, so one call stands for all of a step's readings.
+    bool read(bool ok)
+    {
+        if (!ok)
+            return false; // refused before the list is looked at
+        std::vector<bool> listed(kMaxCpu);
+        for (unsigned i = 0; i < kMaxCpu; ++i)
+            listed[i] = m_cpus[i].online;
+        if (m_keptHighest < 0 || !m_anySuccess || listed != m_lastListed)
+            m_keptHighest = m_presentHighest;
+        m_count = static_cast<unsigned>((m_keptHighest >= 0 ? m_keptHighest : m_everSeen) + 1);
+        if (!listsCounted(m_count))
+            return false;
+        m_lastListed = listed;
+        m_anySuccess = true;
+        return true;
+    }
+
+    // The count of the last reading read() accepted.
+    unsigned expectedCount() const { return m_count; }
 
 private:
     const kyfuzz::ScratchTree &m_tree;
     bool m_bounded;
     std::vector<Cpu> m_cpus;
     int m_everSeen = -1;
-    int m_presentHighest = -1;
+    int m_presentHighest = -1;    // of the file as written (-1: unusable)
+    int m_keptHighest = -1;       // as the layer last took it (-1: none)
+    bool m_anySuccess = false;    // since the roots were set
+    std::vector<bool> m_lastListed; // online set of the last successful reading
+    unsigned m_count = 0;
 };
 
 std::uint64_t initialValue(kyfuzz::ByteReader &in)
@@ -309,13 +339,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         m.removePresent();
     else
         m.writePresent(initial == 1 ? "0\n" : "0-" + std::to_string(initial - 1) + "\n", static_cast<int>(initial) - 1);
+    bool startOk = false;
     if (bounded || !(header & 4))
-        m.writeStat(10, false);
+        startOk = m.writeStat(10, false);
     else
         m.writeBadStat(header >> 5);
 
     tree.use();
+    m.forget();
     std::unique_ptr<KyMacCpuStatus> sampler(new KyMacCpuStatus);
+    m.read(startOk);
 
     std::vector<CpuStatusOfAllProcs> v;
     for (int reading = 0; reading < kMaxReadings && !in.empty(); ++reading) {
@@ -382,9 +415,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             ok = m.writeStat(fieldCount, descending);
             if (kind == 13) {
                 tree.use();
-                            sampler.reset(new KyMacCpuStatus);
+                m.forget();
+                sampler.reset(new KyMacCpuStatus);
             }
         }
+        const bool accepted = m.read(ok);
 
         v.clear();
         for (std::size_t s = 0; s < sentinels; ++s)
@@ -394,7 +429,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
         unsigned n = 0;
         const bool probed = probeCount(&n);
-        KY_FUZZ_CHECK(probed == (ok && m.listsCounted(m.expectedCount())));
+        KY_FUZZ_CHECK(probed == accepted);
         if (probed)
             KY_FUZZ_CHECK(n == m.expectedCount());
 

@@ -91,11 +91,14 @@ def main():
     write("regression-newcomer-lifetime-ticks", s)
 
     # The present list grows (a processor hot-added, still offline) while
-    # /proc/stat lists the same processors: the count follows the list.
+    # /proc/stat lists the same processors: the count keeps to the list as
+    # last taken until a processor comes online, then follows it.
     s = machine(0, 2)
     s += reading(0, online=2)
     s += reading(PRESENT, bytes([0, 0, 5]), online=2)  # present: 0-5
     s += reading(0, online=2)
+    s += reading(TOGGLE, b"\x02" + start(), online=3)  # cpu2 comes online
+    s += reading(0, online=3)
     write("regression-present-grows-alone", s)
 
 
