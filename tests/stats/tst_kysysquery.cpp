@@ -118,6 +118,18 @@ Ticks cpuTicks(const Reading &r, int cpu) { return r.ticks.mid(cpu * 4, 4); }
 
 } // namespace
 
+// One step of a sampling run against a changing present list: the list to
+// write (empty: left as it is), the processors /proc/stat lists, what
+// happens before the reading, and the count it must give (0: refused).
+struct PresentStep {
+    enum Then { Read, AskNcpu, Repoint };
+    QByteArray present;
+    QList<int> cpus;
+    Then then;
+    int count;
+};
+Q_DECLARE_METATYPE(PresentStep)
+
 class TestKySysQuery : public QObject
 {
     Q_OBJECT
@@ -134,6 +146,8 @@ private slots:
     void gapsInNumbering();
     void presentFallback_data();
     void presentFallback();
+    void presentTakenOnChange_data();
+    void presentTakenOnChange();
     void countsAgree_data();
     void countsAgree();
     void sequences_data();
@@ -293,6 +307,62 @@ void TestKySysQuery::presentFallback()
     QCOMPARE(r.status, KERN_SUCCESS);
     QCOMPARE(int(r.count), count);
     QCOMPARE(r.ticks, ticks);
+}
+
+void TestKySysQuery::presentTakenOnChange_data()
+{
+    typedef PresentStep S;
+    QTest::addColumn<QList<PresentStep>>("steps");
+    // A list that changes on its own is taken up once the listed
+    // processors change, HW_NCPU is asked, or the roots are set again.
+    QTest::newRow("grows alone, then a processor comes online")
+        << QList<S>{{"0-1", {0, 1}, S::Read, 2}, {"0-3", {0, 1}, S::Read, 2}, {"", {0, 1, 2}, S::Read, 4}};
+    QTest::newRow("grows alone, then HW_NCPU is asked")
+        << QList<S>{{"0-1", {0, 1}, S::Read, 2}, {"0-3", {0, 1}, S::Read, 2}, {"", {0, 1}, S::AskNcpu, 4}};
+    QTest::newRow("grows alone, then the roots are set again")
+        << QList<S>{{"0-1", {0, 1}, S::Read, 2}, {"0-3", {0, 1}, S::Read, 2}, {"", {0, 1}, S::Repoint, 4}};
+    QTest::newRow("grows alone, lines reordered: the same processors")
+        << QList<S>{{"0-1", {0, 1}, S::Read, 2}, {"0-3", {1, 0}, S::Read, 2}, {"", {1, 0}, S::Read, 2}};
+    QTest::newRow("shrinks alone, then a processor goes offline")
+        << QList<S>{{"0-3", {0, 1}, S::Read, 4}, {"0-1", {0, 1}, S::Read, 4}, {"", {0}, S::Read, 2}};
+    // Nothing is kept from a failed read of the list (here the fallback
+    // gives 3), so the next reading takes it again.
+    QTest::newRow("a failed read of the list is retried")
+        << QList<S>{{"0-1", {0, 1}, S::Read, 2}, {"x", {0, 1, 2}, S::Read, 3}, {"0-3", {0, 1, 2}, S::Read, 4}};
+    // The refused reading's processors are not what the next one is
+    // compared with: cpu3 still differs from the last good reading's.
+    QTest::newRow("a refused reading is no baseline")
+        << QList<S>{{"0", {0}, S::Read, 1}, {"", {3}, S::Read, 0}, {"0-3", {3}, S::Read, 4}};
+}
+
+void TestKySysQuery::presentTakenOnChange()
+{
+    QFETCH(QList<PresentStep>, steps);
+    KyFixtureMachine machine;
+    for (int i = 0; i < steps.size(); ++i) {
+        const PresentStep &step = steps.at(i);
+        if (!step.present.isEmpty())
+            machine.setPresent(step.present);
+        QList<KyFixtureMachine::Cpu> cpus;
+        for (int cpu : step.cpus)
+            cpus.append(KyFixtureMachine::Cpu{cpu, quint64(10 + i), 0, 5, quint64(100 + i), 0, 0, 0, 0});
+        machine.setStat(cpus);
+        if (i == 0 || step.then == PresentStep::Repoint)
+            machine.use();
+        if (step.then == PresentStep::AskNcpu)
+            QCOMPARE(ncpu(), step.count);
+        const Reading r = readTicks();
+        if (step.count == 0) {
+            QCOMPARE(r.status, KERN_FAILURE);
+            continue;
+        }
+        QCOMPARE(r.status, KERN_SUCCESS);
+        QCOMPARE(int(r.count), step.count);
+        QCOMPARE(int(r.elements), step.count * 4);
+    }
+    // Whatever the readings took, HW_NCPU and the next reading agree.
+    const int n = ncpu();
+    QCOMPARE(int(readTicks().count), n);
 }
 
 void TestKySysQuery::countsAgree_data()
