@@ -9,6 +9,9 @@
 //   3 cpu0/cpufreq/base_frequency    7.. proc/<pid>/stat, one per chunk
 // Mask bit i clear: chunk i's file is absent (bit 6: no second reading;
 // bit 7: a stray numeric regular file in proc/ that is no task).
+// Option bits 0-2: how many load averages to ask for (1 + value % 3); bit
+// 3: before the second reading, the present list becomes "0-<bits 5-7>";
+// bit 4: HW_NCPU is asked just before the second reading.
 #include "kyfuzz.h"
 #include "kyprocparse.h"
 #include "kysysquery.h"
@@ -293,8 +296,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     checkTasks(pidStats);
 
     if (mask & (1u << 6)) {
+        // The present list as the layer keeps it: taken by the first
+        // reading once /proc/stat parsed (and again, unchanged, by HW_NCPU).
+        bool keptOk = stat1.ok && presentOk;
+        unsigned keptHighest = presentHighest;
         tree.write(files[0], chunks[6]);
+        bool nowOk = presentOk;
+        unsigned nowHighest = presentHighest;
+        if (options & 8) {
+            nowOk = true;
+            nowHighest = options >> 5;
+            tree.write(files[1], nowHighest == 0 ? std::string("0\n") : "0-" + std::to_string(nowHighest) + "\n");
+        }
+        if (options & 16) {
+            // Always taken afresh, and kept for the readings after it.
+            int name[2] = {CTL_HW, HW_NCPU};
+            int ncpu = 0;
+            std::size_t len = sizeof(ncpu);
+            const int rc = kysys::sysctl(name, 2, &ncpu, &len, nullptr, 0);
+            if (nowOk)
+                KY_FUZZ_CHECK(rc == 0 && ncpu == static_cast<int>(nowHighest + 1));
+            keptOk = nowOk;
+            keptHighest = nowHighest;
+        }
         const ParsedStat stat2 = parseStat(chunks[6]);
+        // The second reading takes the list again only when nothing usable
+        // is kept or the processors listed differ from the last successful
+        // reading's.
+        if (stat2.ok && (!keptOk || !r1.ok || stat2.all != stat1.all)) {
+            keptOk = nowOk;
+            keptHighest = nowHighest;
+        }
         const Reading r2 = readTicks();
         // Without a present list the count is the highest processor seen
         // since the roots were set, so one going offline keeps its slot.
@@ -304,10 +336,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             unsigned seen = stat2.highest;
             if (withFirst && stat1.ok && stat1.highest < kMaxCpus && stat1.highest > seen)
                 seen = stat1.highest;
-            return presentOk ? presentHighest + 1 : seen + 1;
+            return keptOk ? keptHighest + 1 : seen + 1;
         };
         auto expectedOk = [&](unsigned n) {
-            return stat2.ok && (presentOk || stat2.highest < kMaxCpus) && consistent(stat2, n);
+            return stat2.ok && (keptOk || stat2.highest < kMaxCpus) && consistent(stat2, n);
         };
         const unsigned n2 = expectedCount(true);
         const unsigned n2alt = r1.ok ? n2 : expectedCount(false);

@@ -4,9 +4,11 @@
 # option byte, then the files separated by NUL bytes. The stat file goes in
 # twice, so the second reading sees the same counters, except for a
 # sequence machine (stat.0, stat.1, ...), whose first two readings are used.
-# Usage: pack_sysquery_seed.sh MACHINE_DIR > OUTPUT
+# OPTIONS is the option byte (default 1; see fuzz_sysquery.cpp).
+# Usage: pack_sysquery_seed.sh MACHINE_DIR [OPTIONS] > OUTPUT
 set -euo pipefail
-m=${1:?usage: pack_sysquery_seed.sh MACHINE_DIR}
+m=${1:?usage: pack_sysquery_seed.sh MACHINE_DIR [OPTIONS]}
+options=${2:-1}
 cpu=$m/sys/devices/system/cpu
 first=$m/proc/stat
 second=$first
@@ -20,7 +22,7 @@ mask=0
 for i in "${!files[@]}"; do
     [ -f "${files[$i]}" ] && mask=$((mask | (1 << i)))
 done
-printf "\\$(printf '%03o' "$mask")\\001"
+printf "\\$(printf '%03o' "$mask")\\$(printf '%03o' "$options")"
 for i in "${!files[@]}"; do
     [ "$i" -gt 0 ] && printf '\0'
     [ -f "${files[$i]}" ] && cat "${files[$i]}"
