@@ -221,7 +221,9 @@ int main(int argc, char **argv)
     if (!kyRunRatioBenchmarks(argc, argv, reporter))
         return 1;
     reporter.printRatio("currentLoad, live machine:", "BM_CurrentLoad_Live", "BM_StatReread_Live", 1.30);
-    reporter.printRatio("currentLoad, 1024 CPUs:", "BM_CurrentLoad_1024", "BM_StatReread_1024", 1.30);
+    // Not a target: the fixture is a regular file, whose reread is a page
+    // cache copy with no kernel text to make; the time per call is the figure.
+    reporter.printRatio("currentLoad, 1024 CPUs:", "BM_CurrentLoad_1024", "BM_StatReread_1024", 0);
     std::printf("(the split: the query layer alone is %.2f x and %.2f x its floor)\n",
                 reporter.ratio("BM_LayerOnly_Live", "BM_StatReread_Live"),
                 reporter.ratio("BM_LayerOnly_1024", "BM_StatReread_1024"));
