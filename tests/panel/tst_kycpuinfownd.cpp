@@ -9,11 +9,8 @@
 #include <QMetaMethod>
 #include <QMetaProperty>
 #include <QPointer>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <clocale>
@@ -24,6 +21,7 @@
 #include "kycpuinfowidget.h"
 #include "kycpuinfownd.h"
 #include "kyfixturemachine.h"
+#include "kylocalehelper.h"
 
 namespace {
 
@@ -134,32 +132,12 @@ private Q_SLOTS:
     void stringBasedConnections();
 
 private:
-    // Where a generated decimal-comma locale lives if the system lacks one.
-    std::unique_ptr<QTemporaryDir> m_localeDir;
-    bool m_commaLocale = false;
     QLocale m_defaultLocale;
 };
 
 void TestKyCpuInfoWnd::initTestCase()
 {
     m_defaultLocale = QLocale();
-    const char *name = "de_DE.UTF-8";
-    if (!std::setlocale(LC_ALL, name)) {
-        const QString localedef = QStandardPaths::findExecutable(QStringLiteral("localedef"));
-        if (!localedef.isEmpty()) {
-            m_localeDir.reset(new QTemporaryDir);
-            QProcess::execute(localedef, {QStringLiteral("-c"), QStringLiteral("-i"), QStringLiteral("de_DE"),
-                                          QStringLiteral("-f"), QStringLiteral("UTF-8"),
-                                          m_localeDir->path() + QLatin1String("/de_DE.UTF-8")});
-            qputenv("LOCPATH", QFile::encodeName(m_localeDir->path()));
-        }
-    }
-    if (std::setlocale(LC_ALL, name)) {
-        char probe[16];
-        std::snprintf(probe, sizeof probe, "%.1f", 0.5);
-        m_commaLocale = qstrcmp(probe, "0,5") == 0;
-    }
-    std::setlocale(LC_ALL, "C");
 }
 
 void TestKyCpuInfoWnd::cleanup()
@@ -324,11 +302,14 @@ void TestKyCpuInfoWnd::texts()
     QFETCH(bool, decimalComma);
     QFETCH(QString, text);
 
+    std::unique_ptr<KyGermanNumericLocale> german;
     if (decimalComma) {
-        if (!m_commaLocale)
+        german.reset(new KyGermanNumericLocale);
+        char probe[16];
+        std::snprintf(probe, sizeof probe, "%.1f", 0.5);
+        if (!german->active() || qstrcmp(probe, "0,5") != 0)
             QSKIP("no de_DE.UTF-8 locale here and none could be generated with localedef");
         QLocale::setDefault(QLocale(QLocale::German));
-        QVERIFY(std::setlocale(LC_ALL, "de_DE.UTF-8"));
     }
 
     Rig rig(4);

@@ -3,8 +3,6 @@
 // the line every construction prints.
 #include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QtTest>
 
@@ -18,6 +16,7 @@
 #include <vector>
 
 #include "kyfixturemachine.h"
+#include "kylocalehelper.h"
 #include "kymaccpustatus.h"
 #include "kysysquery.h"
 
@@ -499,35 +498,8 @@ void TestKyMacCpuStatus::decimalCommaLocale()
 {
     QVERIFY(QCoreApplication::instance());
 
-    const std::string savedLocale = std::setlocale(LC_ALL, nullptr);
-    const bool hadLocPath = qEnvironmentVariableIsSet("LOCPATH");
-    const QByteArray savedLocPath = qgetenv("LOCPATH");
-    struct Restore {
-        std::function<void()> fn;
-        ~Restore() { fn(); }
-    } restore{[&] {
-        if (hadLocPath)
-            qputenv("LOCPATH", savedLocPath);
-        else
-            qunsetenv("LOCPATH");
-        std::setlocale(LC_ALL, savedLocale.c_str());
-    }};
-
-    const char *const name = "de_DE.UTF-8";
-    QTemporaryDir localeDir;
-    bool have = std::setlocale(LC_ALL, name) != nullptr;
-    if (!have) {
-        // Build the locale privately; glibc looks in LOCPATH first.
-        QProcess localedef;
-        localedef.start(QStringLiteral("localedef"),
-                        {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
-                         QStringLiteral("UTF-8"), localeDir.filePath(QString::fromLatin1(name))});
-        if (localedef.waitForFinished(120000)) {
-            qputenv("LOCPATH", QFile::encodeName(localeDir.path()));
-            have = std::setlocale(LC_ALL, name) != nullptr;
-        }
-    }
-    if (!have)
+    const KyGermanNumericLocale german;
+    if (!german.active())
         QSKIP("no de_DE.UTF-8 locale installed and localedef could not build one: "
               "the decimal-comma case is not covered");
 
