@@ -1,0 +1,100 @@
+// The usage arithmetic that every source of readings shares: how the
+// kernel's accounting modes fold into the meter's four states, how two
+// readings of a counter become a difference, and how one interval's
+// differences become fractions. Pure functions, no I/O, no Qt; the local
+// sampler and the fleet meter both stand on them. Internal: not installed.
+#ifndef KYUSAGEMATH_H
+#define KYUSAGEMATH_H
+
+#include <cmath>
+#include <cstdint>
+
+namespace kyusage {
+
+// The kernel's modes, in /proc/stat's column order (node_exporter's "mode"
+// label uses the same words). guest and guest_nice are left out on
+// purpose: the kernel already counts them inside user and nice.
+enum Mode { ModeUser, ModeNice, ModeSystem, ModeIdle, ModeIowait, ModeIrq, ModeSoftirq, ModeSteal, ModeCount };
+
+// The meter's states, in the order of the Mach CPU_STATE_* indices.
+enum State { StateUser, StateSystem, StateIdle, StateNice, StateCount };
+
+// user -> user, nice -> nice, system + irq + softirq + steal -> system,
+// idle + iowait -> idle.
+constexpr State stateOfMode(Mode m)
+{
+    return m == ModeUser ? StateUser
+         : m == ModeNice ? StateNice
+         : (m == ModeIdle || m == ModeIowait) ? StateIdle
+                                               : StateSystem;
+}
+
+template <typename T>
+void foldModes(const T modes[ModeCount], T states[StateCount])
+{
+    for (int s = 0; s < StateCount; ++s)
+        states[s] = T();
+    for (int m = 0; m < ModeCount; ++m)
+        states[stateOfMode(Mode(m))] += modes[m];
+}
+
+// A counter that stepped back (a host rebooted, an exporter restarted, idle
+// time on a tickless kernel) adds nothing rather than a huge number.
+inline std::uint64_t counterDelta(std::uint64_t now, std::uint64_t then)
+{
+    return now >= then ? now - then : 0;
+}
+
+// The same for counters in seconds; NaN and infinities add nothing either.
+inline double counterDelta(double now, double then)
+{
+    const double d = now - then;
+    return std::isfinite(d) && d > 0.0 ? d : 0.0;
+}
+
+// Ticks handed over as their low 32 bits wrap; the difference is taken
+// modulo 2^32. An advance of 2^31 ticks or more in one reading (248 days
+// at 100 Hz) cannot be real, so it is treated like a step back.
+inline std::uint32_t tickDelta(std::uint32_t now, std::uint32_t then)
+{
+    const std::uint32_t d = now - then;
+    return d >= 0x80000000u ? 0u : d;
+}
+
+// One interval's differences per state as shares of their sum. An interval
+// in which nothing moved gives all zeros and ran == false: a processor that
+// is online always accrues idle time, so it was offline the whole time.
+struct Split {
+    double user = 0.0;
+    double system = 0.0;
+    double nice = 0.0;
+    double idle = 0.0;
+    bool ran = false;
+};
+
+template <typename T>
+Split splitOf(const T d[StateCount])
+{
+    Split s;
+    const double total = double(d[StateUser]) + double(d[StateSystem]) + double(d[StateIdle])
+                       + double(d[StateNice]);
+    if (!(total > 0.0) || !std::isfinite(total))
+        return s;
+    s.user = double(d[StateUser]) / total;
+    s.system = double(d[StateSystem]) / total;
+    s.nice = double(d[StateNice]) / total;
+    s.idle = double(d[StateIdle]) / total;
+    s.ran = true;
+    return s;
+}
+
+// The busy fraction a cell shows, in [0, 1] whatever the input (NaN gives 0).
+inline float busyFraction(double system, double nice, double user)
+{
+    const float f = float(system + nice + user);
+    return f > 0.0f ? (f < 1.0f ? f : 1.0f) : 0.0f;
+}
+
+} // namespace kyusage
+
+#endif // KYUSAGEMATH_H
