@@ -20,9 +20,16 @@ static_assert(int(kyusage::StateCount) == int(kysys::CPU_STATE_MAX)
                   && int(kyusage::StateNice) == int(kysys::CPU_STATE_NICE),
               "state order");
 
+// What a reading leaves behind: the tick differences, four per processor
+// in the state order, taken once at record time. The shares are divided
+// out only when someone asks, so sampling stays as cheap as it was.
+struct Interval {
+    std::vector<std::uint32_t> deltas;
+};
+
 struct Table {
     std::mutex mutex;
-    std::unordered_map<const KyMacCpuStatus *, std::vector<kyusage::Split>> intervals;
+    std::unordered_map<const KyMacCpuStatus *, Interval> intervals;
 };
 
 // Never destroyed: samplers may outlive static destruction order.
@@ -40,18 +47,15 @@ void recordInterval(const KyMacCpuStatus *sampler, const kysys::natural_t *now,
     Table &t = table();
     std::lock_guard<std::mutex> lock(t.mutex);
     try {
-        std::vector<kyusage::Split> &splits = t.intervals[sampler];
-        splits.resize(count);
-        for (kysys::natural_t i = 0; i < count; ++i) {
-            if (i >= known || !now || !then) {
-                splits[i] = kyusage::Split();
-                continue;
-            }
-            std::uint32_t d[kyusage::StateCount];
-            for (int s = 0; s < kyusage::StateCount; ++s)
-                d[s] = kyusage::tickDelta(now[std::size_t(i) * kysys::CPU_STATE_MAX + s], then[std::size_t(i) * kysys::CPU_STATE_MAX + s]);
-            splits[i] = kyusage::splitOf(d);
-        }
+        std::vector<std::uint32_t> &deltas = t.intervals[sampler].deltas;
+        const std::size_t elements = std::size_t(count) * kysys::CPU_STATE_MAX;
+        deltas.resize(elements);
+        // Processors without a baseline gained nothing we could measure.
+        const std::size_t measured = (now && then) ? std::size_t(known < count ? known : count) * kysys::CPU_STATE_MAX : 0;
+        for (std::size_t k = 0; k < measured; ++k)
+            deltas[k] = kyusage::tickDelta(now[k], then[k]);
+        for (std::size_t k = measured; k < elements; ++k)
+            deltas[k] = 0;
     } catch (const std::bad_alloc &) {
         // Without room the table says nothing rather than something stale.
         t.intervals.erase(sampler);
@@ -74,7 +78,11 @@ bool lastInterval(const KyMacCpuStatus *sampler, std::vector<kyusage::Split> &ou
         out.clear();
         return false;
     }
-    out = it->second;
+    const std::vector<std::uint32_t> &deltas = it->second.deltas;
+    const std::size_t count = deltas.size() / kysys::CPU_STATE_MAX;
+    out.resize(count);
+    for (std::size_t i = 0; i < count; ++i)
+        out[i] = kyusage::splitOf(&deltas[i * kysys::CPU_STATE_MAX]);
     return true;
 }
 
