@@ -22,6 +22,8 @@ public:
     QSize sizeHint() const override;
 
     // Green (active) or grey colour set; repaints when the value changes.
+    // A panel sets it on every refresh that feeds the cell: inactive while
+    // the cell's processor is offline.
     void setActive(bool active);
     bool isActive() const;
 
