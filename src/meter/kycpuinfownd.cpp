@@ -1,10 +1,14 @@
 #include "kycpuinfownd.h"
 
+#include <QAccessible>
 #include <QHBoxLayout>
 #include <QResizeEvent>
 #include <QTimer>
+#include <QToolTip>
 
+#include "kyaccessible.h"
 #include "kycpuinfowidget.h"
+#include "kycputooltip.h"
 
 KyCpuInfoWnd::KyCpuInfoWnd()
     : QWidget(nullptr, Qt::WindowFlags())
@@ -32,6 +36,11 @@ KyCpuInfoWnd::KyCpuInfoWnd()
     m_pTimer = new QTimer(this);
     connect(m_pTimer, SIGNAL(timeout()), this, SLOT(showCpuUsage()), Qt::AutoConnection);
     m_pTimer->start(1000);
+
+    // Hover texts and screen-reader interfaces; neither costs a refresh
+    // anything until someone hovers or a screen reader is active.
+    kymeter::installTooltips(this, m_cpuWidgets);
+    kymeter::installMeterAccessibility();
 }
 
 KyCpuInfoWnd::~KyCpuInfoWnd()
@@ -77,6 +86,11 @@ void KyCpuInfoWnd::showCpuUsage()
     const int fed = qMin(m_cpuWidgets.size(), m_cpuUsages.size());
     for (int i = 0; i < fed; ++i)
         m_cpuWidgets.at(i)->addCpuInfo(m_cpuUsages.at(i));
+
+    if (QToolTip::isVisible())
+        kymeter::followTooltip(this);
+    if (QAccessible::isActive())
+        kymeter::announceRefresh(m_cpuWidgets, fed);
 
     Q_EMIT totleCpuUsage(text);
 }
