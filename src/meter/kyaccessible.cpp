@@ -5,6 +5,8 @@
 #include <QAccessibleWidget>
 #include <QVariant>
 
+#include <cmath>
+
 #include "kycellreading.h"
 #include "kycpuinfowidget.h"
 #include "kycpuinfownd.h"
@@ -138,7 +140,9 @@ double cellValue(const KyCpuInfoWidget *cell)
     const CellReading *r = cellReading(cell);
     if (!r || !r->online)
         return 0;
-    const double v = double(r->busy) * 100.0;
+    // To the tenth, as the hover text shows it: the float fraction would
+    // otherwise reach a screen reader as 44.9999988.
+    const double v = std::round(double(r->busy) * 1000.0) / 10.0;
     return v > 0 ? (v < 100 ? v : 100) : 0;
 }
 

@@ -30,8 +30,8 @@ void installMeterAccessibility();
 // refresh after that its description is empty.)
 void announceRefresh(const QList<KyCpuInfoWidget *> &cells, int fed);
 
-// A cell's value as screen readers get it: its busy percentage, 0 to 100,
-// or 0 for an offline processor or a cell not fed yet.
+// A cell's value as screen readers get it: its busy percentage to one
+// decimal, 0 to 100, or 0 for an offline processor or a cell not fed yet.
 double cellValue(const KyCpuInfoWidget *cell);
 
 } // namespace kymeter

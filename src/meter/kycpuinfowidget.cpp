@@ -6,6 +6,8 @@
 #include <QPen>
 #include <QRect>
 
+#include "kycellreading.h"
+
 namespace {
 
 // What m_active switches between: green while active, grey otherwise.
@@ -52,6 +54,7 @@ KyCpuInfoWidget::KyCpuInfoWidget(QWidget *parent)
 
 KyCpuInfoWidget::~KyCpuInfoWidget()
 {
+    kymeter::forgetCellReading(this);
 }
 
 QSize KyCpuInfoWidget::sizeHint() const

@@ -6,7 +6,11 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include <vector>
+
 #include "kyaccessible.h"
+#include "kycellreading.h"
+#include "kycpuinfoex_p.h"
 #include "kycpuinfowidget.h"
 #include "kycputooltip.h"
 
@@ -45,6 +49,10 @@ KyCpuInfoWnd::KyCpuInfoWnd()
 
 KyCpuInfoWnd::~KyCpuInfoWnd()
 {
+    // The cells outlive this body by a moment (the base class deletes them);
+    // nobody should read a processor's figures from a panel that is going.
+    for (const KyCpuInfoWidget *cell : m_cpuWidgets)
+        kymeter::forgetCellReading(cell);
 }
 
 int KyCpuInfoWnd::maxInfoWidth() const
@@ -83,9 +91,28 @@ void KyCpuInfoWnd::showCpuUsage()
     // stop whatever the user's locale (libc's printf would not promise that).
     const QString text = QString::asprintf("CPU:%5.2f%%", double(total));
 
+    // A processor that gained no ticks was offline the whole interval: its
+    // cell goes grey until it runs again. When none ran at all, the interval
+    // was too short to tell (a direct call right after a tick): the cells
+    // keep what they showed. Missing splits mean online.
+    std::vector<kyusage::Split> splits;
+    if (!m_cpuUsages.isEmpty())
+        kymeter::lastInterval(&m_cpuInfo, splits);
+    bool anyRan = false;
+    for (const kyusage::Split &split : splits)
+        anyRan = anyRan || split.ran;
+
     const int fed = qMin(m_cpuWidgets.size(), m_cpuUsages.size());
-    for (int i = 0; i < fed; ++i)
-        m_cpuWidgets.at(i)->addCpuInfo(m_cpuUsages.at(i));
+    for (int i = 0; i < fed; ++i) {
+        KyCpuInfoWidget *cell = m_cpuWidgets.at(i);
+        const float busy = m_cpuUsages.at(i);
+        const std::size_t k = std::size_t(i);
+        const kyusage::Split split = k < splits.size() ? splits[k] : kyusage::Split();
+        const bool online = k >= splits.size() || split.ran || (!anyRan && cell->isActive());
+        kymeter::setCellReading(cell, kymeter::CellReading{i, online, busy, split.user, split.system, split.nice});
+        cell->setActive(online);
+        cell->addCpuInfo(busy);
+    }
 
     if (QToolTip::isVisible())
         kymeter::followTooltip(this);

@@ -141,6 +141,14 @@ void TestKyAccessible::panelAndCells()
     // The value follows the next refresh.
     m.refresh(90);
     QCOMPARE(panel->child(1)->valueInterface()->currentValue().toDouble(), 90.0);
+
+    // A processor that gains no ticks is offline: unavailable, reading 0.
+    m.machine.setStat({{0, 100, 0, 100, 1200, 0, 0, 0, 0}, {1, 190, 15, 130, 1165, 0, 0, 0, 0}});
+    m.panel->showCpuUsage();
+    QVERIFY(!panel->child(1)->state().disabled);
+    QVERIFY(panel->child(0)->state().disabled);
+    QCOMPARE(panel->child(0)->valueInterface()->currentValue().toDouble(), 0.0);
+    QCOMPARE(panel->child(0)->text(QAccessible::Description), QStringLiteral("CPU 0: offline"));
 }
 
 void TestKyAccessible::panelDescriptionIsTheTotal()

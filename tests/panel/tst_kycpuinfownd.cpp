@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "kycellreading.h"
 #include "kycpuinfoex.h"
 #include "kycpuinfowidget.h"
 #include "kycpuinfownd.h"
@@ -28,6 +29,7 @@ namespace {
 const QRgb kBorder = qRgb(87, 201, 65);
 const QRgb kBar = qRgb(133, 216, 117);
 const QRgb kUnpainted = qRgb(255, 0, 255);
+const QRgb kInactiveBorder = qRgb(133, 133, 133);
 
 // A fixture machine with a panel embedded in a shown host window, as a host
 // application would have it. Child widgets of a visible window get their
@@ -127,6 +129,7 @@ private Q_SLOTS:
     void directCallSamplesAfresh();
     void cellsAndFractionsDiffer_data();
     void cellsAndFractionsDiffer();
+    void offlineProcessorGoesGrey();
     void noSignalAfterDestruction();
     void metaObject();
     void stringBasedConnections();
@@ -412,11 +415,13 @@ void TestKyCpuInfoWnd::cellsAndFractionsDiffer_data()
 {
     QTest::addColumn<int>("cachedCount");
     QTest::addColumn<QString>("text");
-    // More cells than the machine reports processors: the extra ones wait.
-    QTest::newRow("6 cells, 4 fractions") << 6 << "CPU:66.67%";
-    // Fewer cells: the extra fractions are left over (and count in the
-    // total, which is divided by the cached count).
-    QTest::newRow("2 cells, 4 fractions") << 2 << "CPU:200.00%";
+    // The total is the mean over the processors that ran, whatever count
+    // was cached. More cells than the machine reports processors: the
+    // extra ones wait.
+    QTest::newRow("6 cells, 4 fractions") << 6 << "CPU:100.00%";
+    // Fewer cells: the extra fractions are left over, and the total still
+    // cannot pass 100 %.
+    QTest::newRow("2 cells, 4 fractions") << 2 << "CPU:100.00%";
 }
 
 void TestKyCpuInfoWnd::cellsAndFractionsDiffer()
@@ -452,6 +457,81 @@ void TestKyCpuInfoWnd::cellsAndFractionsDiffer()
     QCOMPARE(lastText(spy), text);
     for (int i = 0; i < cells.size(); ++i)
         QCOMPARE(Rig::paint(cells.at(i)).pixel(0, 0), i < 4 ? kBorder : kUnpainted);
+}
+
+// A processor that drops out of /proc/stat (hot-unplugged) while still
+// present: its cell goes grey and out of the total, and comes back with the
+// processor. What the panel fed each cell is on record throughout.
+void TestKyCpuInfoWnd::offlineProcessorGoesGrey()
+{
+    typedef KyFixtureMachine::Cpu Cpu;
+    KyFixtureMachine machine;
+    QList<Cpu> cpus;
+    for (int i = 0; i < 4; ++i)
+        cpus.append(Cpu{i, 100, 0, 100, 1000, 0, 0, 0, 0});
+    machine.makeMachine(4);
+    machine.use();
+    CKyCpuInfoEx::m_nCpuNumber = 0;
+    QWidget host;
+    auto *panel = new KyCpuInfoWnd;
+    panel->setParent(&host);
+    host.resize(600, 60);
+    host.show();
+    const QList<KyCpuInfoWidget *> cells = panel->findChildren<KyCpuInfoWidget *>();
+    QCOMPARE(cells.size(), 4);
+    for (KyCpuInfoWidget *cell : cells)
+        QVERIFY(!kymeter::cellReading(cell));
+    QSignalSpy spy(panel, &KyCpuInfoWnd::totleCpuUsage);
+
+    // Each step: which processors are listed, then the expected total.
+    struct Step {
+        QList<int> listed;
+        QString text;
+    };
+    const Step steps[] = {
+        {{0, 1, 2, 3}, QStringLiteral("CPU:25.00%")},
+        {{0, 2, 3}, QStringLiteral("CPU:33.33%")}, // cpu1 gone: the mean over three
+        {{0, 2, 3}, QStringLiteral("CPU:33.33%")},
+        {{0, 1, 2, 3}, QStringLiteral("CPU:25.00%")}, // back, measured from its return
+    };
+    for (const Step &step : steps) {
+        QList<Cpu> listed;
+        for (int i : step.listed) {
+            // cpu0 busy, the others idle; an unlisted one stands still.
+            cpus[i].user += i == 0 ? 100 : 0;
+            cpus[i].idle += i == 0 ? 0 : 100;
+            listed.append(cpus[i]);
+        }
+        machine.setStat(listed);
+        panel->showCpuUsage();
+        QCOMPARE(lastText(spy), step.text);
+        for (int i = 0; i < 4; ++i) {
+            const bool online = step.listed.contains(i);
+            QCOMPARE(cells.at(i)->isActive(), online);
+            QCOMPARE(Rig::paint(cells.at(i)).pixel(0, 0), online ? kBorder : kInactiveBorder);
+            const kymeter::CellReading *reading = kymeter::cellReading(cells.at(i));
+            QVERIFY(reading);
+            QCOMPARE(reading->cpu, i);
+            QCOMPARE(reading->online, online);
+            QCOMPARE(reading->busy, i == 0 ? 1.0f : 0.0f);
+            QCOMPARE(reading->user, i == 0 ? 1.0 : 0.0);
+            QCOMPARE(reading->system + reading->nice, 0.0);
+        }
+    }
+
+    // An immediate second call sees no ticks anywhere: too short to tell,
+    // so nobody goes grey.
+    panel->showCpuUsage();
+    QCOMPARE(lastText(spy), QStringLiteral("CPU: 0.00%"));
+    for (KyCpuInfoWidget *cell : cells) {
+        QVERIFY(cell->isActive());
+        QVERIFY(kymeter::cellReading(cell)->online);
+    }
+
+    // The readings go with the panel.
+    const KyCpuInfoWidget *first = cells.at(0);
+    delete panel;
+    QVERIFY(!kymeter::cellReading(first));
 }
 
 void TestKyCpuInfoWnd::noSignalAfterDestruction()

@@ -120,8 +120,8 @@ void TestKyCpuTooltip::hoveredCellShowsItsProcessor()
     hover(cells.at(1));
     QVERIFY(!QToolTip::isVisible());
 
-    // cpu1: 30 user, 10 system, 5 nice, 55 idle ticks in the interval.
-    machine.setStat({{0, 100, 0, 100, 1000, 0, 0, 0, 0}, {1, 130, 5, 110, 1055, 0, 0, 0, 0}});
+    // cpu0 idle; cpu1: 30 user, 10 system, 5 nice, 55 idle ticks.
+    machine.setStat({{0, 100, 0, 100, 1100, 0, 0, 0, 0}, {1, 130, 5, 110, 1055, 0, 0, 0, 0}});
     panel.showCpuUsage();
     hover(cells.at(1));
     QVERIFY(QToolTip::isVisible());
@@ -131,6 +131,11 @@ void TestKyCpuTooltip::hoveredCellShowsItsProcessor()
     hover(cells.at(0));
     QCOMPARE(QToolTip::text(), QStringLiteral("CPU 0: 0.0 %\nuser 0.0 %, system 0.0 %, nice 0.0 %\n"
                                               "800 MHz, efficiency core"));
+
+    // cpu0 gains no ticks: it went offline, and says so, without a clock.
+    machine.setStat({{0, 100, 0, 100, 1100, 0, 0, 0, 0}, {1, 130, 5, 110, 1155, 0, 0, 0, 0}});
+    panel.showCpuUsage();
+    QCOMPARE(QToolTip::text(), QStringLiteral("CPU 0: offline"));
     QToolTip::hideText();
 }
 
