@@ -69,6 +69,7 @@
 #define KYSYSQUERY_H
 
 #include "kymachtypes.h"
+#include "kykernelfile.h"
 
 // Callers name the functions with the namespace (kysys::sysctl) so that
 // glibc's own getloadavg never makes a call ambiguous; the constants and
