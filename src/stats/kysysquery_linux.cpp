@@ -69,6 +69,9 @@ struct Layer {
     std::vector<kyproc::StatCpuLine> lines;
     std::vector<CpuState> cpus;
     std::uint64_t generation = 0;
+    // Counts KySetSystemRoots calls, so that a sampler can tell a reading
+    // of another machine from one of its own (see readingRoots()).
+    std::uint64_t roots = 0;
 
     // Without a present list: the highest processor + 1 of the successful
     // readings since the roots were set (0: none yet), so that one going
@@ -97,6 +100,7 @@ struct Layer {
     void setRoots(const char *proc, const char *sys)
     {
         setCurrentRoots(proc, sys);
+        ++roots;
         procRoot = currentRoot(Root::Proc);
         sysRoot = currentRoot(Root::Sys);
         stat.setPath(procRoot + "/stat");
@@ -112,6 +116,13 @@ struct Layer {
         listed.clear();
     }
 };
+
+// The roots generation of the calling thread's last successful tick
+// reading: per thread, so that another thread's reading in between cannot
+// stand in for this one's.
+thread_local std::uint64_t t_readingRoots = 0;
+
+void (*g_rootsChangedHook)() = nullptr;
 
 // Never destroyed: samplers may outlive static destruction order.
 Layer &layer()
@@ -466,6 +477,7 @@ kern_return_t host_processor_info(host_t host, processor_flavor_t flavor,
 
     l.anyReading = true;
     l.listed.swap(l.listing);
+    t_readingRoots = l.roots;
     *out_processor_count = n;
     *out_processor_info = reinterpret_cast<processor_info_array_t>(out);
     *out_processor_infoCnt = static_cast<mach_msg_type_number_t>(elements);
@@ -610,13 +622,27 @@ int getloadavg(double loadavg[], int nelem)
     return count;
 }
 
+std::uint64_t readingRoots()
+{
+    return t_readingRoots;
+}
+
+void setRootsChangedHook(void (*hook)())
+{
+    g_rootsChangedHook = hook;
+}
+
 } // namespace kysys
 
 void KySetSystemRoots(const char *procRoot, const char *sysRoot)
 {
-    kysys::Layer &l = kysys::layer();
-    std::lock_guard<std::mutex> lock(l.mutex);
-    l.setRoots(procRoot, sysRoot);
+    {
+        kysys::Layer &l = kysys::layer();
+        std::lock_guard<std::mutex> lock(l.mutex);
+        l.setRoots(procRoot, sysRoot);
+    }
+    if (kysys::g_rootsChangedHook)
+        kysys::g_rootsChangedHook();
 }
 
 const char *KyProcRoot()
