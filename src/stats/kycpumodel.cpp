@@ -3,7 +3,7 @@
 #include "kycpumodel.h"
 #include "kycpumodelname.h"
 
-#include "kykernelfile_standin.h"
+#include "kykernelfile.h"
 #include "kyprocparse.h"
 
 #include <charconv>
