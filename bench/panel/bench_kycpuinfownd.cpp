@@ -1,8 +1,17 @@
 // One refresh of the meter as the timer drives it: a sample of the fixture
 // machine, every cell fed, the signal, and the repaint of the shown panel
-// that follows. Also checks that memory stays flat over a long run.
+// that follows; the same while a cell's tooltip is shown and follows the
+// refreshes. Also checks that memory stays flat over a long run.
+//
+// BM_Refresh is the figure for a meter nobody hovers and no screen reader
+// watches: set against the same benchmark built from a panel without the
+// hover and accessibility calls (the kymeter:: lines in kycpuinfownd.cpp),
+// it shows what those cost there.
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QList>
 #include <QString>
 
@@ -117,6 +126,38 @@ void BM_Refresh(benchmark::State &state)
     state.counters["cells"] = n;
 }
 
+// While a tooltip is shown, each refresh rebuilds it, reading that one
+// processor's clock and core type.
+void BM_RefreshTooltipShown(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    MovingMachine machine(n);
+    std::unique_ptr<KyCpuInfoWnd> panel = showPanel(n);
+    for (int i = 0; i < 50; ++i) {
+        machine.step();
+        refresh(*panel);
+    }
+    KyCpuInfoWidget *cell = panel->findChildren<KyCpuInfoWidget *>().value(0);
+    const QPoint local(cell->width() / 2, cell->height() / 2);
+    QHelpEvent ask(QEvent::ToolTip, local, cell->mapToGlobal(local));
+    QApplication::sendEvent(cell, &ask);
+    if (!QToolTip::isVisible()) {
+        state.SkipWithError("the tooltip did not show");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        machine.step();
+        state.ResumeTiming();
+        refresh(*panel);
+    }
+    const bool stillShown = QToolTip::isVisible();
+    QToolTip::hideText();
+    if (!stillShown)
+        state.SkipWithError("the tooltip went away during the run");
+    state.counters["cells"] = n;
+}
+
 void BM_MemoryOver100kRefreshes(benchmark::State &state)
 {
     const int n = int(state.range(0));
@@ -143,6 +184,7 @@ void BM_MemoryOver100kRefreshes(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_Refresh)->Arg(4)->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RefreshTooltipShown)->Arg(4)->Arg(64)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemoryOver100kRefreshes)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
