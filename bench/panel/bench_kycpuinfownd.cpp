@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QAccessible>
 #include <QHelpEvent>
 #include <QToolTip>
 #include <QList>
@@ -158,6 +159,40 @@ void BM_RefreshTooltipShown(benchmark::State &state)
     state.counters["cells"] = n;
 }
 
+// What a refresh pays for the hooks when nobody hovers and no screen reader
+// is active: the two checks it makes, and per cell the event filter's look
+// at each event the cell gets (one paint per refresh). Set the filtered
+// event against BM_CellEventUnfiltered, the same event to a cell of no
+// panel.
+void BM_RefreshChecksIdle(benchmark::State &state)
+{
+    for (auto _ : state) {
+        bool busy = QToolTip::isVisible();
+        busy = QAccessible::isActive() || busy;
+        benchmark::DoNotOptimize(busy);
+    }
+}
+
+void cellEvent(benchmark::State &state, KyCpuInfoWidget *cell)
+{
+    QEvent event(QEvent::User);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QCoreApplication::sendEvent(cell, &event));
+}
+
+void BM_CellEventFiltered(benchmark::State &state)
+{
+    MovingMachine machine(1);
+    std::unique_ptr<KyCpuInfoWnd> panel = showPanel(1);
+    cellEvent(state, panel->findChild<KyCpuInfoWidget *>());
+}
+
+void BM_CellEventUnfiltered(benchmark::State &state)
+{
+    KyCpuInfoWidget cell;
+    cellEvent(state, &cell);
+}
+
 void BM_MemoryOver100kRefreshes(benchmark::State &state)
 {
     const int n = int(state.range(0));
@@ -185,6 +220,9 @@ void BM_MemoryOver100kRefreshes(benchmark::State &state)
 
 BENCHMARK(BM_Refresh)->Arg(4)->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RefreshTooltipShown)->Arg(4)->Arg(64)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RefreshChecksIdle);
+BENCHMARK(BM_CellEventFiltered);
+BENCHMARK(BM_CellEventUnfiltered);
 BENCHMARK(BM_MemoryOver100kRefreshes)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
