@@ -10,11 +10,15 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace kysys {
 
 namespace {
+
+constexpr long kProcSuperMagic = 0x9fa0;
+constexpr long kSysfsMagic = 0x62656572;
 
 const char kDefaultProcRoot[] = "/proc";
 const char kDefaultSysRoot[] = "/sys";
@@ -166,25 +170,42 @@ void KeptFile::close()
     m_fd = -1;
 }
 
-long KeptFile::read(std::vector<char> &buf, std::size_t cap)
+bool KeptFile::ensureOpen()
 {
     // One stat of the path per reading: cheap next to making the text, and
     // the only way to notice that the path now names another file.
     struct stat now;
     if (::stat(m_path.c_str(), &now) != 0) {
         close();
-        return -1;
+        return false;
     }
     if (m_fd >= 0 && (!S_ISREG(now.st_mode) || now.st_dev != m_dev || now.st_ino != m_ino))
+        close();
+    // A file deleted and made anew may get the old inode number back; the
+    // one held is then unlinked. Kernel file systems never do that, so only
+    // other trees pay for the check.
+    struct stat held;
+    if (m_fd >= 0 && !m_onKernelFs && (::fstat(m_fd, &held) != 0 || held.st_nlink == 0))
         close();
     if (m_fd < 0) {
         struct stat st;
         m_fd = openKernelFileAt(AT_FDCWD, m_path.c_str(), &st);
         if (m_fd < 0)
-            return -1;
+            return false;
         m_dev = st.st_dev;
         m_ino = st.st_ino;
+        struct statfs fs;
+        m_onKernelFs = ::fstatfs(m_fd, &fs) == 0
+                    && (static_cast<long>(fs.f_type) == kProcSuperMagic
+                        || static_cast<long>(fs.f_type) == kSysfsMagic);
     }
+    return true;
+}
+
+long KeptFile::read(std::vector<char> &buf, std::size_t cap)
+{
+    if (!ensureOpen())
+        return -1;
     const long n = readWholeAt0(m_fd, buf, cap);
     if (n < 0) {
         const int saved = errno;
@@ -192,6 +213,28 @@ long KeptFile::read(std::vector<char> &buf, std::size_t cap)
         errno = saved;
     }
     return n;
+}
+
+long KeptFile::readStart(char *dst, std::size_t size)
+{
+    if (!ensureOpen())
+        return -1;
+    std::size_t total = 0;
+    while (total < size) {
+        const ssize_t n = ::pread(m_fd, dst + total, size - total, static_cast<off_t>(total));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int saved = errno;
+            close();
+            errno = saved;
+            return -1;
+        }
+        if (n == 0)
+            break;
+        total += static_cast<std::size_t>(n);
+    }
+    return static_cast<long>(total);
 }
 
 } // namespace kysys

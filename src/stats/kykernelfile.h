@@ -81,11 +81,18 @@ public:
     // Returns the length read into buf, or -1 with errno set.
     long read(std::vector<char> &buf, std::size_t cap = kMaxKernelFileSize);
 
+    // Reads at most size bytes from the start of the file into dst, for a
+    // file whose start is all that counts. Returns the length or -1.
+    long readStart(char *dst, std::size_t size);
+
 private:
+    bool ensureOpen();
+
     std::string m_path;
     int m_fd = -1;
     dev_t m_dev = 0;
     ino_t m_ino = 0;
+    bool m_onKernelFs = false; // procfs or sysfs, which never unlink a file
 };
 
 } // namespace kysys

@@ -302,15 +302,43 @@ try {
     return false;
 }
 
-// Counts the processes in procfs and sums their threads.
+// One process's thread count. On procfs the link count of <pid>/task is 2
+// plus its threads (the same figure as num_threads in <pid>/stat), so one
+// fstatat does it: opening, reading and parsing the stat file costs the
+// kernel a whole status text per process, some 80 CPU samples' worth on a
+// desktop. A tree that does not keep that count (no task directory, fewer
+// than three links) is asked through the stat file, as before. 1 counted,
+// 0 gone (not counted), -1 malformed, -2 out of memory.
+int threadsOf(int dfd, const char *name, std::vector<char> &buf, std::uint64_t *threads)
+{
+    char path[NAME_MAX + 8];
+    std::snprintf(path, sizeof(path), "%s/task", name);
+    struct stat st;
+    if (::fstatat(dfd, path, &st, 0) == 0 && S_ISDIR(st.st_mode) && st.st_nlink > 2) {
+        *threads = static_cast<std::uint64_t>(st.st_nlink) - 2;
+        return 1;
+    }
+    std::snprintf(path, sizeof(path), "%s/stat", name);
+    const int fd = openKernelFileAt(dfd, path);
+    if (fd < 0)
+        return 0; // the process went away, or is not ours to see
+    const long n = readWholeAt0(fd, buf);
+    const bool noMemory = n < 0 && errno == ENOMEM;
+    ::close(fd);
+    if (noMemory)
+        return -2;
+    if (n <= 0)
+        return 0; // it went away while we read
+    return kyproc::parsePidStatThreads(buf.data(), static_cast<std::size_t>(n), threads) ? 1 : -1;
+}
+
+// Counts the processes in procfs (its numeric entries) and sums their
+// threads. The same two figures inside a PID namespace: both come from the
+// processes this procfs shows, never from host-wide counts such as
+// /proc/loadavg's.
 bool countTasks(Layer &l, std::uint64_t *tasks, std::uint64_t *threads)
 {
     std::vector<char> buf;
-    try {
-        buf.resize(4096);
-    } catch (const std::bad_alloc &) {
-        return false;
-    }
     DIR *dir = ::opendir(l.procRoot.c_str());
     if (!dir)
         return false;
@@ -327,22 +355,11 @@ bool countTasks(Layer &l, std::uint64_t *tasks, std::uint64_t *threads)
                 digits = false;
         if (!digits)
             continue;
-        char path[NAME_MAX + 8];
-        std::snprintf(path, sizeof(path), "%s/stat", name);
-        const int fd = openKernelFileAt(dfd, path);
-        if (fd < 0)
-            continue; // the process went away, or is not ours to see
-        const long n = readWholeAt0(fd, buf);
-        const bool noMemory = n < 0 && errno == ENOMEM;
-        ::close(fd);
-        if (noMemory) {
-            ok = false;
-            break;
-        }
-        if (n <= 0)
-            continue; // it went away while we read
         std::uint64_t t = 0;
-        if (!kyproc::parsePidStatThreads(buf.data(), static_cast<std::size_t>(n), &t)) {
+        const int got = threadsOf(dfd, name, buf, &t);
+        if (got == 0)
+            continue;
+        if (got < 0) {
             ok = false;
             break;
         }
@@ -604,9 +621,9 @@ int getloadavg(double loadavg[], int nelem)
 {
     Layer &l = layer();
     std::lock_guard<std::mutex> lock(l.mutex);
-    // The text is a line of five short fields; anything near 4 KiB is no
-    // load average.
-    const long total = l.loadavg.read(l.smallBuffer, 4095);
+    // The text is a line of five short fields: only its start counts.
+    char buf[256];
+    const long total = l.loadavg.readStart(buf, sizeof buf);
     if (total <= 0)
         return -1;
     if (nelem <= 0)
@@ -614,7 +631,7 @@ int getloadavg(double loadavg[], int nelem)
     if (!loadavg)
         return -1;
     double values[3];
-    if (!kyproc::parseLoadAvg(l.smallBuffer.data(), static_cast<std::size_t>(total), values))
+    if (!kyproc::parseLoadAvg(buf, static_cast<std::size_t>(total), values))
         return -1;
     const int count = nelem > 3 ? 3 : nelem;
     for (int i = 0; i < count; ++i)
