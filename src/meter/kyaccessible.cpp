@@ -105,8 +105,11 @@ private:
     {
         if (const CellReading *r = cellReading(cell()))
             return r->cpu;
+        const QWidget *panel = widget()->parentWidget();
+        if (!panel)
+            return 0; // taken out of its panel after the interface was made
         const QList<KyCpuInfoWidget *> cells =
-            widget()->parentWidget()->findChildren<KyCpuInfoWidget *>(QString(), Qt::FindDirectChildrenOnly);
+            panel->findChildren<KyCpuInfoWidget *>(QString(), Qt::FindDirectChildrenOnly);
         return int(cells.indexOf(const_cast<KyCpuInfoWidget *>(cell())));
     }
 };
