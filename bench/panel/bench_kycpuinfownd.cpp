@@ -1,8 +1,18 @@
 // One refresh of the meter as the timer drives it: a sample of the fixture
 // machine, every cell fed, the signal, and the repaint of the shown panel
-// that follows. Also checks that memory stays flat over a long run.
+// that follows; the same while a cell's tooltip is shown and follows the
+// refreshes. Also checks that memory stays flat over a long run.
+//
+// BM_Refresh is the figure for a meter nobody hovers and no screen reader
+// watches: set against the same benchmark built from a panel without the
+// hover and accessibility calls (the kymeter:: lines in kycpuinfownd.cpp),
+// it shows what those cost there.
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QAccessible>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QList>
 #include <QString>
 
@@ -117,6 +127,72 @@ void BM_Refresh(benchmark::State &state)
     state.counters["cells"] = n;
 }
 
+// While a tooltip is shown, each refresh rebuilds it, reading that one
+// processor's clock and core type.
+void BM_RefreshTooltipShown(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    MovingMachine machine(n);
+    std::unique_ptr<KyCpuInfoWnd> panel = showPanel(n);
+    for (int i = 0; i < 50; ++i) {
+        machine.step();
+        refresh(*panel);
+    }
+    KyCpuInfoWidget *cell = panel->findChildren<KyCpuInfoWidget *>().value(0);
+    const QPoint local(cell->width() / 2, cell->height() / 2);
+    QHelpEvent ask(QEvent::ToolTip, local, cell->mapToGlobal(local));
+    QApplication::sendEvent(cell, &ask);
+    if (!QToolTip::isVisible()) {
+        state.SkipWithError("the tooltip did not show");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        machine.step();
+        state.ResumeTiming();
+        refresh(*panel);
+    }
+    const bool stillShown = QToolTip::isVisible();
+    QToolTip::hideText();
+    if (!stillShown)
+        state.SkipWithError("the tooltip went away during the run");
+    state.counters["cells"] = n;
+}
+
+// What a refresh pays for the hooks when nobody hovers and no screen reader
+// is active: the two checks it makes, and per cell the event filter's look
+// at each event the cell gets (one paint per refresh). Set the filtered
+// event against BM_CellEventUnfiltered, the same event to a cell of no
+// panel.
+void BM_RefreshChecksIdle(benchmark::State &state)
+{
+    for (auto _ : state) {
+        bool busy = QToolTip::isVisible();
+        busy = QAccessible::isActive() || busy;
+        benchmark::DoNotOptimize(busy);
+    }
+}
+
+void cellEvent(benchmark::State &state, KyCpuInfoWidget *cell)
+{
+    QEvent event(QEvent::User);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QCoreApplication::sendEvent(cell, &event));
+}
+
+void BM_CellEventFiltered(benchmark::State &state)
+{
+    MovingMachine machine(1);
+    std::unique_ptr<KyCpuInfoWnd> panel = showPanel(1);
+    cellEvent(state, panel->findChild<KyCpuInfoWidget *>());
+}
+
+void BM_CellEventUnfiltered(benchmark::State &state)
+{
+    KyCpuInfoWidget cell;
+    cellEvent(state, &cell);
+}
+
 void BM_MemoryOver100kRefreshes(benchmark::State &state)
 {
     const int n = int(state.range(0));
@@ -143,6 +219,10 @@ void BM_MemoryOver100kRefreshes(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_Refresh)->Arg(4)->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RefreshTooltipShown)->Arg(4)->Arg(64)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RefreshChecksIdle);
+BENCHMARK(BM_CellEventFiltered);
+BENCHMARK(BM_CellEventUnfiltered);
 BENCHMARK(BM_MemoryOver100kRefreshes)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)

@@ -19,6 +19,7 @@
 #include "kycpuinfoex.h"
 #include "kycpuinfownd.h"
 #include "kycpuinfowidget.h"
+#include "kycpumodelname.h"
 #include "kymaccpustatus.h"
 
 namespace {
@@ -133,8 +134,10 @@ int main(int argc, char *argv[])
     layout->addLayout(form);
     layout->addStretch(1);
 
+    // getCpuName answers "Unknown" by design; the model name is the real
+    // one, and it does not change while we run.
+    name->setText(QString::fromLocal8Bit(KyCpuModelName().c_str()));
     auto refreshTexts = [&]() {
-        name->setText(text(&KyMacCpuStatus::getCpuName, status));
         speed->setText(text(&KyMacCpuStatus::getCpuSpeed, status));
         load->setText(text(&KyMacCpuStatus::loadAverage, status));
         tasks->setText(text(&KyMacCpuStatus::currentProcessorTasks, status));

@@ -1,16 +1,20 @@
 #include "kycpuinfownd.h"
 
+#include <QAccessible>
 #include <QBoxLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <QResizeEvent>
 #include <QTimer>
+#include <QToolTip>
 
 #include <vector>
 
+#include "kyaccessible.h"
 #include "kycellreading.h"
 #include "kycpuinfoex_p.h"
 #include "kycpuinfowidget.h"
+#include "kycputooltip.h"
 #include "kylayoutmath.h"
 
 KyCpuInfoWnd::KyCpuInfoWnd()
@@ -39,6 +43,11 @@ KyCpuInfoWnd::KyCpuInfoWnd()
     m_pTimer = new QTimer(this);
     connect(m_pTimer, SIGNAL(timeout()), this, SLOT(showCpuUsage()), Qt::AutoConnection);
     m_pTimer->start(1000);
+
+    // Hover texts and screen-reader interfaces; neither costs a refresh
+    // anything until someone hovers or a screen reader is active.
+    kymeter::installTooltips(this, m_cpuWidgets);
+    kymeter::installMeterAccessibility();
 }
 
 KyCpuInfoWnd::~KyCpuInfoWnd()
@@ -134,6 +143,11 @@ void KyCpuInfoWnd::showCpuUsage()
         cell->setActive(online);
         cell->addCpuInfo(busy);
     }
+
+    if (QToolTip::isVisible())
+        kymeter::followTooltip(this);
+    if (QAccessible::isActive())
+        kymeter::announceRefresh(m_cpuWidgets, fed);
 
     Q_EMIT totleCpuUsage(text);
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include <kycpuinfownd.h>
+#include <kycpumodelname.h>
 #include <kymaccpustatus.h>
 
 int main(int argc, char **argv)
@@ -21,6 +22,8 @@ int main(int argc, char **argv)
     std::string speed;
     status.getCpuSpeed(speed);
 
-    std::printf("%s %s\n", qPrintable(last), speed.c_str());
-    return last.startsWith(QLatin1String("CPU:")) ? 0 : 1;
+    const std::string model = KyCpuModelName();
+
+    std::printf("%s %s %s\n", qPrintable(last), speed.c_str(), model.c_str());
+    return last.startsWith(QLatin1String("CPU:")) && !model.empty() ? 0 : 1;
 }

@@ -1,0 +1,160 @@
+// Accessible interfaces for the panel and its cells, and their factory.
+#include "kyaccessible.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QVariant>
+
+#include <cmath>
+
+#include "kycellreading.h"
+#include "kycpuinfowidget.h"
+#include "kycpuinfownd.h"
+#include "kycputooltip.h"
+
+namespace kymeter {
+
+namespace {
+
+class PanelAccessible : public QAccessibleWidget
+{
+public:
+    // The interface exists only once something asked for it, so following
+    // the total from then on costs nothing to a meter nobody inspects.
+    explicit PanelAccessible(KyCpuInfoWnd *panel) : QAccessibleWidget(panel, QAccessible::Grouping)
+    {
+        m_follow = QObject::connect(panel, &KyCpuInfoWnd::totleCpuUsage, panel, [this](const QString &text) {
+            if (text == m_total)
+                return;
+            m_total = text;
+            if (QAccessible::isActive()) {
+                QAccessibleEvent changed(widget(), QAccessible::DescriptionChanged);
+                QAccessible::updateAccessibility(&changed);
+            }
+        });
+    }
+    ~PanelAccessible() override { QObject::disconnect(m_follow); }
+
+    // A name or description the host gave the widget wins over ours.
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return widget()->accessibleName().isEmpty() ? QStringLiteral("CPU usage") : widget()->accessibleName();
+        if (t == QAccessible::Description)
+            return widget()->accessibleDescription().isEmpty() ? m_total : widget()->accessibleDescription();
+        return QAccessibleWidget::text(t);
+    }
+
+private:
+    QMetaObject::Connection m_follow;
+    QString m_total;
+};
+
+class CellAccessible : public QAccessibleWidget, public QAccessibleValueInterface
+{
+public:
+    explicit CellAccessible(QWidget *cell) : QAccessibleWidget(cell, QAccessible::ProgressBar) {}
+
+    void *interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface *>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name) {
+            if (!widget()->accessibleName().isEmpty())
+                return widget()->accessibleName();
+            return QStringLiteral("CPU ") + QString::number(cpuNumber());
+        }
+        if (t == QAccessible::Description) {
+            if (!widget()->accessibleDescription().isEmpty())
+                return widget()->accessibleDescription();
+            // The hover text without its clock line: nothing is read from
+            // the kernel for a screen reader's question.
+            TooltipFacts facts;
+            return cellFacts(cell(), false, &facts) ? tooltipText(facts) : QString();
+        }
+        return QAccessibleWidget::text(t);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        const CellReading *r = cellReading(cell());
+        if (r && !r->online)
+            s.disabled = true;
+        s.readOnly = true;
+        return s;
+    }
+
+    QVariant currentValue() const override { return cellValue(cell()); }
+    void setCurrentValue(const QVariant &) override {} // the meter shows, it takes no input
+    QVariant maximumValue() const override { return 100.0; }
+    QVariant minimumValue() const override { return 0.0; }
+    QVariant minimumStepSize() const override { return 0.0; }
+
+private:
+    const KyCpuInfoWidget *cell() const { return static_cast<const KyCpuInfoWidget *>(widget()); }
+
+    // The kernel's number once the cell has been fed; before, its place in
+    // the panel, which is the same number (cells are in processor order).
+    int cpuNumber() const
+    {
+        if (const CellReading *r = cellReading(cell()))
+            return r->cpu;
+        const QWidget *panel = widget()->parentWidget();
+        if (!panel)
+            return 0; // taken out of its panel after the interface was made
+        const QList<KyCpuInfoWidget *> cells =
+            panel->findChildren<KyCpuInfoWidget *>(QString(), Qt::FindDirectChildrenOnly);
+        return int(cells.indexOf(const_cast<KyCpuInfoWidget *>(cell())));
+    }
+};
+
+} // namespace
+
+QAccessibleInterface *meterAccessibleFactory(const QString &className, QObject *object)
+{
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    QWidget *widget = static_cast<QWidget *>(object);
+    if (className == QLatin1String("KyCpuInfoWnd"))
+        if (KyCpuInfoWnd *panel = qobject_cast<KyCpuInfoWnd *>(widget))
+            return new PanelAccessible(panel);
+    if (className == QLatin1String("KyCpuInfoWidget") && qobject_cast<KyCpuInfoWnd *>(widget->parentWidget()))
+        return new CellAccessible(widget);
+    return nullptr;
+}
+
+void installMeterAccessibility()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    QAccessible::installFactory(&meterAccessibleFactory);
+}
+
+double cellValue(const KyCpuInfoWidget *cell)
+{
+    const CellReading *r = cellReading(cell);
+    if (!r || !r->online)
+        return 0;
+    // To the tenth, as the hover text shows it: the float fraction would
+    // otherwise reach a screen reader as 44.9999988.
+    const double v = std::round(double(r->busy) * 1000.0) / 10.0;
+    return v > 0 ? (v < 100 ? v : 100) : 0;
+}
+
+void announceRefresh(const QList<KyCpuInfoWidget *> &cells, int fed)
+{
+    for (int i = 0; i < fed && i < cells.size(); ++i) {
+        QAccessibleValueChangeEvent changed(cells.at(i), cellValue(cells.at(i)));
+        QAccessible::updateAccessibility(&changed);
+    }
+}
+
+} // namespace kymeter

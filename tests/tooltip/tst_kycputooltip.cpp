@@ -1,0 +1,214 @@
+// The hover text: the builder on a table of facts, and the panel's cells
+// answering tooltip requests on a fixture machine, following the refreshes
+// while shown.
+#include <QtTest>
+
+#include <QApplication>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QToolTip>
+
+#include <limits>
+#include <memory>
+
+#include "kycpuinfoex.h"
+#include "kycpuinfowidget.h"
+#include "kycpuinfownd.h"
+#include "kycputooltip.h"
+#include "kyfixturemachine.h"
+
+using kycpu::CoreType;
+using kymeter::TooltipFacts;
+
+Q_DECLARE_METATYPE(TooltipFacts)
+
+namespace {
+
+TooltipFacts facts(int cpu, float busy, double user, double system, double nice, quint64 khz = 0,
+                   CoreType type = CoreType::Unknown)
+{
+    TooltipFacts f;
+    f.cpu = cpu;
+    f.busy = busy;
+    f.user = user;
+    f.system = system;
+    f.nice = nice;
+    f.clockKHz = khz;
+    f.coreType = type;
+    return f;
+}
+
+// Asks a widget for its tooltip as Qt does when the mouse rests on it.
+void hover(QWidget *w)
+{
+    const QPoint local(w->width() / 2, w->height() / 2);
+    QHelpEvent event(QEvent::ToolTip, local, w->mapToGlobal(local));
+    QApplication::sendEvent(w, &event);
+}
+
+} // namespace
+
+class TestKyCpuTooltip : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void text_data();
+    void text();
+    void hoveredCellShowsItsProcessor();
+    void followsRefreshesWhileShown();
+    void leavesOtherTooltipsAlone();
+    void hostTooltipWins();
+};
+
+void TestKyCpuTooltip::text_data()
+{
+    QTest::addColumn<TooltipFacts>("facts");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("everything") << facts(3, 0.452f, 0.301, 0.120, 0.031, 2450000, CoreType::Performance)
+                                << "CPU 3: 45.2 %\nuser 30.1 %, system 12.0 %, nice 3.1 %\n2.45 GHz, performance core";
+    QTest::newRow("efficiency core") << facts(12, 0.05f, 0.05, 0, 0, 1300000, CoreType::Efficiency)
+                                     << "CPU 12: 5.0 %\nuser 5.0 %, system 0.0 %, nice 0.0 %\n1.30 GHz, efficiency core";
+    QTest::newRow("no clock, no core type: two lines") << facts(0, 0.0f, 0, 0, 0)
+                                                       << "CPU 0: 0.0 %\nuser 0.0 %, system 0.0 %, nice 0.0 %";
+    QTest::newRow("core type without a clock") << facts(1, 1.0f, 1, 0, 0, 0, CoreType::Performance)
+                                               << "CPU 1: 100.0 %\nuser 100.0 %, system 0.0 %, nice 0.0 %\n"
+                                                  "performance core";
+    QTest::newRow("under 1 GHz in MHz") << facts(2, 0.1f, 0.1, 0, 0, 799600)
+                                        << "CPU 2: 10.0 %\nuser 10.0 %, system 0.0 %, nice 0.0 %\n800 MHz";
+    QTest::newRow("stray values clamp")
+        << facts(4, 1.5f, -0.0001, std::numeric_limits<double>::quiet_NaN(), 2.0)
+        << "CPU 4: 100.0 %\nuser 0.0 %, system 0.0 %, nice 100.0 %";
+    TooltipFacts offline = facts(3, 0.5f, 0.5, 0, 0, 2450000, CoreType::Performance);
+    offline.online = false;
+    QTest::newRow("offline") << offline << "CPU 3: offline";
+}
+
+void TestKyCpuTooltip::text()
+{
+    QFETCH(TooltipFacts, facts);
+    QFETCH(QString, text);
+    QCOMPARE(kymeter::tooltipText(facts), text);
+    // A decimal comma in the user's locale changes nothing.
+    const QLocale old;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const QString german = kymeter::tooltipText(facts);
+    QLocale::setDefault(old);
+    QCOMPARE(german, text);
+}
+
+void TestKyCpuTooltip::hoveredCellShowsItsProcessor()
+{
+    KyFixtureMachine machine;
+    machine.makeMachine(2);
+    machine.write(QStringLiteral("sys/devices/system/cpu/cpu1/cpufreq/scaling_cur_freq"), "2450000\n");
+    machine.write(QStringLiteral("sys/devices/system/cpu/cpu0/cpufreq/scaling_cur_freq"), "800000\n");
+    machine.write(QStringLiteral("sys/devices/cpu_core/cpus"), "1\n");
+    machine.write(QStringLiteral("sys/devices/cpu_atom/cpus"), "0\n");
+    machine.use();
+    CKyCpuInfoEx::m_nCpuNumber = 0;
+    KyCpuInfoWnd panel;
+    panel.resize(100, 23);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    const QList<KyCpuInfoWidget *> cells = panel.findChildren<KyCpuInfoWidget *>();
+    QCOMPARE(cells.size(), 2);
+
+    // Not fed yet: nothing to say.
+    hover(cells.at(1));
+    QVERIFY(!QToolTip::isVisible());
+
+    // cpu0 idle; cpu1: 30 user, 10 system, 5 nice, 55 idle ticks.
+    machine.setStat({{0, 100, 0, 100, 1100, 0, 0, 0, 0}, {1, 130, 5, 110, 1055, 0, 0, 0, 0}});
+    panel.showCpuUsage();
+    hover(cells.at(1));
+    QVERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(),
+             QStringLiteral("CPU 1: 45.0 %\nuser 30.0 %, system 10.0 %, nice 5.0 %\n2.45 GHz, performance core"));
+
+    hover(cells.at(0));
+    QCOMPARE(QToolTip::text(), QStringLiteral("CPU 0: 0.0 %\nuser 0.0 %, system 0.0 %, nice 0.0 %\n"
+                                              "800 MHz, efficiency core"));
+
+    // cpu0 gains no ticks: it went offline, and says so, without a clock.
+    machine.setStat({{0, 100, 0, 100, 1100, 0, 0, 0, 0}, {1, 130, 5, 110, 1155, 0, 0, 0, 0}});
+    panel.showCpuUsage();
+    QCOMPARE(QToolTip::text(), QStringLiteral("CPU 0: offline"));
+    QToolTip::hideText();
+}
+
+void TestKyCpuTooltip::followsRefreshesWhileShown()
+{
+    KyFixtureMachine machine;
+    machine.makeMachine(1);
+    machine.use();
+    CKyCpuInfoEx::m_nCpuNumber = 0;
+    KyCpuInfoWnd panel;
+    panel.resize(60, 23);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    KyCpuInfoWidget *cell = panel.findChild<KyCpuInfoWidget *>();
+
+    machine.setStat({{0, 150, 0, 100, 1050, 0, 0, 0, 0}});
+    panel.showCpuUsage();
+    hover(cell);
+    QCOMPARE(QToolTip::text().section(QLatin1Char('\n'), 0, 0), QStringLiteral("CPU 0: 50.0 %"));
+
+    machine.setStat({{0, 170, 0, 100, 1130, 0, 0, 0, 0}});
+    panel.showCpuUsage();
+    QVERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text().section(QLatin1Char('\n'), 0, 0), QStringLiteral("CPU 0: 20.0 %"));
+
+    // Hidden: a refresh brings nothing back.
+    QToolTip::hideText();
+    QTRY_VERIFY(!QToolTip::isVisible());
+    panel.showCpuUsage();
+    QVERIFY(!QToolTip::isVisible());
+}
+
+void TestKyCpuTooltip::leavesOtherTooltipsAlone()
+{
+    KyFixtureMachine machine;
+    machine.makeMachine(1);
+    machine.use();
+    CKyCpuInfoEx::m_nCpuNumber = 0;
+    KyCpuInfoWnd panel;
+    panel.resize(60, 23);
+    panel.show();
+    QLabel other(QStringLiteral("other"));
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    KyCpuInfoWidget *cell = panel.findChild<KyCpuInfoWidget *>();
+
+    machine.setStat({{0, 150, 0, 100, 1050, 0, 0, 0, 0}});
+    panel.showCpuUsage();
+    hover(cell);
+    QToolTip::showText(other.mapToGlobal(QPoint(1, 1)), QStringLiteral("someone else's"), &other);
+    machine.setStat({{0, 170, 0, 100, 1130, 0, 0, 0, 0}});
+    panel.showCpuUsage();
+    QCOMPARE(QToolTip::text(), QStringLiteral("someone else's"));
+    QToolTip::hideText();
+}
+
+void TestKyCpuTooltip::hostTooltipWins()
+{
+    KyFixtureMachine machine;
+    machine.makeMachine(1);
+    machine.use();
+    CKyCpuInfoEx::m_nCpuNumber = 0;
+    KyCpuInfoWnd panel;
+    panel.resize(60, 23);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    KyCpuInfoWidget *cell = panel.findChild<KyCpuInfoWidget *>();
+    panel.showCpuUsage();
+    cell->setToolTip(QStringLiteral("the host's"));
+    hover(cell);
+    QCOMPARE(QToolTip::text(), QStringLiteral("the host's"));
+    QToolTip::hideText();
+}
+
+QTEST_MAIN(TestKyCpuTooltip)
+#include "tst_kycputooltip.moc"
