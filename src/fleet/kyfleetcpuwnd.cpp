@@ -384,8 +384,9 @@ void KyFleetCpuWnd::setSource(const QUrl &url)
 {
     d->abandon();
     d->clearRows();
+    const std::int64_t vanish = d->model.vanishDelayMs();
     d->model = kyfleet::FleetModel();
-    d->model.setVanishDelayMs(vanishDelay());
+    d->model.setVanishDelayMs(vanish);
     d->lastOk = false;
     d->url = url.adjusted(QUrl::RemoveUserInfo);
     d->shownUrl = d->url.toDisplayString();

@@ -80,7 +80,7 @@ void FleetModel::apply(const FleetReading &reading, std::int64_t nowMs)
         Machine &m = it->second;
         if (m.seenIn != m_answer) {
             m.reachable = false;
-            if (nowMs - m.lastSeenMs > m_vanishMs) {
+            if (nowMs - m.lastSeenMs >= m_vanishMs) {
                 it = m_machines.erase(it);
                 continue;
             }

@@ -1,0 +1,81 @@
+// A one-file HTTP server on a free loopback port that answers each request
+// with the next canned answer and remembers the request heads, so the
+// fleet widget's network paths can be driven without a real server.
+#ifndef KYFAKEHTTP_H
+#define KYFAKEHTTP_H
+
+#include <QHostAddress>
+#include <QList>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrl>
+
+class KyFakeHttp : public QObject
+{
+public:
+    struct Answer {
+        int code = 200;
+        QByteArray reason = "OK";
+        QByteArray body;
+        bool hang = false; // read the request, never answer
+    };
+
+    KyFakeHttp()
+    {
+        QObject::connect(&m_server, &QTcpServer::newConnection, this, [this]() {
+            while (QTcpSocket *s = m_server.nextPendingConnection())
+                serve(s);
+        });
+        listen(0);
+    }
+
+    bool listen(quint16 port) { return m_server.listen(QHostAddress::LocalHost, port) && (m_port = m_server.serverPort()); }
+    void close() { m_server.close(); }
+    quint16 port() const { return m_port; }
+    QUrl url(const QString &path = QString()) const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path));
+    }
+
+    // Answers in order; once they run out, the last one again.
+    QList<Answer> answers;
+    QList<QByteArray> requests;
+
+    static Answer ok(const QByteArray &body)
+    {
+        Answer a;
+        a.body = body;
+        return a;
+    }
+
+private:
+    void serve(QTcpSocket *s)
+    {
+        s->setParent(this);
+        auto *buffer = new QByteArray;
+        QObject::connect(s, &QObject::destroyed, [buffer]() { delete buffer; });
+        QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+        QObject::connect(s, &QTcpSocket::readyRead, this, [this, s, buffer]() {
+            buffer->append(s->readAll());
+            const int end = buffer->indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            requests << buffer->left(end);
+            buffer->clear();
+            const Answer a = answers.size() > 1 ? answers.takeFirst() : answers.value(0);
+            if (a.hang)
+                return;
+            QByteArray out = "HTTP/1.1 " + QByteArray::number(a.code) + ' ' + a.reason + "\r\n";
+            out += "Content-Length: " + QByteArray::number(a.body.size()) + "\r\n";
+            out += "Connection: close\r\n\r\n" + a.body;
+            s->write(out);
+            s->disconnectFromHost();
+        });
+    }
+
+    QTcpServer m_server;
+    quint16 m_port = 0;
+};
+
+#endif // KYFAKEHTTP_H
