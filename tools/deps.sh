@@ -9,6 +9,7 @@ packages=(
     libbenchmark-dev
     xvfb xauth locales valgrind python3
     clang libclang-rt-dev
+    prometheus prometheus-node-exporter
 )
 
 missing=()
