@@ -204,8 +204,11 @@ public:
             fail(QStringLiteral("answer larger than %1 bytes").arg(maxBody));
             return;
         }
+        // Errors below 200 are the connection's (refused, timed out, TLS,
+        // proxy), whatever status line came before them; the rest are what
+        // Qt makes of an HTTP status, which is reported as it came.
         const int code = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (code == 0) {
+        if (code == 0 || (r->error() != QNetworkReply::NoError && r->error() < 200)) {
             fail(networkReason(r));
             return;
         }

@@ -19,6 +19,8 @@ public:
         QByteArray reason = "OK";
         QByteArray body;
         bool hang = false; // read the request, never answer
+        bool noLength = false; // no Content-Length: the body ends with the connection
+        bool stall = false; // send the head and half the body, then nothing
     };
 
     KyFakeHttp()
@@ -67,9 +69,14 @@ private:
             if (a.hang)
                 return;
             QByteArray out = "HTTP/1.1 " + QByteArray::number(a.code) + ' ' + a.reason + "\r\n";
-            out += "Content-Length: " + QByteArray::number(a.body.size()) + "\r\n";
-            out += "Connection: close\r\n\r\n" + a.body;
-            s->write(out);
+            if (!a.noLength)
+                out += "Content-Length: " + QByteArray::number(a.body.size()) + "\r\n";
+            out += "Connection: close\r\n\r\n";
+            if (a.stall) {
+                s->write(out + a.body.left(a.body.size() / 2));
+                return;
+            }
+            s->write(out + a.body);
             s->disconnectFromHost();
         });
     }

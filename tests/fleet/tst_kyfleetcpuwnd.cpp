@@ -191,17 +191,23 @@ void TestFleetCpuWnd::failuresGreyAndRecover_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("hang");
     QTest::addColumn<bool>("closed");
+    QTest::addColumn<int>("shape"); // 1: no Content-Length, 2: stalls halfway
     QTest::addColumn<QString>("why");
 
     QTest::newRow("HTTP error with Prometheus's reason")
         << 400 << QByteArray("{\"status\":\"error\",\"errorType\":\"bad_data\",\"error\":\"no\"}") << false << false
-        << "HTTP 400 Bad Request, server error: bad_data: no";
-    QTest::newRow("HTTP error") << 503 << QByteArray("down") << false << false << "HTTP 503 Service Unavailable";
+        << 0 << "HTTP 400 Bad Request, server error: bad_data: no";
+    QTest::newRow("HTTP error") << 503 << QByteArray("down") << false << false << 0 << "HTTP 503 Service Unavailable";
     QTest::newRow("malformed body") << 200 << QByteArray("{\"status\":\"success\"") << false << false
-                                    << "malformed JSON (expected a comma or a closing brace at byte 19)";
-    QTest::newRow("body over the cap") << 200 << QByteArray(5000, ' ') << false << false << "answer larger than 4096 bytes";
-    QTest::newRow("no answer in time") << 200 << QByteArray() << true << false << "no answer within 400 ms";
-    QTest::newRow("server gone") << 200 << QByteArray() << false << true << "connection refused";
+                                    << 0 << "malformed JSON (expected a comma or a closing brace at byte 19)";
+    QTest::newRow("body over the cap") << 200 << QByteArray(5000, ' ') << false << false << 0
+                                       << "answer larger than 4096 bytes";
+    QTest::newRow("body over the cap, length not told") << 200 << QByteArray(5000, ' ') << false << false << 1
+                                                         << "answer larger than 4096 bytes";
+    QTest::newRow("no answer in time") << 200 << QByteArray() << true << false << 0 << "no answer within 400 ms";
+    QTest::newRow("body stops halfway") << 200 << QByteArray(1000, ' ') << false << false << 2
+                                        << "no answer within 400 ms";
+    QTest::newRow("server gone") << 200 << QByteArray() << false << true << 0 << "connection refused";
 }
 
 void TestFleetCpuWnd::failuresGreyAndRecover()
@@ -210,6 +216,7 @@ void TestFleetCpuWnd::failuresGreyAndRecover()
     QFETCH(QByteArray, body);
     QFETCH(bool, hang);
     QFETCH(bool, closed);
+    QFETCH(int, shape);
     QFETCH(QString, why);
 
     KyFleetCpuWnd w;
@@ -219,6 +226,8 @@ void TestFleetCpuWnd::failuresGreyAndRecover()
     bad.reason = code == 400 ? "Bad Request" : code == 503 ? "Service Unavailable" : "OK";
     bad.body = body;
     bad.hang = hang;
+    bad.noLength = shape == 1;
+    bad.stall = shape == 2;
     http.answers << KyFakeHttp::ok(vectorBody(machine("a", {0.5}, 0))) << KyFakeHttp::ok(vectorBody(machine("a", {0.5}, 1)))
                  << bad << KyFakeHttp::ok(vectorBody(machine("a", {0.25}, 2)));
     w.setInterval(60000); // only refresh() asks, but for the timeout below
@@ -235,7 +244,7 @@ void TestFleetCpuWnd::failuresGreyAndRecover()
     if (closed)
         http.close();
     QSignalSpy answered(&w, &KyFleetCpuWnd::answered);
-    if (hang)
+    if (hang || bad.stall)
         w.setInterval(500); // transfer timeout 400 ms; a timer refresh finds the good answer
     w.refresh();
     QVERIFY(answered.wait(5000));
