@@ -4,12 +4,41 @@
 #ifndef KYFAKEHTTP_H
 #define KYFAKEHTTP_H
 
+#include <QFile>
 #include <QHostAddress>
 #include <QList>
-#include <QPointer>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrl>
+
+// With a certificate and key, every connection is TLS.
+class KyFakeHttpServer : public QTcpServer
+{
+public:
+    QSslCertificate certificate;
+    QSslKey key;
+
+protected:
+    void incomingConnection(qintptr handle) override
+    {
+        if (certificate.isNull()) {
+            QTcpServer::incomingConnection(handle);
+            return;
+        }
+        auto *s = new QSslSocket(this);
+        if (!s->setSocketDescriptor(handle)) {
+            delete s;
+            return;
+        }
+        s->setLocalCertificate(certificate);
+        s->setPrivateKey(key);
+        s->startServerEncryption();
+        addPendingConnection(s);
+    }
+};
 
 class KyFakeHttp : public QObject
 {
@@ -32,12 +61,24 @@ public:
         listen(0);
     }
 
+    // Serves https from now on, with the PEM certificate and key given.
+    void useTls(const QString &certificatePath, const QString &keyPath)
+    {
+        QFile c(certificatePath), k(keyPath);
+        if (c.open(QIODevice::ReadOnly))
+            m_server.certificate = QSslCertificate(&c, QSsl::Pem);
+        if (k.open(QIODevice::ReadOnly))
+            m_server.key = QSslKey(&k, QSsl::Rsa, QSsl::Pem);
+        m_scheme = QStringLiteral("https");
+    }
+    const QSslCertificate &certificate() const { return m_server.certificate; }
+
     bool listen(quint16 port) { return m_server.listen(QHostAddress::LocalHost, port) && (m_port = m_server.serverPort()); }
     void close() { m_server.close(); }
     quint16 port() const { return m_port; }
     QUrl url(const QString &path = QString()) const
     {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path));
+        return QUrl(QStringLiteral("%1://127.0.0.1:%2%3").arg(m_scheme).arg(m_port).arg(path));
     }
 
     // Answers in order; once they run out, the last one again.
@@ -81,8 +122,9 @@ private:
         });
     }
 
-    QTcpServer m_server;
+    KyFakeHttpServer m_server;
     quint16 m_port = 0;
+    QString m_scheme = QStringLiteral("http");
 };
 
 #endif // KYFAKEHTTP_H

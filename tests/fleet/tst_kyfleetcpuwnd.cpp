@@ -94,6 +94,7 @@ private Q_SLOTS:
     void failuresGreyAndRecover();
     void outstandingAnswerIsAbandoned();
     void credentials();
+    void certificateErrorsFailClosed();
     void rowCap();
     void widthRule();
 };
@@ -320,6 +321,48 @@ void TestFleetCpuWnd::credentials()
     KyFleetCpuWnd ftp;
     ftp.setSource(QUrl(QStringLiteral("ftp://u:p@127.0.0.1/")));
     QCOMPARE(ftp.statusText(), QStringLiteral("ftp://127.0.0.1/: not an http or https URL"));
+}
+
+// https goes through Qt's TLS: an untrusted certificate is refused, never
+// waved through; once the host's configuration trusts it, answers flow.
+void TestFleetCpuWnd::certificateErrorsFailClosed()
+{
+    if (!QSslSocket::supportsSsl())
+        QSKIP("this Qt has no TLS backend");
+    KyFakeHttp http;
+    http.useTls(QStringLiteral(KY_FIXTURES_DIR "/fleet/tls/localhost.crt"),
+                QStringLiteral(KY_FIXTURES_DIR "/fleet/tls/localhost.key"));
+    QVERIFY(!http.certificate().isNull());
+    http.answers << KyFakeHttp::ok(vectorBody(machine("a", {0.5}, 0)));
+    const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
+
+    KyFleetCpuWnd w;
+    w.setInterval(60000);
+    w.setBearerToken(QStringLiteral("tok-123"));
+    QSignalSpy answered(&w, &KyFleetCpuWnd::answered);
+    w.setSource(http.url());
+    QVERIFY(answered.wait(5000));
+    QCOMPARE(answered.last().at(0).toBool(), false);
+    QVERIFY2(w.statusText().startsWith(QStringLiteral("https://127.0.0.1:%1: TLS handshake failed: ").arg(http.port())),
+             qPrintable(w.statusText()));
+    QVERIFY(http.requests.isEmpty()); // nothing, the token least of all, went over
+
+    // Qt reads the default configuration when a connection is made, and
+    // keeps connections per manager: a new meter sees the change.
+    QSslConfiguration trusting = saved;
+    trusting.setCaCertificates(trusting.caCertificates() << http.certificate());
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    KyFleetCpuWnd trusted;
+    trusted.setInterval(60000);
+    trusted.setBearerToken(QStringLiteral("tok-123"));
+    QSignalSpy trustedAnswered(&trusted, &KyFleetCpuWnd::answered);
+    trusted.setSource(http.url());
+    const bool ok = trustedAnswered.wait(5000);
+    QSslConfiguration::setDefaultConfiguration(saved);
+    QVERIFY(ok);
+    QVERIFY2(trusted.lastAnswerOk(), qPrintable(trusted.statusText()));
+    QCOMPARE(trusted.shownMachines(), QStringList({"a"}));
+    QVERIFY(http.requests.last().contains("\r\nAuthorization: Bearer tok-123"));
 }
 
 void TestFleetCpuWnd::rowCap()
