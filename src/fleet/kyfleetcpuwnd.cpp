@@ -5,17 +5,21 @@
 
 #include <QElapsedTimer>
 #include <QHBoxLayout>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QVBoxLayout>
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -79,6 +83,23 @@ private:
     int m_maxInfoWidth = 40;
 };
 
+// One answer on its way through the parser, away from the GUI thread.
+struct ParseJob {
+    QByteArray body;
+    bool exporter = false;
+    std::string label;
+    int code = 0;
+    QString reason;
+    kyfleet::FleetReading reading;
+    kyfleet::ParseResult result;
+};
+
+// Where workers post finished jobs: the widget while it lives, then nobody.
+struct Relay {
+    QMutex mutex;
+    QObject *target = nullptr;
+};
+
 struct Row {
     QWidget *widget = nullptr;
     QLabel *name = nullptr;
@@ -91,11 +112,13 @@ struct Row {
 class KyFleetCpuWnd::Private
 {
 public:
-    explicit Private(KyFleetCpuWnd *owner) : q(owner) {}
+    explicit Private(KyFleetCpuWnd *owner) : q(owner), relay(std::make_shared<Relay>()) { relay->target = owner; }
 
     KyFleetCpuWnd *q;
     QNetworkAccessManager *nam = nullptr;
     QPointer<QNetworkReply> reply;
+    std::shared_ptr<ParseJob> parsing;
+    std::shared_ptr<Relay> relay;
     bool replyTooLarge = false;
     QTimer *timer = nullptr;
     QElapsedTimer clock;
@@ -212,22 +235,46 @@ public:
             fail(networkReason(r));
             return;
         }
-        const QByteArray body = r->readAll();
-        if (body.size() > maxBody) {
+        auto job = std::make_shared<ParseJob>();
+        job->body = r->readAll();
+        if (job->body.size() > maxBody) {
             fail(QStringLiteral("answer larger than %1 bytes").arg(maxBody));
             return;
         }
-        kyfleet::ParseResult result;
-        if (exporter)
-            result = kyfleet::parseExpositionText(body.constData(), std::size_t(body.size()), exporterLabel, reading);
-        else
-            result = kyfleet::parsePrometheusQuery(body.constData(), std::size_t(body.size()), reading);
-        if (code != 200) {
+        job->exporter = exporter;
+        job->label = exporterLabel;
+        job->code = code;
+        job->reason = r->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        std::swap(job->reading, reading); // lent out, with its allocations
+        parsing = job;
+        // A large fleet's answer takes a while to read; the GUI thread only
+        // takes in the result. The worker touches nothing of ours: it posts
+        // the job back while the widget is there to receive it.
+        const std::shared_ptr<Relay> to = relay;
+        QThreadPool::globalInstance()->start([this, job, to]() {
+            const char *data = job->body.constData();
+            const std::size_t size = std::size_t(job->body.size());
+            job->result = job->exporter ? kyfleet::parseExpositionText(data, size, job->label, job->reading)
+                                        : kyfleet::parsePrometheusQuery(data, size, job->reading);
+            job->body = QByteArray();
+            QMutexLocker lock(&to->mutex);
+            if (to->target)
+                QMetaObject::invokeMethod(
+                    to->target, [this, job]() { parsed(job); }, Qt::QueuedConnection);
+        });
+    }
+
+    void parsed(const std::shared_ptr<ParseJob> &job)
+    {
+        if (parsing != job)
+            return; // abandoned, or from a source no longer ours
+        parsing.reset();
+        std::swap(job->reading, reading);
+        const kyfleet::ParseResult &result = job->result;
+        if (job->code != 200) {
             // Prometheus explains its refusals in a JSON body.
-            QString why = QStringLiteral("HTTP %1 %2")
-                              .arg(code)
-                              .arg(r->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
-            if (!exporter && result.error.rfind("server error", 0) == 0)
+            QString why = QStringLiteral("HTTP %1 %2").arg(job->code).arg(job->reason);
+            if (!job->exporter && result.error.rfind("server error", 0) == 0)
                 why += QStringLiteral(", ") + QString::fromStdString(result.error);
             fail(why.trimmed());
             return;
@@ -378,6 +425,11 @@ KyFleetCpuWnd::KyFleetCpuWnd(QWidget *parent) : QWidget(parent), d(new Private(t
 
 KyFleetCpuWnd::~KyFleetCpuWnd()
 {
+    {
+        QMutexLocker lock(&d->relay->mutex);
+        d->relay->target = nullptr;
+    }
+    d->parsing.reset();
     d->abandon();
     delete d->nam;
     d->nam = nullptr;
@@ -386,6 +438,7 @@ KyFleetCpuWnd::~KyFleetCpuWnd()
 void KyFleetCpuWnd::setSource(const QUrl &url)
 {
     d->abandon();
+    d->parsing.reset();
     d->clearRows();
     const std::int64_t vanish = d->model.vanishDelayMs();
     d->model = kyfleet::FleetModel();
@@ -544,8 +597,9 @@ void KyFleetCpuWnd::refresh()
 {
     if (d->requestUrl.isEmpty())
         return;
-    if (d->reply) {
+    if (d->reply || d->parsing) {
         d->abandon();
+        d->parsing.reset();
         d->fail(QStringLiteral("no complete answer within %1 ms").arg(d->interval));
     }
     d->start();

@@ -25,10 +25,12 @@
 /// over its processors that ran in the interval; processors that did not,
 /// and machines that cannot be reached, are drawn in the inactive colours.
 ///
-/// Everything runs on the GUI thread without blocking it: requests go
-/// through QNetworkAccessManager with a transfer timeout of four fifths of
-/// the interval, an answer still outstanding at the next refresh is
-/// abandoned, and bodies above maxBodySize() are cut off. A failed answer
+/// The GUI thread is never blocked: requests go through
+/// QNetworkAccessManager with a transfer timeout of four fifths of the
+/// interval, bodies above maxBodySize() are cut off, and answers are parsed
+/// on QThreadPool::globalInstance(); only taking the result in and the rows
+/// run on the GUI thread. An answer still outstanding (in transfer or in
+/// the parser) at the next refresh is abandoned. A failed answer
 /// greys every row and says why in statusText(); good answers bring the
 /// rows back. https certificate errors are never ignored.
 ///

@@ -3,6 +3,8 @@
 // back, credentials, the row cap and the width rule.
 #include <QApplication>
 #include <QLabel>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QtTest>
 
 #include "kycpuinfowidget.h"
@@ -93,6 +95,7 @@ private Q_SLOTS:
     void failuresGreyAndRecover_data();
     void failuresGreyAndRecover();
     void outstandingAnswerIsAbandoned();
+    void parsingIsAbandonedOrOutlivesTheWidget();
     void credentials();
     void certificateErrorsFailClosed();
     void rowCap();
@@ -288,6 +291,48 @@ void TestFleetCpuWnd::outstandingAnswerIsAbandoned()
     QVERIFY(answered.wait(5000));
     QVERIFY(w.lastAnswerOk());
     QCOMPARE(w.shownMachines(), QStringList({"a"}));
+}
+
+// Answers are read on Qt's global thread pool. With every pool thread held
+// at a gate, a parse waits, so the test can abandon it, or destroy the
+// widget under it, before it runs.
+void TestFleetCpuWnd::parsingIsAbandonedOrOutlivesTheWidget()
+{
+    QThreadPool *pool = QThreadPool::globalInstance();
+    QSemaphore gate;
+    auto holdPool = [&]() {
+        for (int i = 0; i < pool->maxThreadCount(); ++i)
+            pool->start([&gate]() { gate.acquire(); });
+    };
+    KyFakeHttp http;
+    http.answers << KyFakeHttp::ok(vectorBody(machine("old", {0.5}, 0))) << KyFakeHttp::ok(vectorBody(machine("new", {0.5}, 0)));
+
+    auto *w = new KyFleetCpuWnd;
+    w->setInterval(60000);
+    QSignalSpy answered(w, &KyFleetCpuWnd::answered);
+    holdPool();
+    w->setSource(http.url());
+    QTRY_COMPARE(http.requests.size(), 1);
+    QTest::qWait(100); // the answer is in, its parse queued behind the gate
+    QCOMPARE(answered.size(), 0);
+    w->refresh();
+    QCOMPARE(answered.size(), 1);
+    QVERIFY(w->statusText().endsWith(QStringLiteral("no complete answer within 60000 ms")));
+    QTRY_COMPARE(http.requests.size(), 2);
+    QTest::qWait(100);
+    gate.release(pool->maxThreadCount());
+    QVERIFY(answered.wait(5000));
+    QTest::qWait(100);
+    QCOMPARE(w->shownMachines(), QStringList({"new"})); // the first answer never counted
+
+    holdPool();
+    w->refresh();
+    QTRY_COMPARE(http.requests.size(), 3);
+    QTest::qWait(100);
+    delete w; // its parse still to come
+    gate.release(pool->maxThreadCount());
+    QVERIFY(pool->waitForDone(5000));
+    QTest::qWait(50); // nothing is delivered to the widget that is gone
 }
 
 void TestFleetCpuWnd::credentials()
