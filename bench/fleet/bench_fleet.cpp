@@ -112,8 +112,24 @@ void BM_ParseAndApply(benchmark::State &state)
     state.SetBytesProcessed(std::int64_t(state.iterations()) * body(0).size());
 }
 
+// The part of it that stays on the GUI thread: taking a parsed answer in.
+void BM_ApplyOnly(benchmark::State &state)
+{
+    kyfleet::FleetReading readings[2];
+    for (int i = 0; i < 2; ++i)
+        kyfleet::parsePrometheusQuery(body(i).constData(), std::size_t(body(i).size()), readings[i]);
+    kyfleet::FleetModel model;
+    int step = 0;
+    for (auto _ : state) {
+        ++step;
+        model.apply(readings[step & 1], step * 1000);
+        benchmark::DoNotOptimize(model.machines().begin()->second.total);
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_ApplyOnly)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Floor_QJsonDocumentFromJson)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ParseAndApply)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QImage>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -156,6 +157,7 @@ private Q_SLOTS:
     void cleanupTestCase();
     void serverShowsBothMachines();
     void exporterShowsOneMachine();
+    void demoShowsTheFleet();
     void serverStopsAndComesBack();
 
 private:
@@ -303,6 +305,27 @@ void TestFleetLive::exporterShowsOneMachine()
     const QString label = QStringLiteral("127.0.0.1:%1").arg(m_portA);
     QTRY_VERIFY_WITH_TIMEOUT(near(w.machineFractions(label), kFractionsA), kStartMs);
     QCOMPARE(w.shownMachines(), QStringList(label));
+}
+
+void TestFleetLive::demoShowsTheFleet()
+{
+#ifndef KY_DEMO_BIN
+    QSKIP("the demo is not built (KY_BUILD_EXAMPLES=OFF)");
+#else
+    QProcess demo;
+    demo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const QString picture = m_dir->filePath(QStringLiteral("fleet.png"));
+    demo.start(QStringLiteral(KY_DEMO_BIN), {QStringLiteral("--fleet"), QStringLiteral("127.0.0.1:%1").arg(m_portProm),
+                                             QStringLiteral("--screenshot"), picture, QStringLiteral("--after"),
+                                             QStringLiteral("4")});
+    // Waiting with the event loop running, so the counters keep moving.
+    QTRY_VERIFY_WITH_TIMEOUT(demo.state() == QProcess::NotRunning, 30000);
+    const QString out = QString::fromLocal8Bit(demo.readAllStandardOutput());
+    QVERIFY2(demo.exitStatus() == QProcess::NormalExit && demo.exitCode() == 0, qPrintable(out));
+    QVERIFY2(out.contains(QStringLiteral("row machine-a: 50.00%")), qPrintable(out));
+    QVERIFY2(out.contains(QStringLiteral("row machine-b: 30.00%")), qPrintable(out));
+    QVERIFY(QImage(picture).width() > 0);
+#endif
 }
 
 void TestFleetLive::serverStopsAndComesBack()
