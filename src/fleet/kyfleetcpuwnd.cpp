@@ -175,6 +175,12 @@ public:
         request.setRawHeader("Accept", exporter ? QByteArray("text/plain;version=0.0.4") : QByteArray("application/json"));
         if (!authorization.isEmpty())
             request.setRawHeader("Authorization", authorization);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 2, 0)
+        // Prometheus gzips its answers, and a large fleet's compresses far
+        // beyond Qt's default ratio guard; the body cap, which counts the
+        // decompressed bytes as they come, is the one limit.
+        request.setDecompressedSafetyCheckThreshold(-1);
+#endif
         replyTooLarge = false;
         QNetworkReply *r = nam->get(request);
         reply = r;
@@ -228,10 +234,12 @@ public:
             return;
         }
         // Errors below 200 are the connection's (refused, timed out, TLS,
-        // proxy), whatever status line came before them; the rest are what
-        // Qt makes of an HTTP status, which is reported as it came.
+        // proxy), whatever status line came before them, and so is any error
+        // after a 200 (the body broke off); the rest are what Qt makes of an
+        // HTTP status, which is reported as it came.
         const int code = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (code == 0 || (r->error() != QNetworkReply::NoError && r->error() < 200)) {
+        const QNetworkReply::NetworkError error = r->error();
+        if (code == 0 || (error != QNetworkReply::NoError && (code == 200 || error < 200))) {
             fail(networkReason(r));
             return;
         }

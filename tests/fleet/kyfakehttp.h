@@ -50,6 +50,7 @@ public:
         bool hang = false; // read the request, never answer
         bool noLength = false; // no Content-Length: the body ends with the connection
         bool stall = false; // send the head and half the body, then nothing
+        bool deflate = false; // sent compressed, as Content-Encoding: deflate
     };
 
     KyFakeHttp()
@@ -110,14 +111,19 @@ private:
             if (a.hang)
                 return;
             QByteArray out = "HTTP/1.1 " + QByteArray::number(a.code) + ' ' + a.reason + "\r\n";
+            QByteArray body = a.body;
+            if (a.deflate) {
+                body = qCompress(body).mid(4); // a zlib stream without Qt's length prefix
+                out += "Content-Encoding: deflate\r\n";
+            }
             if (!a.noLength)
-                out += "Content-Length: " + QByteArray::number(a.body.size()) + "\r\n";
+                out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
             out += "Connection: close\r\n\r\n";
             if (a.stall) {
-                s->write(out + a.body.left(a.body.size() / 2));
+                s->write(out + body.left(body.size() / 2));
                 return;
             }
-            s->write(out + a.body);
+            s->write(out + body);
             s->disconnectFromHost();
         });
     }

@@ -98,6 +98,7 @@ private Q_SLOTS:
     void parsingIsAbandonedOrOutlivesTheWidget();
     void credentials();
     void certificateErrorsFailClosed();
+    void compressedAnswerCountsDecompressed();
     void rowCap();
     void widthRule();
 };
@@ -408,6 +409,28 @@ void TestFleetCpuWnd::certificateErrorsFailClosed()
     QVERIFY2(trusted.lastAnswerOk(), qPrintable(trusted.statusText()));
     QCOMPARE(trusted.shownMachines(), QStringList({"a"}));
     QVERIFY(http.requests.last().contains("\r\nAuthorization: Bearer tok-123"));
+}
+
+// A large fleet's answer compresses far beyond Qt 6's default guard against
+// decompression bombs (40 times above 10 MiB); the body cap, counted on the
+// decompressed bytes, is what limits it.
+void TestFleetCpuWnd::compressedAnswerCountsDecompressed()
+{
+    KyFakeHttp http;
+    KyFakeHttp::Answer big = KyFakeHttp::ok(vectorBody(machine("a", {0.5}, 0)) + QByteArray(12 << 20, ' '));
+    big.deflate = true;
+    http.answers << big;
+    KyFleetCpuWnd w;
+    w.setInterval(60000);
+    QSignalSpy answered(&w, &KyFleetCpuWnd::answered);
+    w.setSource(http.url());
+    QVERIFY(answered.wait(10000));
+    QVERIFY2(w.lastAnswerOk(), qPrintable(w.statusText()));
+    QCOMPARE(w.shownMachines(), QStringList({"a"}));
+
+    w.setMaxBodySize(8 << 20);
+    QVERIFY(answer(w));
+    QCOMPARE(w.statusText(), QStringLiteral("http://127.0.0.1:%1: answer larger than %2 bytes").arg(http.port()).arg(8 << 20));
 }
 
 void TestFleetCpuWnd::rowCap()
