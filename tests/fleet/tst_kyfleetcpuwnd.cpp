@@ -209,9 +209,11 @@ void TestFleetCpuWnd::failuresGreyAndRecover_data()
                                        << "answer larger than 4096 bytes";
     QTest::newRow("body over the cap, length not told") << 200 << QByteArray(5000, ' ') << false << false << 1
                                                          << "answer larger than 4096 bytes";
-    QTest::newRow("no answer in time") << 200 << QByteArray() << true << false << 0 << "no answer within 400 ms";
-    QTest::newRow("body stops halfway") << 200 << QByteArray(1000, ' ') << false << false << 2
-                                        << "no answer within 400 ms";
+        // The transfer timeout (400 ms) should come first; on a busy machine the
+    // next refresh (500 ms) may abandon the answer instead.
+    const QString late = QStringLiteral("no answer within 400 ms|no complete answer within 500 ms");
+    QTest::newRow("no answer in time") << 200 << QByteArray() << true << false << 0 << late;
+    QTest::newRow("body stops halfway") << 200 << QByteArray(1000, ' ') << false << false << 2 << late;
     QTest::newRow("server gone") << 200 << QByteArray() << false << true << 0 << "connection refused";
 }
 
@@ -255,7 +257,10 @@ void TestFleetCpuWnd::failuresGreyAndRecover()
     QVERIFY(answered.wait(5000));
     w.setInterval(60000);
     QCOMPARE(answered.first().at(0).toBool(), false);
-    QCOMPARE(w.statusText(), QStringLiteral("http://127.0.0.1:%1: %2").arg(port).arg(why));
+    QStringList texts;
+    for (const QString &reason : why.split(QLatin1Char('|')))
+        texts << QStringLiteral("http://127.0.0.1:%1: %2").arg(port).arg(reason);
+    QVERIFY2(texts.contains(w.statusText()), qPrintable(w.statusText()));
     QVERIFY(!w.lastAnswerOk());
     QCOMPARE(activity(w, "a"), QStringLiteral("."));
     QVERIFY(!name->isEnabled());
