@@ -15,9 +15,9 @@ namespace {
 
 // "mode=seconds,..." per processor, processors separated by '|'; an empty
 // processor is left unlisted.
-void addMachine(FleetReading &r, const std::string &label, const QString &spec)
+void addMachine(FleetReading &r, const std::string &label, const QString &counters)
 {
-    const QStringList cpus = spec.split(QLatin1Char('|'));
+    const QStringList cpus = counters.split(QLatin1Char('|'));
     for (int c = 0; c < cpus.size(); ++c) {
         if (cpus[c].isEmpty())
             continue;
@@ -29,10 +29,10 @@ void addMachine(FleetReading &r, const std::string &label, const QString &spec)
     }
 }
 
-FleetReading reading(const std::string &label, const QString &spec)
+FleetReading reading(const std::string &label, const QString &counters)
 {
     FleetReading r;
-    addMachine(r, label, spec);
+    addMachine(r, label, counters);
     return r;
 }
 
