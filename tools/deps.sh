@@ -10,6 +10,7 @@ packages=(
     xvfb xauth locales valgrind python3
     dbus-daemon at-spi2-core
     clang libclang-rt-dev
+    prometheus prometheus-node-exporter
 )
 
 missing=()

@@ -20,6 +20,7 @@
 #include "kycpuinfownd.h"
 #include "kycpuinfowidget.h"
 #include "kycpumodelname.h"
+#include "kyfleetcpuwnd.h"
 #include "kymaccpustatus.h"
 
 namespace {
@@ -50,6 +51,11 @@ const QCommandLineOption screenshotOption(
 const QCommandLineOption afterOption(QStringLiteral("after"),
                                      QStringLiteral("Refreshes (one a second) before the screenshot; default 3."),
                                      QStringLiteral("n"), QStringLiteral("3"));
+const QCommandLineOption fleetOption(
+    QStringLiteral("fleet"),
+    QStringLiteral("Show the fleet meter for <url> instead of this machine's panel: a Prometheus server's base "
+                   "URL (http://host:9090), or one node_exporter's /metrics URL. --after then counts answers."),
+    QStringLiteral("url"));
 
 void describe(QCommandLineParser &parser)
 {
@@ -64,6 +70,45 @@ void describe(QCommandLineParser &parser)
     parser.addVersionOption();
     parser.addOption(screenshotOption);
     parser.addOption(afterOption);
+    parser.addOption(fleetOption);
+}
+
+// --fleet: one row per machine that the source reports, in a window of its
+// own; with --screenshot, the picture is taken after --after answers.
+int runFleet(QApplication &app, const QUrl &url, const QString &screenshot, int after)
+{
+    KyFleetCpuWnd fleet;
+    fleet.setWindowTitle(QStringLiteral("libkycpuusage demo: fleet"));
+    fleet.resize(720, 240);
+    int answers = 0;
+    QObject::connect(&fleet, &KyFleetCpuWnd::statusChanged, &fleet, [](const QString &status) {
+        std::printf("status: %s\n", qPrintable(status));
+        std::fflush(stdout);
+    });
+    QObject::connect(&fleet, &KyFleetCpuWnd::answered, &fleet, [&]() {
+        if (screenshot.isEmpty() || ++answers < after)
+            return;
+        const QPixmap picture = fleet.grab();
+        if (!picture.save(screenshot, "PNG")) {
+            std::fprintf(stderr, "kycpuusage-demo: cannot write %s\n", qPrintable(screenshot));
+            QCoreApplication::exit(1);
+            return;
+        }
+        std::printf("screenshot: %s %d %d\n", qPrintable(screenshot), picture.width(), picture.height());
+        for (const QString &label : fleet.shownMachines())
+            std::printf("row %s: %.2f%%\n", qPrintable(label), double(fleet.machineTotal(label)));
+        std::fflush(stdout);
+        QCoreApplication::exit(fleet.lastAnswerOk() ? 0 : 3);
+    });
+    if (!screenshot.isEmpty()) {
+        QTimer::singleShot((after + 10) * qint64(fleet.interval()), &app, []() {
+            std::fprintf(stderr, "kycpuusage-demo: no answer came; giving up\n");
+            QCoreApplication::exit(2);
+        });
+    }
+    fleet.setSource(url);
+    fleet.show();
+    return app.exec();
 }
 
 // --help and --version need no display, and a QApplication would insist on
@@ -105,6 +150,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "kycpuusage-demo: --after wants a whole number of refreshes, 1 or more\n");
         return 1;
     }
+    if (parser.isSet(fleetOption))
+        return runFleet(app, QUrl::fromUserInput(parser.value(fleetOption)), screenshot, after);
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("libkycpuusage demo"));

@@ -1,0 +1,614 @@
+// The fleet meter widget: asks its source once per interval, hands the
+// answer to the parsers and the model, and keeps one row of cells per shown
+// machine in step with the model.
+#include "kyfleetcpuwnd.h"
+
+#include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QThreadPool>
+#include <QTimer>
+#include <QUrlQuery>
+#include <QVBoxLayout>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "kycpuinfowidget.h"
+#include "kyfleetmodel.h"
+#include "kyfleetparse.h"
+
+namespace {
+
+constexpr int kSpacing = 2;
+
+// The cells of one row. It takes whatever width the row leaves it and
+// shares that out as the meter panel does; its own layout must not hold it
+// at the cells' current widths, or it could never shrink.
+class CellStrip : public QWidget
+{
+public:
+    explicit CellStrip(QWidget *parent) : QWidget(parent)
+    {
+        m_layout = new QHBoxLayout(this);
+        m_layout->setContentsMargins(1, 1, 1, 1);
+        m_layout->setSpacing(kSpacing);
+        m_layout->setSizeConstraint(QLayout::SetNoConstraint);
+        m_layout->addStretch(0);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setFixedHeight(23);
+    }
+
+    QList<KyCpuInfoWidget *> cells;
+
+    void rebuild(int n)
+    {
+        qDeleteAll(cells);
+        cells.clear();
+        for (int i = 0; i < n; ++i) {
+            auto *cell = new KyCpuInfoWidget(this);
+            m_layout->insertWidget(i, cell, 0);
+            cells.append(cell);
+        }
+        share(width());
+    }
+
+    void setMaxInfoWidth(int w)
+    {
+        m_maxInfoWidth = w;
+        share(width());
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override { share(event->size().width()); }
+
+private:
+    void share(int width)
+    {
+        const int w = kyfleet::cellWidthFor(width, int(cells.size()), m_layout->spacing(), m_maxInfoWidth);
+        for (KyCpuInfoWidget *cell : cells)
+            cell->setFixedWidth(w);
+    }
+
+    QHBoxLayout *m_layout = nullptr;
+    int m_maxInfoWidth = 40;
+};
+
+// One answer on its way through the parser, away from the GUI thread.
+struct ParseJob {
+    QByteArray body;
+    bool exporter = false;
+    std::string label;
+    int code = 0;
+    QString reason;
+    kyfleet::FleetReading reading;
+    kyfleet::ParseResult result;
+};
+
+// Where workers post finished jobs: the widget while it lives, then nobody.
+struct Relay {
+    QMutex mutex;
+    QObject *target = nullptr;
+};
+
+struct Row {
+    QWidget *widget = nullptr;
+    QLabel *name = nullptr;
+    QLabel *total = nullptr;
+    CellStrip *strip = nullptr;
+};
+
+} // namespace
+
+class KyFleetCpuWnd::Private
+{
+public:
+    explicit Private(KyFleetCpuWnd *owner) : q(owner), relay(std::make_shared<Relay>()) { relay->target = owner; }
+
+    KyFleetCpuWnd *q;
+    QNetworkAccessManager *nam = nullptr;
+    QPointer<QNetworkReply> reply;
+    std::shared_ptr<ParseJob> parsing;
+    std::shared_ptr<Relay> relay;
+    bool replyTooLarge = false;
+    QTimer *timer = nullptr;
+    QElapsedTimer clock;
+
+    QUrl url;         // as given, without user information
+    QUrl requestUrl;  // what is asked
+    QString shownUrl; // for status texts
+    bool exporter = false;
+    std::string exporterLabel;
+    QByteArray authorization;
+
+    int interval = 1000;
+    int maxRows = 16;
+    int maxInfoWidth = 40;
+    qint64 maxBody = qint64(256) << 20;
+    QString status;
+    bool lastOk = false;
+
+    kyfleet::FleetReading reading;
+    kyfleet::FleetModel model;
+    std::map<std::string, Row> rows;
+    int hidden = 0;
+
+    QVBoxLayout *rowsLayout = nullptr;
+    QLabel *hiddenLabel = nullptr;
+    QLabel *statusLabel = nullptr;
+
+    void setStatus(const QString &text)
+    {
+        if (text == status)
+            return;
+        status = text;
+        statusLabel->setText(text);
+        Q_EMIT q->statusChanged(text);
+    }
+
+    void abandon()
+    {
+        if (!reply)
+            return;
+        QNetworkReply *r = reply;
+        reply = nullptr;
+        r->disconnect(q);
+        r->abort();
+        r->deleteLater();
+    }
+
+    void start()
+    {
+        QNetworkRequest request(requestUrl);
+        request.setTransferTimeout(qMax(1, interval * 4 / 5));
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+        request.setRawHeader("Accept", exporter ? QByteArray("text/plain;version=0.0.4") : QByteArray("application/json"));
+        if (!authorization.isEmpty())
+            request.setRawHeader("Authorization", authorization);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 2, 0)
+        // Prometheus gzips its answers, and a large fleet's compresses far
+        // beyond Qt's default ratio guard; the body cap, which counts the
+        // decompressed bytes as they come, is the one limit.
+        request.setDecompressedSafetyCheckThreshold(-1);
+#endif
+        replyTooLarge = false;
+        QNetworkReply *r = nam->get(request);
+        reply = r;
+        auto guard = [this, r](qint64 received) {
+            if (reply != r || replyTooLarge)
+                return;
+            if (received > maxBody || r->bytesAvailable() > maxBody) {
+                replyTooLarge = true;
+                r->abort();
+            }
+        };
+        QObject::connect(r, &QNetworkReply::metaDataChanged, q, [r, guard]() {
+            const QVariant length = r->header(QNetworkRequest::ContentLengthHeader);
+            if (length.isValid())
+                guard(length.toLongLong());
+        });
+        QObject::connect(r, &QNetworkReply::downloadProgress, q, [guard](qint64 received, qint64) {
+            guard(received);
+        });
+        QObject::connect(r, &QNetworkReply::readyRead, q, [guard]() {
+            guard(0);
+        });
+        QObject::connect(r, &QNetworkReply::finished, q, [this, r]() {
+            finished(r);
+        });
+    }
+
+    QString networkReason(QNetworkReply *r) const
+    {
+        switch (r->error()) {
+        case QNetworkReply::ConnectionRefusedError: return QStringLiteral("connection refused");
+        case QNetworkReply::HostNotFoundError: return QStringLiteral("host not found");
+        case QNetworkReply::RemoteHostClosedError: return QStringLiteral("connection closed by the server");
+        case QNetworkReply::TimeoutError:
+        case QNetworkReply::OperationCanceledError:
+            return QStringLiteral("no answer within %1 ms").arg(qMax(1, interval * 4 / 5));
+        case QNetworkReply::SslHandshakeFailedError:
+            return QStringLiteral("TLS handshake failed: %1").arg(r->errorString());
+        default: return r->errorString();
+        }
+    }
+
+    void finished(QNetworkReply *r)
+    {
+        if (reply != r)
+            return;
+        reply = nullptr;
+        r->deleteLater();
+        if (replyTooLarge) {
+            fail(QStringLiteral("answer larger than %1 bytes").arg(maxBody));
+            return;
+        }
+        // Errors below 200 are the connection's (refused, timed out, TLS,
+        // proxy), whatever status line came before them, and so is any error
+        // after a 200 (the body broke off); the rest are what Qt makes of an
+        // HTTP status, which is reported as it came.
+        const int code = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QNetworkReply::NetworkError error = r->error();
+        if (code == 0 || (error != QNetworkReply::NoError && (code == 200 || error < 200))) {
+            fail(networkReason(r));
+            return;
+        }
+        auto job = std::make_shared<ParseJob>();
+        job->body = r->readAll();
+        if (job->body.size() > maxBody) {
+            fail(QStringLiteral("answer larger than %1 bytes").arg(maxBody));
+            return;
+        }
+        job->exporter = exporter;
+        job->label = exporterLabel;
+        job->code = code;
+        job->reason = r->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        std::swap(job->reading, reading); // lent out, with its allocations
+        parsing = job;
+        // A large fleet's answer takes a while to read; the GUI thread only
+        // takes in the result. The worker touches nothing of ours: it posts
+        // the job back while the widget is there to receive it.
+        const std::shared_ptr<Relay> to = relay;
+        QThreadPool::globalInstance()->start([this, job, to]() {
+            const char *data = job->body.constData();
+            const std::size_t size = std::size_t(job->body.size());
+            job->result = job->exporter ? kyfleet::parseExpositionText(data, size, job->label, job->reading)
+                                        : kyfleet::parsePrometheusQuery(data, size, job->reading);
+            job->body = QByteArray();
+            QMutexLocker lock(&to->mutex);
+            if (to->target)
+                QMetaObject::invokeMethod(
+                    to->target, [this, job]() { parsed(job); }, Qt::QueuedConnection);
+        });
+    }
+
+    void parsed(const std::shared_ptr<ParseJob> &job)
+    {
+        if (parsing != job)
+            return; // abandoned, or from a source no longer ours
+        parsing.reset();
+        std::swap(job->reading, reading);
+        const kyfleet::ParseResult &result = job->result;
+        if (job->code != 200) {
+            // Prometheus explains its refusals in a JSON body.
+            QString why = QStringLiteral("HTTP %1 %2").arg(job->code).arg(job->reason);
+            if (!job->exporter && result.error.rfind("server error", 0) == 0)
+                why += QStringLiteral(", ") + QString::fromStdString(result.error);
+            fail(why.trimmed());
+            return;
+        }
+        if (!result.ok) {
+            fail(QString::fromStdString(result.error));
+            return;
+        }
+        model.apply(reading, clock.elapsed());
+        lastOk = true;
+        const int n = int(model.machines().size());
+        setStatus(QStringLiteral("%1: %2 %3").arg(shownUrl).arg(n).arg(n == 1 ? QStringLiteral("machine")
+                                                                               : QStringLiteral("machines")));
+        syncRows();
+        Q_EMIT q->answered(true);
+    }
+
+    void fail(const QString &why)
+    {
+        lastOk = false;
+        model.markAllUnreachable();
+        setStatus(shownUrl + QStringLiteral(": ") + why);
+        syncRows();
+        Q_EMIT q->answered(false);
+    }
+
+    Row makeRow(const std::string &label)
+    {
+        Row row;
+        row.widget = new QWidget(q);
+        row.widget->setObjectName(QString::fromStdString(label));
+        auto *layout = new QHBoxLayout(row.widget);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(6);
+        row.name = new QLabel(QString::fromStdString(label), row.widget);
+        row.name->setObjectName(QStringLiteral("name"));
+        row.total = new QLabel(row.widget);
+        row.total->setObjectName(QStringLiteral("total"));
+        row.total->setFixedWidth(row.total->fontMetrics().horizontalAdvance(QStringLiteral("CPU:100.00%")) + 4);
+        row.strip = new CellStrip(row.widget);
+        row.strip->setMaxInfoWidth(maxInfoWidth);
+        layout->addWidget(row.name, 0);
+        layout->addWidget(row.total, 0);
+        layout->addWidget(row.strip, 1);
+        return row;
+    }
+
+    // Brings the rows in line with the model: which are laid out, in what
+    // order, how many cells each has, what they show.
+    void syncRows(bool feedCells = true)
+    {
+        const std::vector<const kyfleet::Machine *> shown = model.shown(maxRows);
+        hidden = int(model.machines().size() - shown.size());
+        std::set<std::string> wanted;
+        for (const kyfleet::Machine *m : shown)
+            wanted.insert(m->label);
+        bool changed = false;
+        for (auto it = rows.begin(); it != rows.end();) {
+            if (!wanted.count(it->first)) {
+                delete it->second.widget;
+                it = rows.erase(it);
+                changed = true;
+            } else {
+                ++it;
+            }
+        }
+        for (const kyfleet::Machine *m : shown) {
+            if (!rows.count(m->label)) {
+                rows.emplace(m->label, makeRow(m->label));
+                changed = true;
+            }
+        }
+        if (changed) {
+            while (QLayoutItem *item = rowsLayout->takeAt(0))
+                delete item;
+            int nameWidth = 0;
+            for (auto &entry : rows) {
+                rowsLayout->addWidget(entry.second.widget);
+                nameWidth = qMax(nameWidth, entry.second.name->sizeHint().width());
+            }
+            for (auto &entry : rows) {
+                entry.second.name->setFixedWidth(nameWidth);
+                entry.second.widget->show();
+            }
+        }
+        for (const kyfleet::Machine *m : shown)
+            feed(rows[m->label], *m, feedCells);
+        hiddenLabel->setVisible(hidden > 0);
+        if (hidden > 0)
+            hiddenLabel->setText(hidden == 1 ? QStringLiteral("1 more machine is hidden; the busiest are shown")
+                                             : QStringLiteral("%1 more machines are hidden; the busiest are shown")
+                                                   .arg(hidden));
+    }
+
+    void feed(Row &row, const kyfleet::Machine &m, bool feedCells)
+    {
+        if (row.strip->cells.size() != m.cpuCount())
+            row.strip->rebuild(m.cpuCount());
+        row.name->setEnabled(m.reachable);
+        row.total->setEnabled(m.reachable);
+        const bool live = m.reachable && m.measured && lastOk;
+        for (int i = 0; i < row.strip->cells.size(); ++i) {
+            KyCpuInfoWidget *cell = row.strip->cells.at(i);
+            const bool ran = live && std::size_t(i) < m.ran.size() && m.ran[std::size_t(i)];
+            cell->setActive(ran || (m.reachable && lastOk && !m.measured));
+            if (live && feedCells)
+                cell->addCpuInfo(ran ? m.fractions[std::size_t(i)] : 0.0f);
+        }
+        if (m.measured)
+            row.total->setText(QString::asprintf("CPU:%5.2f%%", double(m.total)));
+        else
+            row.total->setText(QStringLiteral("CPU:   --"));
+    }
+
+    void clearRows()
+    {
+        for (auto &entry : rows)
+            delete entry.second.widget;
+        rows.clear();
+        hidden = 0;
+        hiddenLabel->hide();
+    }
+};
+
+KyFleetCpuWnd::KyFleetCpuWnd(QWidget *parent) : QWidget(parent), d(new Private(this))
+{
+    d->clock.start();
+    d->nam = new QNetworkAccessManager(this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSpacing(2);
+    d->rowsLayout = new QVBoxLayout;
+    d->rowsLayout->setContentsMargins(0, 0, 0, 0);
+    d->rowsLayout->setSpacing(2);
+    layout->addLayout(d->rowsLayout);
+    d->hiddenLabel = new QLabel(this);
+    d->hiddenLabel->setObjectName(QStringLiteral("hidden"));
+    d->hiddenLabel->hide();
+    layout->addWidget(d->hiddenLabel);
+    d->statusLabel = new QLabel(this);
+    d->statusLabel->setObjectName(QStringLiteral("status"));
+    layout->addWidget(d->statusLabel);
+    layout->addStretch(1);
+
+    d->timer = new QTimer(this);
+    connect(d->timer, &QTimer::timeout, this, &KyFleetCpuWnd::refresh);
+}
+
+KyFleetCpuWnd::~KyFleetCpuWnd()
+{
+    {
+        QMutexLocker lock(&d->relay->mutex);
+        d->relay->target = nullptr;
+    }
+    d->parsing.reset();
+    d->abandon();
+    delete d->nam;
+    d->nam = nullptr;
+}
+
+void KyFleetCpuWnd::setSource(const QUrl &url)
+{
+    d->abandon();
+    d->parsing.reset();
+    d->clearRows();
+    const std::int64_t vanish = d->model.vanishDelayMs();
+    d->model = kyfleet::FleetModel();
+    d->model.setVanishDelayMs(vanish);
+    d->lastOk = false;
+    d->url = url.adjusted(QUrl::RemoveUserInfo);
+    d->shownUrl = d->url.toDisplayString();
+    const QString scheme = d->url.scheme().toLower();
+    if (!d->url.isValid() || d->url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        d->timer->stop();
+        d->requestUrl = QUrl();
+        d->setStatus(d->shownUrl + QStringLiteral(": not an http or https URL"));
+        return;
+    }
+    QString path = d->url.path();
+    d->exporter = path.endsWith(QLatin1String("/metrics"));
+    d->requestUrl = d->url;
+    if (d->exporter) {
+        d->exporterLabel = d->url.authority().toStdString();
+    } else {
+        while (path.endsWith(QLatin1Char('/')))
+            path.chop(1);
+        if (!path.endsWith(QLatin1String("/api/v1/query")))
+            path += QStringLiteral("/api/v1/query");
+        d->requestUrl.setPath(path);
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("query"), QString::fromLatin1(kyfleet::kCpuMetric.data(),
+                                                                        int(kyfleet::kCpuMetric.size())));
+        d->requestUrl.setQuery(query);
+    }
+    d->timer->start(d->interval);
+    refresh();
+}
+
+QUrl KyFleetCpuWnd::source() const
+{
+    return d->url;
+}
+
+void KyFleetCpuWnd::setBearerToken(const QString &token)
+{
+    d->authorization = "Bearer " + token.toUtf8();
+}
+
+void KyFleetCpuWnd::setBasicAuth(const QString &user, const QString &password)
+{
+    d->authorization = "Basic " + (user.toUtf8() + ':' + password.toUtf8()).toBase64();
+}
+
+void KyFleetCpuWnd::clearCredentials()
+{
+    d->authorization.clear();
+}
+
+void KyFleetCpuWnd::setInterval(int ms)
+{
+    d->interval = qMax(100, ms);
+    if (d->timer->isActive())
+        d->timer->start(d->interval);
+}
+
+int KyFleetCpuWnd::interval() const
+{
+    return d->interval;
+}
+
+void KyFleetCpuWnd::setMaxRows(int rows)
+{
+    d->maxRows = qMax(1, rows);
+    d->syncRows(false);
+}
+
+int KyFleetCpuWnd::maxRows() const
+{
+    return d->maxRows;
+}
+
+void KyFleetCpuWnd::setMaxInfoWidth(int pixels)
+{
+    d->maxInfoWidth = pixels;
+    for (auto &entry : d->rows)
+        entry.second.strip->setMaxInfoWidth(pixels);
+}
+
+int KyFleetCpuWnd::maxInfoWidth() const
+{
+    return d->maxInfoWidth;
+}
+
+void KyFleetCpuWnd::setMaxBodySize(qint64 bytes)
+{
+    d->maxBody = qMax<qint64>(1, bytes);
+}
+
+qint64 KyFleetCpuWnd::maxBodySize() const
+{
+    return d->maxBody;
+}
+
+void KyFleetCpuWnd::setVanishDelay(int ms)
+{
+    d->model.setVanishDelayMs(qMax(0, ms));
+}
+
+int KyFleetCpuWnd::vanishDelay() const
+{
+    return int(d->model.vanishDelayMs());
+}
+
+QString KyFleetCpuWnd::statusText() const
+{
+    return d->status;
+}
+
+bool KyFleetCpuWnd::lastAnswerOk() const
+{
+    return d->lastOk;
+}
+
+int KyFleetCpuWnd::machineCount() const
+{
+    return int(d->model.machines().size());
+}
+
+int KyFleetCpuWnd::hiddenCount() const
+{
+    return d->hidden;
+}
+
+QStringList KyFleetCpuWnd::shownMachines() const
+{
+    QStringList out;
+    for (const auto &entry : d->rows)
+        out << QString::fromStdString(entry.first);
+    return out;
+}
+
+QVector<float> KyFleetCpuWnd::machineFractions(const QString &label) const
+{
+    QVector<float> out;
+    const kyfleet::Machine *m = d->model.find(label.toStdString());
+    if (!m || !m->measured)
+        return out;
+    for (std::size_t i = 0; i < m->fractions.size(); ++i)
+        out << (m->ran[i] ? m->fractions[i] : -1.0f);
+    return out;
+}
+
+float KyFleetCpuWnd::machineTotal(const QString &label) const
+{
+    const kyfleet::Machine *m = d->model.find(label.toStdString());
+    return m && m->measured ? m->total : -1.0f;
+}
+
+void KyFleetCpuWnd::refresh()
+{
+    if (d->requestUrl.isEmpty())
+        return;
+    if (d->reply || d->parsing) {
+        d->abandon();
+        d->parsing.reset();
+        d->fail(QStringLiteral("no complete answer within %1 ms").arg(d->interval));
+    }
+    d->start();
+}

@@ -1,0 +1,141 @@
+#ifndef KYFLEETCPUWND_H
+#define KYFLEETCPUWND_H
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVector>
+#include <QWidget>
+
+#include <memory>
+
+#include "kycpuusage_export.h"
+
+/// A CPU meter for many machines, fed by Prometheus: one row per machine
+/// with its label, its total as text ("CPU:45.68%") and one history cell
+/// (KyCpuInfoWidget) per processor, in the meter panel's colours and width
+/// rule. Rows are in label order; the widget names each row's QWidget after
+/// its machine.
+///
+/// The source is either a Prometheus server, asked once per refresh for
+/// node_cpu_seconds_total of the whole fleet, or one node_exporter's
+/// /metrics page for a single machine. From the counters it takes the
+/// differences itself: user; nice; system + irq + softirq + steal; idle +
+/// iowait. Counters that step back count 0. A machine's total is the mean
+/// over its processors that ran in the interval; processors that did not,
+/// and machines that cannot be reached, are drawn in the inactive colours.
+///
+/// The GUI thread is never blocked: requests go through
+/// QNetworkAccessManager with a transfer timeout of four fifths of the
+/// interval, bodies above maxBodySize() are cut off, and answers are parsed
+/// on QThreadPool::globalInstance(); only taking the result in and the rows
+/// run on the GUI thread. An answer still outstanding (in transfer or in
+/// the parser) at the next refresh is abandoned. A failed answer
+/// greys every row and says why in statusText(); good answers bring the
+/// rows back. https certificate errors are never ignored.
+///
+/// Create, use and destroy it on the GUI thread. Like any widget it belongs
+/// to its Qt parent; it owns its rows, cells, timer and network access.
+class KYCPUUSAGE_EXPORT KyFleetCpuWnd : public QWidget
+{
+    Q_OBJECT
+
+public:
+    /// An empty meter that asks nothing until setSource() is called.
+    explicit KyFleetCpuWnd(QWidget *parent = nullptr);
+    /// Abandons any request still outstanding; no signal follows.
+    ~KyFleetCpuWnd() override;
+
+    /// Where to read from, and starts refreshing at once. A URL whose path
+    /// ends in "/metrics" is one node_exporter (its row is labelled with the
+    /// URL's host and port); any other http or https URL is a Prometheus
+    /// server's base URL, to which "/api/v1/query" is appended. User
+    /// information in the URL is dropped, never sent and never shown: give
+    /// credentials with setBearerToken() or setBasicAuth(). A new source
+    /// starts a new fleet: every row goes.
+    void setSource(const QUrl &url);
+    /// The source as given, without user information.
+    QUrl source() const;
+
+    /// Sends "Authorization: Bearer <token>" with every request from now on,
+    /// replacing any credentials set before. Never logged or shown.
+    void setBearerToken(const QString &token);
+    /// Sends HTTP basic authentication with every request from now on,
+    /// replacing any credentials set before. Never logged or shown.
+    void setBasicAuth(const QString &user, const QString &password);
+    /// Sends no Authorization header any more.
+    void clearCredentials();
+
+    /// Milliseconds between refreshes, 100 or more (smaller values are
+    /// raised); 1000 by default. Each request's transfer timeout is four
+    /// fifths of it.
+    void setInterval(int ms);
+    /// Milliseconds between refreshes.
+    int interval() const;
+
+    /// Most rows laid out, 1 or more (smaller values are raised); 16 by
+    /// default. With more machines than that, the busiest are shown, in
+    /// label order, and hiddenCount() says how many are not.
+    void setMaxRows(int rows);
+    /// Most rows laid out.
+    int maxRows() const;
+
+    /// Upper limit of a cell's width in pixels, as the meter panel's
+    /// maxInfoWidth; 40 by default. Applied to every row at once.
+    void setMaxInfoWidth(int pixels);
+    /// Upper limit of a cell's width in pixels.
+    int maxInfoWidth() const;
+
+    /// Largest response body in bytes that is read, 1 or more; 256 MiB by
+    /// default (a Prometheus answer for 1000 machines of 64 processors
+    /// takes about 80 MB). A longer answer is aborted and counts as failed.
+    void setMaxBodySize(qint64 bytes);
+    /// Largest response body in bytes that is read.
+    qint64 maxBodySize() const;
+
+    /// Milliseconds a machine that is missing from good answers keeps its
+    /// row, drawn as unreachable, before the row goes; 30000 by default,
+    /// 0 or more. Failed answers remove no row.
+    void setVanishDelay(int ms);
+    /// Milliseconds a missing machine keeps its row.
+    int vanishDelay() const;
+
+    /// What the last answer brought, or why it failed, naming the source
+    /// without user information: "http://prom:9090: 12 machines",
+    /// "http://prom:9090: connection refused". Empty before the first.
+    QString statusText() const;
+    /// Whether the last answer was good; false before the first.
+    bool lastAnswerOk() const;
+
+    /// Machines known, shown or not.
+    int machineCount() const;
+    /// Machines known but not laid out because of maxRows().
+    int hiddenCount() const;
+    /// Labels of the machines laid out, top to bottom.
+    QStringList shownMachines() const;
+    /// The busy fractions (0 to 1) of the machine's processors over its last
+    /// interval, in processor order; -1 for a processor that did not run.
+    /// Empty for an unknown machine or before its first interval.
+    QVector<float> machineFractions(const QString &label) const;
+    /// The machine's total in percent over its last interval (0 to 100),
+    /// or -1 for an unknown machine or before its first interval.
+    float machineTotal(const QString &label) const;
+
+Q_SIGNALS:
+    /// The status text changed; carries the new statusText().
+    void statusChanged(const QString &status);
+    /// An answer was taken in (ok true) or a request failed or was
+    /// abandoned (ok false); the rows show the result already.
+    void answered(bool ok);
+
+public Q_SLOTS:
+    /// Asks the source once now, abandoning an answer still outstanding.
+    /// The timer calls it every interval(); a host may call it as well.
+    void refresh();
+
+private:
+    class Private;
+    std::unique_ptr<Private> d;
+};
+
+#endif // KYFLEETCPUWND_H

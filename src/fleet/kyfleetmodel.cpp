@@ -1,0 +1,133 @@
+// The fleet's state from answer to answer; see kyfleetmodel.h.
+#include "kyfleetmodel.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kyfleet {
+
+namespace {
+
+bool sameCounters(const MachineCounters &now, const Machine &m)
+{
+    return now.present == m.lastPresent
+        && std::memcmp(now.cpus.data(), m.last.data(), now.cpus.size() * sizeof(ModeSeconds)) == 0;
+}
+
+void measure(const MachineCounters &now, Machine &m)
+{
+    const std::size_t n = now.cpus.size();
+    m.fractions.assign(n, 0.0f);
+    m.ran.assign(n, 0);
+    double sum = 0.0;
+    int ran = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!now.present[i] || !m.lastPresent[i])
+            continue;
+        double modes[kyusage::ModeCount];
+        for (int k = 0; k < kyusage::ModeCount; ++k)
+            modes[k] = kyusage::counterDelta(now.cpus[i][k], m.last[i][k]);
+        double states[kyusage::StateCount];
+        kyusage::foldModes(modes, states);
+        const kyusage::Split s = kyusage::splitOf(states);
+        if (!s.ran)
+            continue;
+        const float f = kyusage::busyFraction(s.system, s.nice, s.user);
+        m.fractions[i] = f;
+        m.ran[i] = 1;
+        sum += double(f);
+        ++ran;
+    }
+    m.total = ran ? float(100.0 * sum / ran) : 0.0f;
+    m.measured = true;
+}
+
+} // namespace
+
+void FleetModel::apply(const FleetReading &reading, std::int64_t nowMs)
+{
+    ++m_answer;
+    for (std::size_t i = 0; i < reading.size(); ++i) {
+        const MachineCounters &now = reading.machine(i);
+        auto it = m_machines.find(now.label);
+        if (it == m_machines.end()) {
+            it = m_machines.emplace(now.label, Machine()).first;
+            it->second.label = now.label;
+        }
+        Machine &m = it->second;
+        if (m.seenIn == m_answer)
+            continue; // the reading never repeats a label; be safe anyway
+        if (m.last.size() != now.cpus.size()) {
+            m.measured = false;
+            m.fractions.clear();
+            m.ran.clear();
+            m.total = 0.0f;
+        } else if (sameCounters(now, m)) {
+            m.reachable = true;
+            m.lastSeenMs = nowMs;
+            m.seenIn = m_answer;
+            continue;
+        } else {
+            measure(now, m);
+        }
+        m.last = now.cpus;
+        m.lastPresent = now.present;
+        m.reachable = true;
+        m.lastSeenMs = nowMs;
+        m.seenIn = m_answer;
+    }
+    for (auto it = m_machines.begin(); it != m_machines.end();) {
+        Machine &m = it->second;
+        if (m.seenIn != m_answer) {
+            m.reachable = false;
+            if (nowMs - m.lastSeenMs >= m_vanishMs) {
+                it = m_machines.erase(it);
+                continue;
+            }
+        }
+        ++it;
+    }
+}
+
+void FleetModel::markAllUnreachable()
+{
+    for (auto &entry : m_machines)
+        entry.second.reachable = false;
+}
+
+const Machine *FleetModel::find(const std::string &label) const
+{
+    const auto it = m_machines.find(label);
+    return it == m_machines.end() ? nullptr : &it->second;
+}
+
+std::vector<const Machine *> FleetModel::shown(int maxRows) const
+{
+    const std::size_t cap = std::size_t(std::max(1, maxRows));
+    std::vector<const Machine *> all;
+    all.reserve(m_machines.size());
+    for (const auto &entry : m_machines)
+        all.push_back(&entry.second);
+    if (all.size() <= cap)
+        return all;
+    auto busier = [](const Machine *a, const Machine *b) {
+        return a->total != b->total ? a->total > b->total : a->label < b->label;
+    };
+    std::partial_sort(all.begin(), all.begin() + std::ptrdiff_t(cap), all.end(), busier);
+    all.resize(cap);
+    std::sort(all.begin(), all.end(), [](const Machine *a, const Machine *b) {
+        return a->label < b->label;
+    });
+    return all;
+}
+
+int cellWidthFor(std::int64_t width, int n, int spacing, int maxWidth)
+{
+    if (n <= 0)
+        return 0;
+    const std::int64_t share = (width - 2 - std::int64_t(n - 1) * spacing) / n;
+    const std::int64_t w = std::min<std::int64_t>(maxWidth, share);
+    return int(std::clamp<std::int64_t>(w, 0, 16777215));
+}
+
+} // namespace kyfleet

@@ -1,0 +1,94 @@
+// Reading the two answers the fleet meter understands: a Prometheus server's
+// instant-query JSON for node_cpu_seconds_total, and one node_exporter's
+// /metrics text. Pure functions over a byte buffer: no Qt, no network, no
+// locale. Internal: not installed.
+#ifndef KYFLEETPARSE_H
+#define KYFLEETPARSE_H
+
+#include <array>
+#include <cstddef>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "kyusagemath.h"
+
+namespace kyfleet {
+
+// Processor numbers at or above this are taken for garbage and skipped, so a
+// hostile answer cannot make us allocate for a million processors.
+constexpr unsigned kMaxCpus = 4096;
+
+// The metric both sources carry.
+constexpr std::string_view kCpuMetric = "node_cpu_seconds_total";
+
+// One processor's counters in seconds, by kyusage::Mode.
+using ModeSeconds = std::array<double, kyusage::ModeCount>;
+
+// One machine as one answer described it. cpus[i] is processor i; a
+// processor the answer did not mention keeps present[i] == 0 (and zeros).
+struct MachineCounters {
+    std::string label;
+    std::vector<ModeSeconds> cpus;
+    std::vector<unsigned char> present;
+};
+
+// Every machine of one answer, in the order they first appeared. Reused
+// from answer to answer, it keeps its allocations.
+class FleetReading
+{
+public:
+    void clear();
+
+    // Records one series; a later series for the same processor and mode
+    // replaces an earlier one.
+    void add(std::string_view label, unsigned cpu, kyusage::Mode mode, double seconds);
+
+    std::size_t size() const { return m_used; }
+    const MachineCounters &machine(std::size_t i) const { return m_machines[i]; }
+
+private:
+    MachineCounters &machineFor(std::string_view label);
+
+    std::deque<MachineCounters> m_machines; // a deque: the index's keys view these labels
+    std::unordered_map<std::string_view, std::size_t> m_index;
+    std::size_t m_used = 0;
+    std::size_t m_last = 0; // answers come grouped: most lookups hit the last machine
+};
+
+struct ParseResult {
+    bool ok = false;
+    std::string error; // why not, in a few words, when !ok
+};
+
+// A body of GET /api/v1/query?query=node_cpu_seconds_total. The whole body
+// must be well-formed JSON with status "success" and resultType "vector";
+// a status "error" answer yields its errorType and error as the reason.
+// Each sample's labels instance, cpu and mode select the entry; series
+// without them, with another metric name, a mode outside the eight or a
+// processor number that is not a plain decimal below kMaxCpus are skipped.
+// out is cleared first and holds only what was read when the result is
+// not ok.
+ParseResult parsePrometheusQuery(const char *data, std::size_t size, FleetReading &out);
+
+// A node_exporter /metrics body in the text exposition format, describing
+// one machine that is given the label machineLabel. Comments and other
+// metrics are read past, but every line must be a well-formed sample
+// (name, optional label set with \\, \" and \n escapes, value, optional
+// timestamp), as Prometheus itself demands. out is cleared first.
+ParseResult parseExpositionText(const char *data, std::size_t size, std::string_view machineLabel,
+                                FleetReading &out);
+
+// The mode named by a node_exporter "mode" label, or ModeCount for any
+// other (guest time is counted inside user and nice already).
+kyusage::Mode modeOfName(std::string_view name);
+
+// A sample value as both formats write it: a decimal or exponent float,
+// NaN, Inf, +Inf or -Inf. The whole text must be the number.
+bool parseSampleValue(std::string_view text, double &value);
+
+} // namespace kyfleet
+
+#endif // KYFLEETPARSE_H

@@ -1,0 +1,136 @@
+// A one-file HTTP server on a free loopback port that answers each request
+// with the next canned answer and remembers the request heads, so the
+// fleet widget's network paths can be driven without a real server.
+#ifndef KYFAKEHTTP_H
+#define KYFAKEHTTP_H
+
+#include <QFile>
+#include <QHostAddress>
+#include <QList>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrl>
+
+// With a certificate and key, every connection is TLS.
+class KyFakeHttpServer : public QTcpServer
+{
+public:
+    QSslCertificate certificate;
+    QSslKey key;
+
+protected:
+    void incomingConnection(qintptr handle) override
+    {
+        if (certificate.isNull()) {
+            QTcpServer::incomingConnection(handle);
+            return;
+        }
+        auto *s = new QSslSocket(this);
+        if (!s->setSocketDescriptor(handle)) {
+            delete s;
+            return;
+        }
+        s->setLocalCertificate(certificate);
+        s->setPrivateKey(key);
+        s->startServerEncryption();
+        addPendingConnection(s);
+    }
+};
+
+class KyFakeHttp : public QObject
+{
+public:
+    struct Answer {
+        int code = 200;
+        QByteArray reason = "OK";
+        QByteArray body;
+        bool hang = false; // read the request, never answer
+        bool noLength = false; // no Content-Length: the body ends with the connection
+        bool stall = false; // send the head and half the body, then nothing
+        bool deflate = false; // sent compressed, as Content-Encoding: deflate
+    };
+
+    KyFakeHttp()
+    {
+        QObject::connect(&m_server, &QTcpServer::newConnection, this, [this]() {
+            while (QTcpSocket *s = m_server.nextPendingConnection())
+                serve(s);
+        });
+        listen(0);
+    }
+
+    // Serves https from now on, with the PEM certificate and key given.
+    void useTls(const QString &certificatePath, const QString &keyPath)
+    {
+        QFile c(certificatePath), k(keyPath);
+        if (c.open(QIODevice::ReadOnly))
+            m_server.certificate = QSslCertificate(&c, QSsl::Pem);
+        if (k.open(QIODevice::ReadOnly))
+            m_server.key = QSslKey(&k, QSsl::Rsa, QSsl::Pem);
+        m_scheme = QStringLiteral("https");
+    }
+    const QSslCertificate &certificate() const { return m_server.certificate; }
+
+    bool listen(quint16 port) { return m_server.listen(QHostAddress::LocalHost, port) && (m_port = m_server.serverPort()); }
+    void close() { m_server.close(); }
+    quint16 port() const { return m_port; }
+    QUrl url(const QString &path = QString()) const
+    {
+        return QUrl(QStringLiteral("%1://127.0.0.1:%2%3").arg(m_scheme).arg(m_port).arg(path));
+    }
+
+    // Answers in order; once they run out, the last one again.
+    QList<Answer> answers;
+    QList<QByteArray> requests;
+
+    static Answer ok(const QByteArray &body)
+    {
+        Answer a;
+        a.body = body;
+        return a;
+    }
+
+private:
+    void serve(QTcpSocket *s)
+    {
+        s->setParent(this);
+        auto *buffer = new QByteArray;
+        QObject::connect(s, &QObject::destroyed, [buffer]() { delete buffer; });
+        QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+        QObject::connect(s, &QTcpSocket::readyRead, this, [this, s, buffer]() {
+            buffer->append(s->readAll());
+            const int end = buffer->indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            requests << buffer->left(end);
+            buffer->clear();
+            const Answer a = answers.size() > 1 ? answers.takeFirst() : answers.value(0);
+            if (a.hang)
+                return;
+            QByteArray out = "HTTP/1.1 " + QByteArray::number(a.code) + ' ' + a.reason + "\r\n";
+            QByteArray body = a.body;
+            if (a.deflate) {
+                body = qCompress(body).mid(4); // a zlib stream without Qt's length prefix
+                out += "Content-Encoding: deflate\r\n";
+            }
+            if (!a.noLength)
+                out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+            out += "Connection: close\r\n\r\n";
+            if (a.stall) {
+                s->write(out + body.left(body.size() / 2));
+                return;
+            }
+            s->write(out + body);
+            s->disconnectFromHost();
+        });
+    }
+
+    KyFakeHttpServer m_server;
+    quint16 m_port = 0;
+    QString m_scheme = QStringLiteral("http");
+};
+
+#endif // KYFAKEHTTP_H

@@ -1,0 +1,354 @@
+// The fleet widget against the real thing: two node_exporters over the
+// fixture machines in tests/fixtures/fleet, one Prometheus server scraping
+// both every second, all on free loopback ports and stopped again by their
+// own process ids. The test advances the machines' counters by fixed
+// amounts per step, so every interval has known fractions whatever the
+// timing; the tolerance is float rounding only (kTolerance).
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QImage>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+#include "kycpuinfowidget.h"
+#include "kyfleetcpuwnd.h"
+
+namespace {
+
+const char kExporter[] = "/usr/bin/prometheus-node-exporter";
+const char kPrometheus[] = "/usr/bin/prometheus";
+const float kTolerance = 0.001f; // of a fraction; the counters' ratios are exact
+const int kStartMs = 20000;
+
+// Per step, in ticks: user nice system idle iowait irq softirq steal guest
+// guest_nice, for each listed processor.
+struct Advance {
+    int cpu;
+    int ticks[10];
+};
+const QList<Advance> kMachineA = {{0, {10, 5, 5, 50, 25, 2, 2, 1, 8, 0}}, {1, {40, 10, 20, 20, 5, 2, 2, 1, 0, 0}}};
+const QList<Advance> kMachineB = {
+    {0, {5, 0, 5, 90, 0, 0, 0, 0, 0, 0}}, {1, {10, 10, 0, 80, 0, 0, 0, 0, 0, 0}}, {3, {30, 0, 20, 40, 0, 0, 0, 10, 0, 0}}};
+const QVector<float> kFractionsA = {0.25f, 0.75f};
+const QVector<float> kFractionsB = {0.1f, 0.2f, -1.0f, 0.6f};
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+int httpStatus(const QUrl &url)
+{
+    QNetworkAccessManager nam;
+    QNetworkRequest request(url);
+    request.setTransferTimeout(1000);
+    QNetworkReply *reply = nam.get(request);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    reply->abort();
+    delete reply;
+    return code;
+}
+
+bool near(const QVector<float> &got, const QVector<float> &want)
+{
+    if (got.size() != want.size())
+        return false;
+    for (int i = 0; i < got.size(); ++i)
+        if (qAbs(got[i] - want[i]) > kTolerance)
+            return false;
+    return true;
+}
+
+QString activity(KyFleetCpuWnd &w, const QString &label)
+{
+    QWidget *row = w.findChild<QWidget *>(label);
+    QString out;
+    if (row)
+        for (KyCpuInfoWidget *c : row->findChildren<KyCpuInfoWidget *>())
+            out += c->isActive() ? QLatin1Char('+') : QLatin1Char('.');
+    return out;
+}
+
+// One fixture machine copied to a scratch tree whose proc/stat the test
+// rewrites, each time whole and by rename, so no scrape reads half a file.
+class Machine
+{
+public:
+    Machine(const QString &fixture, const QString &root, const QList<Advance> &advance)
+        : m_root(root), m_advance(advance)
+    {
+        QDir().mkpath(root + QStringLiteral("/proc"));
+        QDir().mkpath(root + QStringLiteral("/sys/devices/system/cpu"));
+        QFile::copy(fixture + QStringLiteral("/sys/devices/system/cpu/online"),
+                    root + QStringLiteral("/sys/devices/system/cpu/online"));
+        QFile in(fixture + QStringLiteral("/proc/stat"));
+        if (in.open(QIODevice::ReadOnly))
+            m_base = QString::fromLatin1(in.readAll()).split(QLatin1Char('\n'));
+        write(0);
+    }
+
+    void write(int step)
+    {
+        QStringList out;
+        QVector<qint64> sum(10, 0);
+        QStringList cpus, rest;
+        for (const QString &line : m_base) {
+            const QStringList f = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (f.isEmpty() || f[0] == QLatin1String("cpu"))
+                continue;
+            if (!f[0].startsWith(QLatin1String("cpu"))) {
+                rest << line;
+                continue;
+            }
+            const int id = f[0].mid(3).toInt();
+            QStringList values;
+            for (int k = 0; k < 10; ++k) {
+                qint64 v = f.value(k + 1).toLongLong();
+                for (const Advance &a : m_advance)
+                    if (a.cpu == id)
+                        v += qint64(step) * a.ticks[k];
+                sum[k] += v;
+                values << QString::number(v);
+            }
+            cpus << f[0] + QLatin1Char(' ') + values.join(QLatin1Char(' '));
+        }
+        QStringList total;
+        for (qint64 v : sum)
+            total << QString::number(v);
+        out << QStringLiteral("cpu  ") + total.join(QLatin1Char(' ')) << cpus << rest;
+        QFile tmp(m_root + QStringLiteral("/proc/stat.new"));
+        if (tmp.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            tmp.write(out.join(QLatin1Char('\n')).toLatin1());
+            tmp.close();
+            ::rename(qPrintable(tmp.fileName()), qPrintable(m_root + QStringLiteral("/proc/stat")));
+        }
+    }
+
+    QString root() const { return m_root; }
+
+private:
+    QString m_root;
+    QList<Advance> m_advance;
+    QStringList m_base;
+};
+
+} // namespace
+
+class TestFleetLive : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void serverShowsBothMachines();
+    void exporterShowsOneMachine();
+    void demoShowsTheFleet();
+    void serverStopsAndComesBack();
+
+private:
+    // Starts program with args on a free port (retried if the port was taken
+    // meanwhile) until url answers 200. Returns the port, 0 on failure.
+    quint16 start(QProcess &process, const char *program, const std::function<QStringList(quint16)> &args,
+                  const QString &readyPath, quint16 fixedPort = 0);
+    void startPrometheus();
+    void stopAll();
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<Machine> m_a, m_b;
+    QProcess m_exporterA, m_exporterB, m_prometheus;
+    quint16 m_portA = 0, m_portB = 0, m_portProm = 0;
+    QTimer m_stepper;
+    int m_step = 0;
+};
+
+quint16 TestFleetLive::start(QProcess &process, const char *program, const std::function<QStringList(quint16)> &args,
+                             const QString &readyPath, quint16 fixedPort)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const quint16 port = fixedPort ? fixedPort : freePort();
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.setStandardOutputFile(m_dir->filePath(QFileInfo(QString::fromLatin1(program)).fileName()
+                                                      + QStringLiteral("-%1.log").arg(port)));
+        process.start(QString::fromLatin1(program), args(port));
+        if (!process.waitForStarted(5000))
+            continue;
+        const QUrl url(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(readyPath));
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < kStartMs && process.state() == QProcess::Running) {
+            if (httpStatus(url) == 200)
+                return port;
+            QTest::qWait(200);
+        }
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    return 0;
+}
+
+void TestFleetLive::initTestCase()
+{
+    if (!QFile::exists(QString::fromLatin1(kExporter)) || !QFile::exists(QString::fromLatin1(kPrometheus)))
+        QSKIP("prometheus and prometheus-node-exporter are not installed (tools/deps.sh installs them)");
+    m_dir.reset(new QTemporaryDir);
+    m_dir->setAutoRemove(qEnvironmentVariableIsEmpty("KY_FLEET_KEEP"));
+    QVERIFY(m_dir->isValid());
+    const QString fixtures = QStringLiteral(KY_FIXTURES_DIR "/fleet");
+    m_a.reset(new Machine(fixtures + QStringLiteral("/machine-a"), m_dir->filePath(QStringLiteral("a")), kMachineA));
+    m_b.reset(new Machine(fixtures + QStringLiteral("/machine-b"), m_dir->filePath(QStringLiteral("b")), kMachineB));
+    connect(&m_stepper, &QTimer::timeout, this, [this]() {
+        ++m_step;
+        m_a->write(m_step);
+        m_b->write(m_step);
+    });
+    m_stepper.start(300);
+
+    auto exporterArgs = [](const Machine &m) {
+        return [&m](quint16 port) {
+            return QStringList{QStringLiteral("--path.procfs=") + m.root() + QStringLiteral("/proc"),
+                               QStringLiteral("--path.sysfs=") + m.root() + QStringLiteral("/sys"),
+                               QStringLiteral("--collector.disable-defaults"), QStringLiteral("--collector.cpu"),
+                               QStringLiteral("--web.listen-address=127.0.0.1:%1").arg(port)};
+        };
+    };
+    m_portA = start(m_exporterA, kExporter, exporterArgs(*m_a), QStringLiteral("/metrics"));
+    QVERIFY2(m_portA, "node_exporter for machine-a did not come up");
+    m_portB = start(m_exporterB, kExporter, exporterArgs(*m_b), QStringLiteral("/metrics"));
+    QVERIFY2(m_portB, "node_exporter for machine-b did not come up");
+
+    QFile config(m_dir->filePath(QStringLiteral("prometheus.yml")));
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write(QStringLiteral("global:\n"
+                                "  scrape_interval: 1s\n"
+                                "  scrape_timeout: 1s\n"
+                                "scrape_configs:\n"
+                                "  - job_name: node\n"
+                                "    static_configs:\n"
+                                "      - targets: ['127.0.0.1:%1']\n"
+                                "        labels: {instance: machine-a}\n"
+                                "      - targets: ['127.0.0.1:%2']\n"
+                                "        labels: {instance: machine-b}\n")
+                     .arg(m_portA)
+                     .arg(m_portB)
+                     .toLatin1());
+    config.close();
+    startPrometheus();
+    QVERIFY2(m_portProm, "prometheus did not come up");
+}
+
+void TestFleetLive::startPrometheus()
+{
+    // The second start takes the port of the first, where the widget asks.
+    auto args = [this](quint16 port) {
+        return QStringList{QStringLiteral("--config.file=") + m_dir->filePath(QStringLiteral("prometheus.yml")),
+                           QStringLiteral("--storage.tsdb.path=") + m_dir->filePath(QStringLiteral("tsdb")),
+                           QStringLiteral("--web.listen-address=127.0.0.1:%1").arg(port)};
+    };
+    m_portProm = start(m_prometheus, kPrometheus, args, QStringLiteral("/-/ready"), m_portProm);
+}
+
+void TestFleetLive::stopAll()
+{
+    m_stepper.stop();
+    for (QProcess *p : {&m_prometheus, &m_exporterA, &m_exporterB}) {
+        if (p->state() == QProcess::NotRunning)
+            continue;
+        p->terminate();
+        if (!p->waitForFinished(10000)) {
+            p->kill();
+            p->waitForFinished(5000);
+        }
+    }
+}
+
+void TestFleetLive::cleanupTestCase()
+{
+    stopAll();
+}
+
+void TestFleetLive::serverShowsBothMachines()
+{
+    KyFleetCpuWnd w;
+    w.resize(600, 120);
+    w.show();
+    w.setSource(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_portProm)));
+    QTRY_VERIFY_WITH_TIMEOUT(near(w.machineFractions(QStringLiteral("machine-a")), kFractionsA)
+                                 && near(w.machineFractions(QStringLiteral("machine-b")), kFractionsB),
+                             kStartMs);
+    QCOMPARE(w.shownMachines(), QStringList({QStringLiteral("machine-a"), QStringLiteral("machine-b")}));
+    QVERIFY(qAbs(w.machineTotal(QStringLiteral("machine-a")) - 50.0f) < 100 * kTolerance);
+    QVERIFY(qAbs(w.machineTotal(QStringLiteral("machine-b")) - 30.0f) < 100 * kTolerance);
+    QCOMPARE(activity(w, QStringLiteral("machine-a")), QStringLiteral("++"));
+    QCOMPARE(activity(w, QStringLiteral("machine-b")), QStringLiteral("++.+"));
+    QCOMPARE(w.statusText(), QStringLiteral("http://127.0.0.1:%1: 2 machines").arg(m_portProm));
+}
+
+void TestFleetLive::exporterShowsOneMachine()
+{
+    KyFleetCpuWnd w;
+    w.setSource(QUrl(QStringLiteral("http://127.0.0.1:%1/metrics").arg(m_portA)));
+    const QString label = QStringLiteral("127.0.0.1:%1").arg(m_portA);
+    QTRY_VERIFY_WITH_TIMEOUT(near(w.machineFractions(label), kFractionsA), kStartMs);
+    QCOMPARE(w.shownMachines(), QStringList(label));
+}
+
+void TestFleetLive::demoShowsTheFleet()
+{
+#ifndef KY_DEMO_BIN
+    QSKIP("the demo is not built (KY_BUILD_EXAMPLES=OFF)");
+#else
+    QProcess demo;
+    demo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const QString picture = m_dir->filePath(QStringLiteral("fleet.png"));
+    demo.start(QStringLiteral(KY_DEMO_BIN), {QStringLiteral("--fleet"), QStringLiteral("127.0.0.1:%1").arg(m_portProm),
+                                             QStringLiteral("--screenshot"), picture, QStringLiteral("--after"),
+                                             QStringLiteral("4")});
+    // Waiting with the event loop running, so the counters keep moving.
+    QTRY_VERIFY_WITH_TIMEOUT(demo.state() == QProcess::NotRunning, 30000);
+    const QString out = QString::fromLocal8Bit(demo.readAllStandardOutput());
+    QVERIFY2(demo.exitStatus() == QProcess::NormalExit && demo.exitCode() == 0, qPrintable(out));
+    QVERIFY2(out.contains(QStringLiteral("row machine-a: 50.00%")), qPrintable(out));
+    QVERIFY2(out.contains(QStringLiteral("row machine-b: 30.00%")), qPrintable(out));
+    QVERIFY(QImage(picture).width() > 0);
+#endif
+}
+
+void TestFleetLive::serverStopsAndComesBack()
+{
+    KyFleetCpuWnd w;
+    w.setSource(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_portProm)));
+    QTRY_VERIFY_WITH_TIMEOUT(near(w.machineFractions(QStringLiteral("machine-b")), kFractionsB), kStartMs);
+
+    m_prometheus.terminate();
+    QVERIFY(m_prometheus.waitForFinished(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(!w.lastAnswerOk(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.statusText(),
+                              QStringLiteral("http://127.0.0.1:%1: connection refused").arg(m_portProm), 5000);
+    QCOMPARE(activity(w, QStringLiteral("machine-a")), QStringLiteral(".."));
+    QCOMPARE(activity(w, QStringLiteral("machine-b")), QStringLiteral("...."));
+
+    startPrometheus();
+    QVERIFY2(m_portProm, "prometheus did not come back on its port");
+    QTRY_VERIFY_WITH_TIMEOUT(w.lastAnswerOk() && activity(w, QStringLiteral("machine-a")) == QLatin1String("++")
+                                 && activity(w, QStringLiteral("machine-b")) == QLatin1String("++.+"),
+                             kStartMs);
+    QTRY_VERIFY_WITH_TIMEOUT(near(w.machineFractions(QStringLiteral("machine-a")), kFractionsA), kStartMs);
+}
+
+QTEST_MAIN(TestFleetLive)
+#include "tst_fleet_live.moc"

@@ -1,0 +1,505 @@
+// The fleet widget against a canned HTTP server: rows and cells for the
+// answers, changes of the fleet, every way an answer fails and the way
+// back, credentials, the row cap and the width rule.
+#include <QApplication>
+#include <QLabel>
+#include <QSemaphore>
+#include <QThreadPool>
+#include <QtTest>
+
+#include "kycpuinfowidget.h"
+#include "kyfakehttp.h"
+#include "kyfleetcpuwnd.h"
+#include "kyfleetmodel.h"
+
+namespace {
+
+struct Series {
+    const char *instance;
+    int cpu;
+    const char *mode;
+    double value;
+};
+
+QByteArray vectorBody(const QList<Series> &series)
+{
+    QByteArray out = "{\"status\":\"success\",\"data\":{\"resultType\":\"vector\",\"result\":[";
+    for (int i = 0; i < series.size(); ++i) {
+        const Series &s = series[i];
+        if (i)
+            out += ',';
+        out += "{\"metric\":{\"__name__\":\"node_cpu_seconds_total\",\"cpu\":\"" + QByteArray::number(s.cpu)
+             + "\",\"instance\":\"" + s.instance + "\",\"job\":\"node\",\"mode\":\"" + s.mode
+             + "\"},\"value\":[1703260800.5,\"" + QByteArray::number(s.value, 'g', 17) + "\"]}";
+    }
+    return out + "]}}";
+}
+
+// A machine whose processors advance user and idle by the given busy shares
+// out of 100 seconds per step; step 0 is all zeros.
+QList<Series> machine(const char *label, const QList<double> &busy, int step)
+{
+    QList<Series> out;
+    for (int c = 0; c < busy.size(); ++c) {
+        if (busy[c] < 0)
+            continue; // unlisted
+        out << Series{label, c, "user", busy[c] * 100 * step} << Series{label, c, "idle", (1 - busy[c]) * 100 * step};
+    }
+    return out;
+}
+
+QWidget *rowOf(KyFleetCpuWnd &w, const QString &label)
+{
+    return w.findChild<QWidget *>(label);
+}
+
+QList<KyCpuInfoWidget *> cellsOf(KyFleetCpuWnd &w, const QString &label)
+{
+    QWidget *row = rowOf(w, label);
+    return row ? row->findChildren<KyCpuInfoWidget *>() : QList<KyCpuInfoWidget *>();
+}
+
+QString activity(KyFleetCpuWnd &w, const QString &label)
+{
+    QString out;
+    for (KyCpuInfoWidget *c : cellsOf(w, label))
+        out += c->isActive() ? QLatin1Char('+') : QLatin1Char('.');
+    return out;
+}
+
+QString totalText(KyFleetCpuWnd &w, const QString &label)
+{
+    QWidget *row = rowOf(w, label);
+    QLabel *total = row ? row->findChild<QLabel *>(QStringLiteral("total")) : nullptr;
+    return total ? total->text() : QString();
+}
+
+bool answer(KyFleetCpuWnd &w, bool refresh = true)
+{
+    QSignalSpy spy(&w, &KyFleetCpuWnd::answered);
+    if (refresh)
+        w.refresh();
+    return spy.wait(5000);
+}
+
+} // namespace
+
+class TestFleetCpuWnd : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void serverRows();
+    void exporterRow();
+    void fleetChanges();
+    void failuresGreyAndRecover_data();
+    void failuresGreyAndRecover();
+    void outstandingAnswerIsAbandoned();
+    void parsingIsAbandonedOrOutlivesTheWidget();
+    void credentials();
+    void certificateErrorsFailClosed();
+    void compressedAnswerCountsDecompressed();
+    void rowCap();
+    void widthRule();
+};
+
+void TestFleetCpuWnd::serverRows()
+{
+    KyFleetCpuWnd w;
+    KyFakeHttp http;
+    http.answers << KyFakeHttp::ok(vectorBody(machine("b", {0.1, 0.2, -1, 0.6}, 0) + machine("a", {0.25, 0.75}, 0)))
+                 << KyFakeHttp::ok(vectorBody(machine("b", {0.1, 0.2, -1, 0.6}, 1) + machine("a", {0.25, 0.75}, 1)));
+    w.setInterval(60000);
+    w.resize(600, 200);
+    w.show();
+    QSignalSpy status(&w, &KyFleetCpuWnd::statusChanged);
+    QSignalSpy first(&w, &KyFleetCpuWnd::answered);
+    w.setSource(http.url(QStringLiteral("/prom/")));
+    QVERIFY(first.wait(5000));
+    QVERIFY(http.requests.value(0).startsWith("GET /prom/api/v1/query?query=node_cpu_seconds_total HTTP/1.1"));
+    QCOMPARE(w.shownMachines(), QStringList({QStringLiteral("a"), QStringLiteral("b")}));
+    QCOMPARE(w.machineTotal(QStringLiteral("a")), -1.0f);
+    QCOMPARE(totalText(w, QStringLiteral("a")), QStringLiteral("CPU:   --"));
+
+    QVERIFY(answer(w));
+    QCOMPARE(w.machineFractions(QStringLiteral("a")), QVector<float>({0.25f, 0.75f}));
+    QCOMPARE(w.machineFractions(QStringLiteral("b")), QVector<float>({0.1f, 0.2f, -1.0f, 0.6f}));
+    QCOMPARE(totalText(w, QStringLiteral("a")), QStringLiteral("CPU:50.00%"));
+    QCOMPARE(totalText(w, QStringLiteral("b")), QStringLiteral("CPU:30.00%"));
+    QCOMPARE(activity(w, QStringLiteral("a")), QStringLiteral("++"));
+    QCOMPARE(activity(w, QStringLiteral("b")), QStringLiteral("++.+"));
+    QCOMPARE(w.statusText(), QStringLiteral("http://127.0.0.1:%1/prom/: 2 machines").arg(http.port()));
+    QCOMPARE(status.last().at(0).toString(), w.statusText());
+    QVERIFY(w.lastAnswerOk());
+}
+
+void TestFleetCpuWnd::exporterRow()
+{
+    KyFleetCpuWnd w;
+    KyFakeHttp http;
+    auto text = [](int step) {
+        return QByteArray("# TYPE node_cpu_seconds_total counter\n")
+             + "node_cpu_seconds_total{cpu=\"0\",mode=\"idle\"} " + QByteArray::number(40 * step) + "\n"
+             + "node_cpu_seconds_total{cpu=\"0\",mode=\"system\"} " + QByteArray::number(10 * step) + "\n"
+             + "node_cpu_seconds_total{cpu=\"0\",mode=\"softirq\"} " + QByteArray::number(10 * step) + "\n"
+             + "go_goroutines 7\n";
+    };
+    http.answers << KyFakeHttp::ok(text(0)) << KyFakeHttp::ok(text(1));
+    w.setInterval(60000);
+    QSignalSpy first(&w, &KyFleetCpuWnd::answered);
+    w.setSource(http.url(QStringLiteral("/metrics")));
+    QVERIFY(first.wait(5000));
+    QVERIFY(answer(w));
+    const QString label = QStringLiteral("127.0.0.1:%1").arg(http.port());
+    QCOMPARE(w.shownMachines(), QStringList(label));
+    QCOMPARE(w.machineFractions(label), QVector<float>({0.333333343f}));
+    QVERIFY(http.requests.value(0).startsWith("GET /metrics HTTP/1.1"));
+    QVERIFY(http.requests.value(0).contains("Accept: text/plain"));
+}
+
+void TestFleetCpuWnd::fleetChanges()
+{
+    KyFleetCpuWnd w;
+    w.show();
+    KyFakeHttp http;
+    http.answers << KyFakeHttp::ok(vectorBody(machine("m2", {0.5}, 0)))
+                 << KyFakeHttp::ok(vectorBody(machine("m2", {0.5}, 1) + machine("m1", {0.5}, 1)))
+                 << KyFakeHttp::ok(vectorBody(machine("m1", {0.5}, 2) + machine("m3", {0.5}, 1) + machine("m2", {0.5, 0.5}, 2)))
+                 << KyFakeHttp::ok(vectorBody(machine("m1", {0.5}, 3) + machine("m2", {0.5, 0.5}, 3)));
+    w.setInterval(60000);
+    w.setVanishDelay(0);
+    QSignalSpy first(&w, &KyFleetCpuWnd::answered);
+    w.setSource(http.url());
+    QVERIFY(first.wait(5000));
+    QCOMPARE(w.shownMachines(), QStringList({"m2"}));
+    QVERIFY(answer(w));
+    QCOMPARE(w.shownMachines(), QStringList({"m1", "m2"}));
+    QCOMPARE(cellsOf(w, "m2").size(), 1);
+    QCOMPARE(w.machineTotal("m2"), 50.0f);
+
+    QVERIFY(answer(w)); // m3 appears, m2 gains a processor
+    QCOMPARE(w.shownMachines(), QStringList({"m1", "m2", "m3"}));
+    QCOMPARE(cellsOf(w, "m2").size(), 2);
+    QCOMPARE(w.machineTotal("m2"), -1.0f);
+    // Top to bottom in label order.
+    QTRY_VERIFY(rowOf(w, "m1")->y() < rowOf(w, "m2")->y() && rowOf(w, "m2")->y() < rowOf(w, "m3")->y());
+
+    QVERIFY(answer(w)); // m3 vanishes
+    QCOMPARE(w.shownMachines(), QStringList({"m1", "m2"}));
+    QVERIFY(!rowOf(w, "m3"));
+    QCOMPARE(w.machineFractions("m2"), QVector<float>({0.5f, 0.5f}));
+}
+
+void TestFleetCpuWnd::failuresGreyAndRecover_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("hang");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<int>("shape"); // 1: no Content-Length, 2: stalls halfway
+    QTest::addColumn<QString>("why");
+
+    QTest::newRow("HTTP error with Prometheus's reason")
+        << 400 << QByteArray("{\"status\":\"error\",\"errorType\":\"bad_data\",\"error\":\"no\"}") << false << false
+        << 0 << "HTTP 400 Bad Request, server error: bad_data: no";
+    QTest::newRow("HTTP error") << 503 << QByteArray("down") << false << false << 0 << "HTTP 503 Service Unavailable";
+    QTest::newRow("malformed body") << 200 << QByteArray("{\"status\":\"success\"") << false << false
+                                    << 0 << "malformed JSON (expected a comma or a closing brace at byte 19)";
+    QTest::newRow("body over the cap") << 200 << QByteArray(5000, ' ') << false << false << 0
+                                       << "answer larger than 4096 bytes";
+    QTest::newRow("body over the cap, length not told") << 200 << QByteArray(5000, ' ') << false << false << 1
+                                                         << "answer larger than 4096 bytes";
+        // The transfer timeout (400 ms) should come first; on a busy machine the
+    // next refresh (500 ms) may abandon the answer instead.
+    const QString late = QStringLiteral("no answer within 400 ms|no complete answer within 500 ms");
+    QTest::newRow("no answer in time") << 200 << QByteArray() << true << false << 0 << late;
+    QTest::newRow("body stops halfway") << 200 << QByteArray(1000, ' ') << false << false << 2 << late;
+    QTest::newRow("server gone") << 200 << QByteArray() << false << true << 0 << "connection refused";
+}
+
+void TestFleetCpuWnd::failuresGreyAndRecover()
+{
+    QFETCH(int, code);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, hang);
+    QFETCH(bool, closed);
+    QFETCH(int, shape);
+    QFETCH(QString, why);
+
+    KyFleetCpuWnd w;
+    KyFakeHttp http;
+    KyFakeHttp::Answer bad;
+    bad.code = code;
+    bad.reason = code == 400 ? "Bad Request" : code == 503 ? "Service Unavailable" : "OK";
+    bad.body = body;
+    bad.hang = hang;
+    bad.noLength = shape == 1;
+    bad.stall = shape == 2;
+    http.answers << KyFakeHttp::ok(vectorBody(machine("a", {0.5}, 0))) << KyFakeHttp::ok(vectorBody(machine("a", {0.5}, 1)))
+                 << bad << KyFakeHttp::ok(vectorBody(machine("a", {0.25}, 2)));
+    w.setInterval(60000); // only refresh() asks, but for the timeout below
+    w.setMaxBodySize(4096);
+    QSignalSpy first(&w, &KyFleetCpuWnd::answered);
+    w.setSource(http.url());
+    QVERIFY(first.wait(5000));
+    QVERIFY(answer(w));
+    QCOMPARE(activity(w, "a"), QStringLiteral("+"));
+    QLabel *name = rowOf(w, "a")->findChild<QLabel *>(QStringLiteral("name"));
+    QVERIFY(name->isEnabled());
+
+    const quint16 port = http.port();
+    if (closed)
+        http.close();
+    QSignalSpy answered(&w, &KyFleetCpuWnd::answered);
+    if (hang || bad.stall)
+        w.setInterval(500); // transfer timeout 400 ms; a timer refresh finds the good answer
+    w.refresh();
+    QVERIFY(answered.wait(5000));
+    w.setInterval(60000);
+    QCOMPARE(answered.first().at(0).toBool(), false);
+    QStringList texts;
+    for (const QString &reason : why.split(QLatin1Char('|')))
+        texts << QStringLiteral("http://127.0.0.1:%1: %2").arg(port).arg(reason);
+    QVERIFY2(texts.contains(w.statusText()), qPrintable(w.statusText()));
+    QVERIFY(!w.lastAnswerOk());
+    QCOMPARE(activity(w, "a"), QStringLiteral("."));
+    QVERIFY(!name->isEnabled());
+    QCOMPARE(w.shownMachines(), QStringList({"a"}));
+
+    if (closed) {
+        QVERIFY(http.listen(port));
+        http.answers.removeFirst(); // nobody was there to give it
+    }
+    QVERIFY(answer(w));
+    QVERIFY2(w.lastAnswerOk(), qPrintable(w.statusText()));
+    QCOMPARE(activity(w, "a"), QStringLiteral("+"));
+    QVERIFY(name->isEnabled());
+    QCOMPARE(w.statusText(), QStringLiteral("http://127.0.0.1:%1: 1 machine").arg(port));
+    // Measured over the whole gap, from step 1 to step 2.
+    QCOMPARE(w.machineFractions("a"), QVector<float>({0.0f}));
+}
+
+void TestFleetCpuWnd::outstandingAnswerIsAbandoned()
+{
+    KyFleetCpuWnd w;
+    KyFakeHttp http;
+    KyFakeHttp::Answer hang;
+    hang.hang = true;
+    http.answers << hang << KyFakeHttp::ok(vectorBody(machine("a", {0.5}, 0)));
+    w.setInterval(60000);
+    QSignalSpy answered(&w, &KyFleetCpuWnd::answered);
+    w.setSource(http.url());
+    QTRY_COMPARE(http.requests.size(), 1);
+    w.refresh(); // gives up on the first request at once, asks again
+    QCOMPARE(answered.size(), 1);
+    QCOMPARE(answered.at(0).at(0).toBool(), false);
+    QVERIFY(w.statusText().endsWith(QStringLiteral(": no complete answer within 60000 ms")));
+    QVERIFY(answered.wait(5000));
+    QVERIFY(w.lastAnswerOk());
+    QCOMPARE(w.shownMachines(), QStringList({"a"}));
+}
+
+// Answers are read on Qt's global thread pool. With every pool thread held
+// at a gate, a parse waits, so the test can abandon it, or destroy the
+// widget under it, before it runs.
+void TestFleetCpuWnd::parsingIsAbandonedOrOutlivesTheWidget()
+{
+    QThreadPool *pool = QThreadPool::globalInstance();
+    QSemaphore gate;
+    auto holdPool = [&]() {
+        for (int i = 0; i < pool->maxThreadCount(); ++i)
+            pool->start([&gate]() { gate.acquire(); });
+    };
+    KyFakeHttp http;
+    http.answers << KyFakeHttp::ok(vectorBody(machine("old", {0.5}, 0))) << KyFakeHttp::ok(vectorBody(machine("new", {0.5}, 0)));
+
+    auto *w = new KyFleetCpuWnd;
+    w->setInterval(60000);
+    QSignalSpy answered(w, &KyFleetCpuWnd::answered);
+    holdPool();
+    w->setSource(http.url());
+    QTRY_COMPARE(http.requests.size(), 1);
+    QTest::qWait(100); // the answer is in, its parse queued behind the gate
+    QCOMPARE(answered.size(), 0);
+    w->refresh();
+    QCOMPARE(answered.size(), 1);
+    QVERIFY(w->statusText().endsWith(QStringLiteral("no complete answer within 60000 ms")));
+    QTRY_COMPARE(http.requests.size(), 2);
+    QTest::qWait(100);
+    gate.release(pool->maxThreadCount());
+    QVERIFY(answered.wait(5000));
+    QTest::qWait(100);
+    QCOMPARE(w->shownMachines(), QStringList({"new"})); // the first answer never counted
+
+    holdPool();
+    w->refresh();
+    QTRY_COMPARE(http.requests.size(), 3);
+    QTest::qWait(100);
+    delete w; // its parse still to come
+    gate.release(pool->maxThreadCount());
+    QVERIFY(pool->waitForDone(5000));
+    QTest::qWait(50); // nothing is delivered to the widget that is gone
+}
+
+void TestFleetCpuWnd::credentials()
+{
+    KyFakeHttp http;
+    http.answers << KyFakeHttp::ok(vectorBody({}));
+    QUrl url = http.url();
+    url.setUserName(QStringLiteral("alice"));
+    url.setPassword(QStringLiteral("s3cret"));
+    {
+        KyFleetCpuWnd w;
+        w.setInterval(60000);
+        w.setSource(url);
+        QVERIFY(answer(w, false));
+        QVERIFY(!http.requests.last().contains("Authorization"));
+        QVERIFY(!w.source().toString().contains(QStringLiteral("alice")));
+        QVERIFY(!w.statusText().contains(QStringLiteral("alice")));
+        QVERIFY(!w.statusText().contains(QStringLiteral("s3cret")));
+
+        w.setBearerToken(QStringLiteral("tok-123"));
+        QVERIFY(answer(w));
+        QVERIFY(http.requests.last().contains("\r\nAuthorization: Bearer tok-123"));
+        w.setBasicAuth(QStringLiteral("bob"), QStringLiteral("pw"));
+        QVERIFY(answer(w));
+        QVERIFY(http.requests.last().contains("\r\nAuthorization: Basic Ym9iOnB3"));
+        QVERIFY(!w.statusText().contains(QStringLiteral("bob")));
+        w.clearCredentials();
+        QVERIFY(answer(w));
+        QVERIFY(!http.requests.last().contains("Authorization"));
+    }
+    KyFleetCpuWnd ftp;
+    ftp.setSource(QUrl(QStringLiteral("ftp://u:p@127.0.0.1/")));
+    QCOMPARE(ftp.statusText(), QStringLiteral("ftp://127.0.0.1/: not an http or https URL"));
+}
+
+// https goes through Qt's TLS: an untrusted certificate is refused, never
+// waved through; once the host's configuration trusts it, answers flow.
+void TestFleetCpuWnd::certificateErrorsFailClosed()
+{
+    if (!QSslSocket::supportsSsl())
+        QSKIP("this Qt has no TLS backend");
+    KyFakeHttp http;
+    http.useTls(QStringLiteral(KY_FIXTURES_DIR "/fleet/tls/localhost.crt"),
+                QStringLiteral(KY_FIXTURES_DIR "/fleet/tls/localhost.key"));
+    QVERIFY(!http.certificate().isNull());
+    http.answers << KyFakeHttp::ok(vectorBody(machine("a", {0.5}, 0)));
+    const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
+
+    KyFleetCpuWnd w;
+    w.setInterval(60000);
+    w.setBearerToken(QStringLiteral("tok-123"));
+    QSignalSpy answered(&w, &KyFleetCpuWnd::answered);
+    w.setSource(http.url());
+    QVERIFY(answered.wait(5000));
+    QCOMPARE(answered.last().at(0).toBool(), false);
+    QVERIFY2(w.statusText().startsWith(QStringLiteral("https://127.0.0.1:%1: TLS handshake failed: ").arg(http.port())),
+             qPrintable(w.statusText()));
+    QVERIFY(http.requests.isEmpty()); // nothing, the token least of all, went over
+
+    // Qt reads the default configuration when a connection is made, and
+    // keeps connections per manager: a new meter sees the change.
+    QSslConfiguration trusting = saved;
+    trusting.setCaCertificates(trusting.caCertificates() << http.certificate());
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    KyFleetCpuWnd trusted;
+    trusted.setInterval(60000);
+    trusted.setBearerToken(QStringLiteral("tok-123"));
+    QSignalSpy trustedAnswered(&trusted, &KyFleetCpuWnd::answered);
+    trusted.setSource(http.url());
+    const bool ok = trustedAnswered.wait(5000);
+    QSslConfiguration::setDefaultConfiguration(saved);
+    QVERIFY(ok);
+    QVERIFY2(trusted.lastAnswerOk(), qPrintable(trusted.statusText()));
+    QCOMPARE(trusted.shownMachines(), QStringList({"a"}));
+    QVERIFY(http.requests.last().contains("\r\nAuthorization: Bearer tok-123"));
+}
+
+// A large fleet's answer compresses far beyond Qt 6's default guard against
+// decompression bombs (40 times above 10 MiB); the body cap, counted on the
+// decompressed bytes, is what limits it.
+void TestFleetCpuWnd::compressedAnswerCountsDecompressed()
+{
+    KyFakeHttp http;
+    KyFakeHttp::Answer big = KyFakeHttp::ok(vectorBody(machine("a", {0.5}, 0)) + QByteArray(12 << 20, ' '));
+    big.deflate = true;
+    http.answers << big;
+    KyFleetCpuWnd w;
+    w.setInterval(60000);
+    QSignalSpy answered(&w, &KyFleetCpuWnd::answered);
+    w.setSource(http.url());
+    QVERIFY(answered.wait(10000));
+    QVERIFY2(w.lastAnswerOk(), qPrintable(w.statusText()));
+    QCOMPARE(w.shownMachines(), QStringList({"a"}));
+
+    w.setMaxBodySize(8 << 20);
+    QVERIFY(answer(w));
+    QCOMPARE(w.statusText(), QStringLiteral("http://127.0.0.1:%1: answer larger than %2 bytes").arg(http.port()).arg(8 << 20));
+}
+
+void TestFleetCpuWnd::rowCap()
+{
+    KyFleetCpuWnd w;
+    KyFakeHttp http;
+    QList<Series> before, after;
+    for (int i = 0; i < 40; ++i) {
+        const QByteArray label = "host-" + QByteArray::number(i).rightJustified(2, '0');
+        static QList<QByteArray> keep;
+        keep << label;
+        before += machine(keep.last().constData(), {0.0}, 0);
+        after += machine(keep.last().constData(), {double(i % 10) / 10}, 1);
+    }
+    http.answers << KyFakeHttp::ok(vectorBody(before)) << KyFakeHttp::ok(vectorBody(after));
+    w.setInterval(60000);
+    w.setMaxRows(3);
+    QSignalSpy first(&w, &KyFleetCpuWnd::answered);
+    w.setSource(http.url());
+    QVERIFY(first.wait(5000));
+    QVERIFY(answer(w));
+    QCOMPARE(w.machineCount(), 40);
+    QCOMPARE(w.hiddenCount(), 37);
+    QCOMPARE(w.shownMachines(), QStringList({"host-09", "host-19", "host-29"}));
+    QCOMPARE(w.findChildren<KyCpuInfoWidget *>().size(), 3);
+    QLabel *hidden = w.findChild<QLabel *>(QStringLiteral("hidden"));
+    QCOMPARE(hidden->text(), QStringLiteral("37 more machines are hidden; the busiest are shown"));
+    w.setMaxRows(16);
+    QCOMPARE(w.shownMachines().size(), 16);
+    QCOMPARE(w.hiddenCount(), 24);
+}
+
+void TestFleetCpuWnd::widthRule()
+{
+    KyFleetCpuWnd w;
+    KyFakeHttp http;
+    http.answers << KyFakeHttp::ok(vectorBody(machine("a", {0.5, 0.5, 0.5, 0.5}, 0) + machine("b", {0.5}, 0)));
+    w.setInterval(60000);
+    w.resize(500, 200);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QSignalSpy first(&w, &KyFleetCpuWnd::answered);
+    w.setSource(http.url());
+    QVERIFY(first.wait(5000));
+    auto check = [&](const char *label, int cap) {
+        const QList<KyCpuInfoWidget *> cells = cellsOf(w, label);
+        const int strip = cells.first()->parentWidget()->width();
+        const int expected = kyfleet::cellWidthFor(strip, int(cells.size()), 2, cap);
+        for (KyCpuInfoWidget *c : cells)
+            if (c->width() != expected)
+                return false;
+        return expected > 0;
+    };
+    QTRY_VERIFY(check("a", 40));
+    QVERIFY(check("b", 40));
+    QCOMPARE(cellsOf(w, "b").first()->width(), 40);
+    w.setMaxInfoWidth(12);
+    QCOMPARE(cellsOf(w, "a").first()->width(), 12);
+    QVERIFY(check("a", 12));
+    w.setMaxInfoWidth(1000);
+    w.resize(200, 200);
+    QTRY_VERIFY(check("a", 1000));
+    QVERIFY(cellsOf(w, "a").first()->width() < 40);
+}
+
+QTEST_MAIN(TestFleetCpuWnd)
+#include "tst_kyfleetcpuwnd.moc"
