@@ -9,6 +9,11 @@ packages=(
     libbenchmark-dev
     xvfb xauth locales valgrind python3
     clang libclang-rt-dev
+    # The Designer plugin and its form test; Qt 6's UiTools CMake files
+    # need Qt 6 OpenGL's, which qt6-tools-dev does not pull in.
+    qt6-tools-dev qttools5-dev libqt6opengl6-dev
+    # The API reference and the licence check.
+    doxygen reuse
 )
 
 missing=()
