@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+#
+# SPDX-License-Identifier: MIT
+
 # Installs what is needed, builds the library and runs the demo window.
 # Without a display it runs on a virtual one and saves a screenshot instead.
 set -euo pipefail

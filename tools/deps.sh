@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+#
+# SPDX-License-Identifier: MIT
+
 # Installs the Debian packages the library, its tests, benchmarks and demo
 # need. Safe to run again: it only calls apt-get for what is missing.
 set -euo pipefail

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // The Qt Designer plugin: the meter panel and its graph cell in the widget
 // box, in one group named for the library.
 #ifndef KYDESIGNERPLUGIN_H

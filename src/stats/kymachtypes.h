@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // The handful of Mach kernel types and constants the sampler and the
 // aggregator are written against. On macOS they come from the system
 // headers; everywhere else the library supplies the same names (in the

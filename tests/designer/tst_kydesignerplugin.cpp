@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // The Designer plugin as Qt's form loader meets it: loaded from the build
 // tree, it offers both widgets in the library's group, and a form made with
 // it yields the library's own classes with the form's property values.

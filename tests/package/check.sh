@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+#
+# SPDX-License-Identifier: MIT
+
 # Checks the built and installed package as a host developer meets it:
 #   check.sh BUILD_DIR PREFIX
 # the SONAME, the exported symbols, find_package, pkg-config and the

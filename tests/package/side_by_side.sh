@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+#
+# SPDX-License-Identifier: MIT
+
 # The Qt 6 and the Qt 5 build installed into one prefix, as a distribution
 # ships them: neither install may touch a file of the other, and afterwards
 # each build's package still works whole from that prefix.
