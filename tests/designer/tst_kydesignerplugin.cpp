@@ -17,6 +17,7 @@
 #include <QtUiPlugin/QDesignerCustomWidgetInterface>
 
 #include <memory>
+#include <utility>
 
 #include "kycpuinfoex.h"
 #include "kycpuinfowidget.h"
@@ -56,6 +57,7 @@ void tst_KyDesignerPlugin::initTestCase()
     auto *collection = qobject_cast<QDesignerCustomWidgetCollectionInterface *>(m_plugin->instance());
     QVERIFY(collection);
     m_entries = collection->customWidgets();
+    QCOMPARE(m_entries.size(), 2);
 }
 
 void tst_KyDesignerPlugin::cleanupTestCase()
@@ -79,11 +81,10 @@ void tst_KyDesignerPlugin::offersWidget()
     QFETCH(QString, header);
 
     QDesignerCustomWidgetInterface *entry = nullptr;
-    for (QDesignerCustomWidgetInterface *e : qAsConst(m_entries))
+    for (QDesignerCustomWidgetInterface *e : std::as_const(m_entries))
         if (e->name() == className)
             entry = e;
     QVERIFY2(entry, qPrintable(className + QStringLiteral(" is not offered")));
-    QCOMPARE(m_entries.size(), 2);
 
     QCOMPARE(entry->group(), QStringLiteral("libkycpuusage"));
     // uic writes this include into the host's generated code: it must be the
