@@ -20,7 +20,8 @@ cd "$(dirname "$0")/.."
 # Split so that reuse, which reads such tags anywhere, does not take this
 # script's own text for one.
 tag='SPDX-License-''Identifier:'
-has_header() { grep -Eq "^[^[:alnum:]]*$tag" "$1"; }
+# A file reuse cannot comment in (JSON, say) gets its header in FILE.license.
+has_header() { [ -f "$1.license" ] || grep -Eq "^[^[:alnum:]]*$tag" "$1"; }
 
 args=(--copyright="The libkycpuusage developers" --year=2026 --license=MIT)
 
