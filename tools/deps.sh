@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+#
+# SPDX-License-Identifier: MIT
+
 # Installs the Debian packages the library, its tests, benchmarks and demo
 # need. Safe to run again: it only calls apt-get for what is missing.
 set -euo pipefail
@@ -11,6 +16,11 @@ packages=(
     dbus-daemon at-spi2-core
     clang libclang-rt-dev
     prometheus prometheus-node-exporter
+    # The Designer plugin and its form test; Qt 6's UiTools CMake files
+    # need Qt 6 OpenGL's, which qt6-tools-dev does not pull in.
+    qt6-tools-dev qttools5-dev libqt6opengl6-dev
+    # The API reference and the licence check.
+    doxygen reuse
 )
 
 missing=()

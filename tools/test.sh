@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+#
+# SPDX-License-Identifier: MIT
+
 # Installs what is needed, builds the library with its tests and runs them.
 #   KY_BUILD_DIR    build directory (default: build)
 #   KY_CMAKE_ARGS   extra CMake arguments, e.g. "-DQT_MAJOR_VERSION=5"

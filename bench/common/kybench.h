@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // Pieces the benchmarks that set a cost against a floor have in common: the
 // floor loop itself and a reporter that turns the table into ratios.
 #pragma once

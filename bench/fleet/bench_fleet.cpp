@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // The fleet meter at scale: one Prometheus answer for 1000 machines of 64
 // processors (512,000 series, eight modes each), parsed and taken into the
 // model, set against QJsonDocument::fromJson on the same body in the same

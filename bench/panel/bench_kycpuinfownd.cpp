@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // One refresh of the meter as the timer drives it: a sample of the fixture
 // machine, every cell fed, the signal, and the repaint of the shown panel
 // that follows; the same while a cell's tooltip is shown and follows the

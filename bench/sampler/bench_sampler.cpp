@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // What one currentLoad costs next to what it cannot avoid: rereading
 // /proc/stat. Measured on the live machine and on a 1024-processor fixture,
 // with every heap allocation made inside the timed loops counted. At the

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // One host_processor_info (+ vm_deallocate) against the floor: a bare
 // reread of /proc/stat from offset 0 into a buffer, i.e. the kernel's own
 // cost of making the text. The final line gives the ratio (target: at most

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // One full paint of a panel-sized cell (40 x 21, history full), through the
 // same widget drawing path the backing store uses, into a raster image: at
 // device pixel ratio 1, and at 2 as on a high-density screen.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // kycpuusage-demo: the meter panel in a window of its own, the total usage
 // it emits, and the machine texts the sampler answers, all refreshed every
 // second. With --screenshot it saves a picture of the window after a few

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // The fleet meter widget: asks its source once per interval, hands the
 // answer to the parsers and the model, and keeps one row of cells per shown
 // machine in step with the model.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 #ifndef KYFLEETCPUWND_H
 #define KYFLEETCPUWND_H
 

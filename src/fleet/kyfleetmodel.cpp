@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // The fleet's state from answer to answer; see kyfleetmodel.h.
 #include "kyfleetmodel.h"
 

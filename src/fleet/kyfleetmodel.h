@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // What the fleet meter knows between answers: every machine's previous
 // counters and the fractions of its last interval, which machines to show
 // when there are more than rows, and how wide a row's cells are. Pure C++,

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // The two answer parsers. The JSON one is a scanner for the one shape a
 // Prometheus instant query has, written by hand because a whole-document
 // JSON tree for a large fleet costs several times what the meter needs; it

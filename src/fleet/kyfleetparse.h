@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // Reading the two answers the fleet meter understands: a Prometheus server's
 // instant-query JSON for node_cpu_seconds_total, and one node_exporter's
 // /metrics text. Pure functions over a byte buffer: no Qt, no network, no

@@ -1,3 +1,9 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
+/// \file
+/// The diagnostic log: WriteLog() and GetModuleName().
 #ifndef KYLOG_H
 #define KYLOG_H
 
@@ -5,12 +11,20 @@
 
 #include "kycpuusage_export.h"
 
-// Appends the printf-style message as one line to <tmp>/<exe>.1.log and,
-// once that file holds 8192 bytes or more, refreshes <tmp>/<exe>.2.log as a
-// full copy of it. Always returns 1.
+/// Formats a printf-style message (at most 1023 bytes; longer ones are cut)
+/// and appends it as one line, with nothing added, to `<tmp>/<exe>.1.log`:
+/// the temporary directory (QDir::tempPath()) and the host executable's
+/// name. Once that file holds 8192 bytes or more, `<tmp>/<exe>.2.log` is
+/// refreshed as a full copy of it. Without an application object, or when
+/// the file cannot be written safely (a link or someone else's file at that
+/// name), nothing is written. Always returns 1.
+///
+/// Thread: any, but lines written at the same time from several threads or
+/// processes may interleave their copies.
 KYCPUUSAGE_EXPORT int WriteLog(QString format, ...);
 
-// The host application's executable path (empty without an application).
+/// Sets \a path to the host application's executable path, or empties it
+/// when there is no application object.
 KYCPUUSAGE_EXPORT void GetModuleName(QString &path);
 
 #endif // KYLOG_H

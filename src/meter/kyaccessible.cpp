@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // Accessible interfaces for the panel and its cells, and their factory.
 #include "kyaccessible.h"
 

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // What screen readers learn about the meter: the panel as a group named
 // "CPU usage" whose description is the total text, and each cell as a
 // child "CPU <n>" with a value from 0 to 100. Internal: not installed, not

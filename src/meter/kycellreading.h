@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // What the panel last fed each of its cells, for whoever describes a cell
 // to the user (tooltips, accessibility): which processor it shows, whether
 // that processor was online, and how its last interval was spent. Kept

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // The aggregator's internal side: what its last sample said per processor.
 // Internal: not installed.
 #ifndef KYCPUINFOEX_P_H

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 #include "kycpuinfowidget.h"
 
 #include <QBrush>

@@ -1,3 +1,9 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
+/// \file
+/// The graph cell KyCpuInfoWidget: one processor's recent load.
 #ifndef KYCPUINFOWIDGET_H
 #define KYCPUINFOWIDGET_H
 
@@ -10,33 +16,56 @@
 class QPainter;
 class QPaintEvent;
 
-// One processor's recent load as a scrolling bar graph, newest at the right.
+/// One processor's recent load as a scrolling bar graph: one pixel column
+/// per sample, the newest at the right, over a striped background inside a
+/// one-pixel border. Its height is fixed at 21 pixels; its width is set by
+/// whoever lays it out (the panel KyCpuInfoWnd fixes it). Until its first
+/// sample it draws nothing at all.
+///
+/// The cell keeps its samples itself: once full, one more than its width in
+/// pixels (a cell that is narrowed keeps the count it had). It is owned by
+/// its Qt parent, within this library the panel.
+///
+/// Thread: the GUI thread only.
 class KYCPUUSAGE_EXPORT KyCpuInfoWidget : public QWidget
 {
     Q_OBJECT
 
 public:
+    /// An empty cell, active, without the toggle mark, as a child of
+    /// \a parent, which then owns it.
     explicit KyCpuInfoWidget(QWidget *parent = nullptr);
+    /// Frees the samples.
     ~KyCpuInfoWidget() override;
 
+    /// 30 by 22 pixels, whatever the cell holds (its actual height stays 21).
     QSize sizeHint() const override;
 
-    // Green (active) or grey colour set; repaints when the value changes.
-    // A panel sets it on every refresh that feeds the cell: inactive while
-    // the cell's processor is offline.
+    /// Green (active, the default) or grey colour set; repaints when the
+    /// value changes. A panel sets it on every refresh that feeds the cell:
+    /// inactive while the cell's processor is offline.
     void setActive(bool active);
+    /// Whether the green colour set is in use.
     bool isActive() const;
 
-    // The box with a cross (active) or tick (inactive) in the bottom-right
-    // corner; repaints when the value changes.
+    /// The box with a cross (active) or tick (inactive) in the bottom-right
+    /// corner, off by default; repaints when the value changes.
     void setShowToggleMark(bool show);
+    /// Whether the toggle mark is drawn.
     bool showToggleMark() const;
 
 public Q_SLOTS:
+    /// Appends one busy fraction, 0 (idle) to 1 (busy), and schedules a
+    /// repaint. Values outside that range are kept as they are and drawn
+    /// clipped: above 1 as a full bar, 0 or below as none.
     void addCpuInfo(float cupInfo = 0);
 
 protected:
+    /// Draws the background, the stripes, one bar per sample (newest at the
+    /// right), the toggle mark if shown and the border.
     void paintEvent(QPaintEvent *event) override;
+    /// Draws the background stripes, every 4 pixels from y = 3, with
+    /// \a painter in \a color; paintEvent() calls it.
     void fillWithPattern(QPainter *painter, QColor color);
 
 private:

@@ -1,3 +1,9 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
+/// \file
+/// The meter panel KyCpuInfoWnd, the one widget a host needs to show the meter.
 #ifndef KYCPUINFOWND_H
 #define KYCPUINFOWND_H
 
@@ -13,17 +19,36 @@ class QResizeEvent;
 class QTimer;
 class KyCpuInfoWidget;
 
-// The meter: one history cell per processor, refreshed every second, with
-// the total usage emitted as text.
+/// The meter: one history cell (KyCpuInfoWidget) per logical processor, in
+/// processor order from left to right, refreshed every 1000 ms, with the
+/// total usage emitted as text through totleCpuUsage().
+///
+/// The host creates the panel and puts it into its own layout or window,
+/// which then owns it. The panel owns its layout, cells and timer (as their
+/// Qt parent) and its usage aggregator; deleting the panel stops the timer,
+/// so no refresh or signal follows.
+///
+/// Thread: the GUI thread only, like every widget. The host must run the Qt
+/// event loop for the timer to fire; the panel goes on sampling while it is
+/// hidden.
 class KYCPUUSAGE_EXPORT KyCpuInfoWnd : public QWidget
 {
     Q_OBJECT
+    /// The cap on each cell's width, in pixels; 40 by default. Writing it
+    /// has the same immediate effect as setMaxInfoWidth(). Editable in Qt
+    /// Designer.
     Q_PROPERTY(int maxInfoWidth READ maxInfoWidth WRITE setMaxInfoWidth)
 
 public:
+    /// Builds a panel without a parent: one cell per processor counted now
+    /// (CKyCpuInfoEx::GetCpuNumber()), and the timer, already running. It
+    /// takes the first sample, which the first refresh, a second later,
+    /// measures from. Cell widths are set by the first resize.
     KyCpuInfoWnd();
+    /// Stops the meter: the timer, the cells and the sampler go with it.
     ~KyCpuInfoWnd() override;
 
+    /// The cap on a cell's width in pixels, as last set (40 if never).
     int maxInfoWidth() const;
 
     /// Lays the cells out in \a rows rows instead of one, for machines with
@@ -46,13 +71,27 @@ public:
     int rowCount() const;
 
 Q_SIGNALS:
+    /// Emitted once per refresh, after every cell has its new sample. The
+    /// text is the total usage over the last interval, 0 to 100 percent,
+    /// as "CPU:" and the figure with two decimals in a field of at least
+    /// five characters, then "%": "CPU: 7.50%", "CPU:45.68%",
+    /// "CPU:100.00%". The decimal point is a full stop in every locale.
+    /// Receivers on the GUI thread run inside the refresh.
     void totleCpuUsage(const QString &strTotleCpuUsage);
 
 public Q_SLOTS:
+    /// Sets the cap on a cell's width (pixels; any value is taken as it is)
+    /// and at once gives every cell the smaller of the cap and its share of
+    /// the panel's width: (width - 2 - (cells - 1) x spacing) / cells.
     void setMaxInfoWidth(int value);
+    /// One refresh: samples every processor's load since the previous
+    /// refresh, feeds each cell its fraction and emits totleCpuUsage().
+    /// The timer calls it every 1000 ms; a call between ticks makes an
+    /// extra sample, and the next tick measures from it.
     void showCpuUsage();
 
 protected:
+    /// Shares the new width out among the cells, as setMaxInfoWidth() does.
     void resizeEvent(QResizeEvent *event) override;
 
 private:

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // The hover text of a meter cell and the filter that shows it.
 #include "kycputooltip.h"
 

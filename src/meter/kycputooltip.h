@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // The hover text of a meter cell: a pure builder, and the event filter the
 // panel installs on its cells so that the text is made only when a tooltip
 // is asked for. Internal: not installed, not exported.

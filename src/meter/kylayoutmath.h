@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // How the panel shares its width out and spreads its cells over rows: pure
 // arithmetic, no widgets. Internal: not installed.
 #ifndef KYLAYOUTMATH_H

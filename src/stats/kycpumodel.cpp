@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // The processor model name, a processor's clock and core type: parsing of
 // the kernel's texts, and reading them through the system layer.
 #include "kycpumodel.h"

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // What the library can say about one processor beyond its load: the
 // machine's processor model name, a processor's current clock and, on
 // hybrid machines, its core type. Pure parsers over kernel text (tested on

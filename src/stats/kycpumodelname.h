@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 #ifndef KYCPUMODELNAME_H
 #define KYCPUMODELNAME_H
 

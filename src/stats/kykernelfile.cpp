@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // Opening and reading kernel files under the hostile-file rules, the kept
 // descriptors, and the roots everything is read from.
 #include "kykernelfile.h"

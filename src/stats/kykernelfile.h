@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // Reading the kernel's text files safely: where they are (the roots), how a
 // path may be opened, how much of it may be read, and descriptors kept open
 // between readings. Internal: not installed, not exported.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // Hand-written parsers for the kernel's text files. No sscanf, strtoul or
 // strtod: nothing here depends on the locale, every read is bounded by len,
 // and a number too large for 64 bits is malformed rather than clamped.

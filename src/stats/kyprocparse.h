@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // Parsers for the kernel's text files, kept apart from the file reading so
 // they can be tested on fixture text and fuzzed. Each takes a buffer that
 // need not be NUL-terminated, never reads past data + len, and reports

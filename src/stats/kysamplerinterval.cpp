@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // The side table of per-sampler interval splits.
 #include "kysamplerinterval.h"
 

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // What each sampler's last interval looked like per processor, beyond the
 // five ratios its records carry: the idle share, and whether the processor
 // ran at all. Kept beside the samplers, keyed by their address, so the

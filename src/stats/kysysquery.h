@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // The kernel queries the library makes, with the macOS names and calling
 // conventions. Internal: not installed, not exported.
 //

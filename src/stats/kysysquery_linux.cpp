@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // The Mach and BSD queries the sampler and the aggregator make, answered from
 // procfs and sysfs.
 //

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // The usage arithmetic that every source of readings shares: how the
 // kernel's accounting modes fold into the meter's four states, how two
 // readings of a counter become a difference, and how one interval's

@@ -1,4 +1,9 @@
 #!/bin/sh
+
+# SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+#
+# SPDX-License-Identifier: MIT
+
 # run_active.sh LAUNCHER TEST [ARGS...]: runs TEST with accessibility active,
 # as when a screen reader is running. Qt turns its screen-reader bridge on
 # only on X11 and only when the accessibility bus is on the session bus, so

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // The meter as screen readers see it: the interfaces queried as an
 // assistive tool would, and the refresh's events captured with an update
 // handler. The events need accessibility to be active, which only the

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // The aggregator fed through fixture machines: the first reading is taken
 // when the object is built, the second when GetCpuUsage runs.
 #include <QCoreApplication>

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // A throw-away machine for tests: a procfs and sysfs tree in a temporary
 // directory that the library is pointed at. Files are rewritten in place
 // (same inode), as the kernel's are, because the library may keep them open.

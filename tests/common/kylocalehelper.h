@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // Switches LC_NUMERIC to a German locale (decimal comma) for the life of
 // the object. When the machine has none installed, one is made with
 // localedef (from the locales package) in a temporary directory that

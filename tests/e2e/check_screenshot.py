@@ -1,4 +1,9 @@
 #!/usr/bin/env python3
+
+# SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+#
+# SPDX-License-Identifier: MIT
+
 """Reads the demo's screenshot back and checks what one busy processor
 should have drawn: usage: check_screenshot.py DEMO_OUTPUT CELL
 

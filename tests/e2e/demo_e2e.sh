@@ -1,4 +1,9 @@
 #!/bin/sh
+
+# SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+#
+# SPDX-License-Identifier: MIT
+
 # End-to-end: the demo under a real X server while one processor is kept
 # busy. The screenshot's cell for that processor must show nearly full bars
 # at its newest columns, and the total must account for it.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // A one-file HTTP server on a free loopback port that answers each request
 // with the next canned answer and remembers the request heads, so the
 // fleet widget's network paths can be driven without a real server.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // The fleet widget against the real thing: two node_exporters over the
 // fixture machines in tests/fixtures/fleet, one Prometheus server scraping
 // both every second, all on free loopback ports and stopped again by their

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // The fleet widget against a canned HTTP server: rows and cells for the
 // answers, changes of the fleet, every way an answer fails and the way
 // back, credentials, the row cap and the width rule.

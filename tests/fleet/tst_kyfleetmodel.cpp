@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // The fleet's state from answer to answer: fractions with the local meter's
 // meaning, held intervals, changed fleets, the row cap and the width rule.
 #include <QtTest>

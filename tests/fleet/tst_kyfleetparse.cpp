@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // The two answer parsers: what they take from good bodies, and that they
 // refuse broken ones with a reason.
 #include <QtTest>

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // sysfs CPU lists (present, online, possible).
 #include "kyfuzz.h"
 #include "kyprocparse.h"

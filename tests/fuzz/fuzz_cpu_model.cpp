@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // /proc/cpuinfo and sysfs CPU lists as the hover text and the model-name
 // query read them. The first byte picks the processor asked about; the rest
 // is the text.

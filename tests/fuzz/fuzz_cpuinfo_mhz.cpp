@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // /proc/cpuinfo of any architecture; only the first "cpu MHz" line counts.
 #include "kyfuzz.h"
 #include "kyprocparse.h"

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // A Prometheus instant-query answer for the fleet meter.
 #include "kyfleetparse.h"
 #include "kyfuzz.h"

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // /proc/loadavg.
 #include "kyfuzz.h"
 #include "kyprocparse.h"

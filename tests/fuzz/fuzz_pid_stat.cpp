@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // /proc/<pid>/stat lines, whose command name may hold blanks, parentheses
 // and newlines.
 #include "kyfuzz.h"

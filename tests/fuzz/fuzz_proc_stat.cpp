@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // /proc/stat as any kernel, VM or container might print it, and worse.
 #include "kyfuzz.h"
 #include "kyprocparse.h"

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // The sampler fed a sequence of arbitrary machines: processors coming and
 // going (in the stat file and in the present list), counters that creep,
 // jump, wrap past 2^32 and 2^64, step backwards, reset or vanish, readings

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // The Linux system queries over a procfs/sysfs tree whose files are the
 // fuzz input. Besides surviving any contents, each query must agree with
 // what its file says, checked through the (separately fuzzed) parsers.

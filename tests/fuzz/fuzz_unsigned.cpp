@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // Single-number sysfs values such as cpufreq's base_frequency.
 #include "kyfuzz.h"
 #include "kyprocparse.h"

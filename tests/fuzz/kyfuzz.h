@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // Shared pieces of the fuzz targets: a failing check that works the same
 // under libFuzzer and under the replay driver, a byte reader for decoding
 // structured inputs, and a private scratch tree that the system-query layer

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // Stands in for libFuzzer in ordinary builds: every file named on the
 // command line, or found below a directory named there, goes once through
 // the target, so the seed corpus and the kept crash inputs run as tests.

@@ -1,4 +1,9 @@
 #!/usr/bin/env python3
+
+# SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+#
+# SPDX-License-Identifier: MIT
+
 """Writes the hand-made inputs of fuzz_sampler (its seeds and the kept
 regressions that were written by hand rather than found by the fuzzer).
 

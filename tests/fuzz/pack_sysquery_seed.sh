@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+#
+# SPDX-License-Identifier: MIT
+
 # Packs a fixture machine (a directory with proc/ and sys/ trees) into one
 # input of fuzz_sysquery: a mask byte naming the files that exist, an
 # option byte, then the files separated by NUL bytes. The stat file goes in

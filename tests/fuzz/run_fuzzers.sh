@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+#
+# SPDX-License-Identifier: MIT
+
 # Builds the fuzz targets as libFuzzer binaries (clang, ASan, UBSan with
 # float-cast-overflow) and runs each for a bounded time, one after the
 # other.

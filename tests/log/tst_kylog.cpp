@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // The log writer against a private temporary directory (TMPDIR), which is
 // where it puts <test binary>.1.log and its copy <test binary>.2.log.
 #include <QCoreApplication>

@@ -1,7 +1,14 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+#
+# SPDX-License-Identifier: MIT
+
 # Checks the built and installed package as a host developer meets it:
 #   check.sh BUILD_DIR PREFIX
-# the SONAME, the exported symbols, find_package and pkg-config.
+# the SONAME, the exported symbols, find_package, pkg-config and the
+# Designer plugin, under the names of BUILD_DIR's Qt major (the Qt 5 build's
+# names end in -qt5, so both builds can share PREFIX).
 set -euo pipefail
 build=$1
 prefix=$2
@@ -9,12 +16,26 @@ here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-libdir=$(find "$prefix" -name 'libkycpuusage.so.0.1.0' -printf '%h\n' | head -n 1)
-lib="$libdir/libkycpuusage.so.0.1.0"
-[ -f "$lib" ] || { echo "FAIL: libkycpuusage.so.0.1.0 not installed under $prefix"; exit 1; }
+qt=$(sed -n 's/^QT_MAJOR_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")
+case $qt in
+    6) suffix= ;;
+    5) suffix=-qt5 ;;
+    *) echo "FAIL: $build has no QT_MAJOR_VERSION of 5 or 6 ('$qt')"; exit 1 ;;
+esac
+name=kycpuusage$suffix
+package=KyCpuUsage$suffix
+echo "Qt $qt: $name, $package, KyCpuUsage::$name"
+
+libdir=$(find "$prefix" -name "lib$name.so.0.1.0" -printf '%h\n' | head -n 1)
+lib="$libdir/lib$name.so.0.1.0"
+[ -f "$lib" ] || { echo "FAIL: lib$name.so.0.1.0 not installed under $prefix"; exit 1; }
 
 soname=$(readelf -d "$lib" | sed -n 's/.*Library soname: \[\(.*\)\]/\1/p')
-[ "$soname" = "libkycpuusage.so.0" ] || { echo "FAIL: SONAME is '$soname'"; exit 1; }
+[ "$soname" = "lib$name.so.0" ] || { echo "FAIL: SONAME is '$soname'"; exit 1; }
+# The library must use its own Qt major, and only that one.
+if readelf -d "$lib" | grep -q "libQt$((11 - qt))"; then
+    echo "FAIL: lib$name links the other Qt major"; exit 1
+fi
 echo "ok: SONAME $soname"
 
 # Our exported names, without the typeinfo and vtables the compiler adds.
@@ -34,18 +55,34 @@ if [ -n "$unexpected" ]; then
 fi
 echo "ok: $(wc -l < "$work/exports") exported names, all ours are public API"
 
+# Where the dynamic loader finds our library for the given binary.
+found_lib() { ldd "$1" | awk -v n="lib$name.so.0" '$1 == n && $3 != "not" { print $3 }' | xargs -r realpath; }
+real_lib=$(realpath "$lib")
+
 export QT_QPA_PLATFORM=offscreen
 export LD_LIBRARY_PATH="$libdir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
 
-cmake -S "$here/consumer" -B "$work/cmake" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake -S "$here/consumer" -B "$work/cmake" -DCMAKE_PREFIX_PATH="$prefix" -DKY_PACKAGE="$package" >/dev/null
 cmake --build "$work/cmake" >/dev/null
 "$work/cmake/consumer"
-echo "ok: find_package(KyCpuUsage) and KyCpuUsage::kycpuusage"
+# It ran against this build's library, not the other major's.
+[ "$(found_lib "$work/cmake/consumer")" = "$real_lib" ] || { echo "FAIL: consumer does not use $lib"; ldd "$work/cmake/consumer"; exit 1; }
+echo "ok: find_package($package) and KyCpuUsage::$name"
 
 export PKG_CONFIG_PATH="$libdir/pkgconfig${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH}"
-libs=$(pkg-config --libs kycpuusage)
-cflags=$(pkg-config --cflags kycpuusage)
+libs=$(pkg-config --libs "$name")
+cflags=$(pkg-config --cflags "$name")
 # shellcheck disable=SC2086
 c++ -std=c++17 -fPIC $cflags "$here/consumer/main.cpp" -o "$work/pc-consumer" $libs
 "$work/pc-consumer"
-echo "ok: pkg-config --libs kycpuusage: $libs"
+echo "ok: pkg-config --libs $name: $libs"
+
+# The Designer plugin, when the build made one, finds the library it was
+# installed with from where it lies.
+if [ -n "$(find "$build/plugins/designer" -name "libkycpuusage-designer$suffix.so" 2>/dev/null)" ]; then
+    plugin=$(find "$prefix" -path "*/qt$qt/plugins/designer/libkycpuusage-designer$suffix.so" | head -n 1)
+    [ -n "$plugin" ] || { echo "FAIL: libkycpuusage-designer$suffix.so not under a qt$qt/plugins/designer folder of $prefix"; exit 1; }
+    [ "$(LD_LIBRARY_PATH= found_lib "$plugin")" = "$real_lib" ] \
+        || { echo "FAIL: $plugin does not find $lib by itself"; ldd "$plugin"; exit 1; }
+    echo "ok: Designer plugin ${plugin#"$prefix"/}"
+fi

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // The meter panel, driven by fixture machines: its construction, how it
 // shares its width out, what a refresh feeds and emits, and the
 // meta-object that hosts connect to by name.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // The panel on a screen scaled by 1.5, as QT_SCALE_FACTOR=1.5 gives it: a
 // grab of the whole panel, with one row and with two, must show every cell
 // closed and solid, at its own place, and nothing of the cells between them.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // Builds, samples and destroys samplers on a fixture machine, over and
 // over, along every path that allocates or frees: a failed first reading,
 // a snapshot that has to grow, a reading with fewer processors, failed

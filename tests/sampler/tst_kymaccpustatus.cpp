@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // The sampler against fixture machines: tick ratios over one or more
 // readings, processors coming and going, failed readings, the texts, and
 // the line every construction prints.

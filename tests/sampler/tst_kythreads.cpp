@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // What the README promises about threads: samplers on several threads at
 // once, each with its own KyMacCpuStatus, alongside the other queries and
 // roots that change under them. Run plainly it checks the results; the

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // A panel on a fake machine refreshed many times over (KY_SOAK_REFRESHES,
 // default one million), while processors go offline and come back with
 // reset counters, counters wrap past 2^32 and a reading now and then

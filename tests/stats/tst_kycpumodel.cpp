@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // The processor model name, per-processor clock and core type: the parsers
 // on inline text, the readers and KyCpuModelName on fixture trees.
 #include <QtTest>

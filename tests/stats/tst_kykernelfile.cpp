@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // The layer against kernel files that block, move or lie: special files at
 // every path it reads, files replaced behind a kept descriptor, files
 // beyond the size cap, and the roots a host saves and restores.

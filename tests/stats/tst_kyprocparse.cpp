@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // The procfs/sysfs parsers on their own, table-driven. Every row is also
 // run from an exact-size heap copy (so a read past len is caught by the
 // sanitizers) and at every shorter length (no crash, no read past len).

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // The Linux system-query layer on fixture trees (tests/fixtures/stats, see
 // the README there) and on the live machine.
 #include <QtTest>

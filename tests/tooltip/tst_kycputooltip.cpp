@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // The hover text: the builder on a table of facts, and the panel's cells
 // answering tooltip requests on a fixture machine, following the refreshes
 // while shown.

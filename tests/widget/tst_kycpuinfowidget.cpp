@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // Pixel tests for the history cell. Every picture is rendered into a QImage
 // at device pixel ratio 1 and compared, pixel for pixel, with a picture
 // built here from the drawing rules; a few hand-picked probes pin the rules

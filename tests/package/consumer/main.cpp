@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
 // Embeds the meter the way the README shows and prints one refresh.
 #include <QApplication>
 #include <QObject>

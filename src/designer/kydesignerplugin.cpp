@@ -1,0 +1,84 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
+#include "kydesignerplugin.h"
+
+#include <QIcon>
+
+#include "kycpuinfownd.h"
+#include "kycpuinfowidget.h"
+
+namespace {
+
+// The group in Designer's widget box: the library's name, the same for the
+// Qt 5 and Qt 6 builds.
+const char kGroup[] = "libkycpuusage";
+
+QWidget *createPanel(QWidget *parent)
+{
+    // The panel is built without a parent, as a host builds it; the form
+    // then adopts it.
+    auto *panel = new KyCpuInfoWnd;
+    panel->setParent(parent);
+    return panel;
+}
+
+QWidget *createCell(QWidget *parent)
+{
+    return new KyCpuInfoWidget(parent);
+}
+
+} // namespace
+
+KyWidgetDesignerEntry::KyWidgetDesignerEntry(const QString &className, const QString &objectName,
+                                             const QString &includeFile, const QString &toolTip,
+                                             Factory create, QObject *parent)
+    : QObject(parent)
+    , m_className(className)
+    , m_objectName(objectName)
+    , m_includeFile(includeFile)
+    , m_toolTip(toolTip)
+    , m_create(create)
+{
+}
+
+QString KyWidgetDesignerEntry::name() const { return m_className; }
+QString KyWidgetDesignerEntry::group() const { return QString::fromLatin1(kGroup); }
+QString KyWidgetDesignerEntry::toolTip() const { return m_toolTip; }
+QString KyWidgetDesignerEntry::whatsThis() const { return m_toolTip; }
+QString KyWidgetDesignerEntry::includeFile() const { return m_includeFile; }
+QIcon KyWidgetDesignerEntry::icon() const { return QIcon(); }
+bool KyWidgetDesignerEntry::isContainer() const { return false; }
+
+QWidget *KyWidgetDesignerEntry::createWidget(QWidget *parent)
+{
+    return m_create(parent);
+}
+
+QString KyWidgetDesignerEntry::domXml() const
+{
+    // No properties here: Designer lists every designable one (the panel's
+    // maxInfoWidth among them) from the widget's meta-object, and leaves
+    // them at the widget's own defaults until the user edits them.
+    return QStringLiteral("<ui language=\"c++\">\n"
+                          " <widget class=\"%1\" name=\"%2\"/>\n"
+                          "</ui>\n")
+        .arg(m_className, m_objectName);
+}
+
+KyCpuUsageDesignerPlugin::KyCpuUsageDesignerPlugin(QObject *parent)
+    : QObject(parent)
+{
+    m_widgets.append(new KyWidgetDesignerEntry(
+        QStringLiteral("KyCpuInfoWnd"), QStringLiteral("cpuInfoWnd"), QStringLiteral("kycpuinfownd.h"),
+        QStringLiteral("CPU meter: one graph per processor, refreshed every second"), createPanel, this));
+    m_widgets.append(new KyWidgetDesignerEntry(
+        QStringLiteral("KyCpuInfoWidget"), QStringLiteral("cpuInfoWidget"), QStringLiteral("kycpuinfowidget.h"),
+        QStringLiteral("One processor's load history as a bar graph"), createCell, this));
+}
+
+QList<QDesignerCustomWidgetInterface *> KyCpuUsageDesignerPlugin::customWidgets() const
+{
+    return m_widgets;
+}

@@ -1,0 +1,62 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
+// The Qt Designer plugin: the meter panel and its graph cell in the widget
+// box, in one group named for the library.
+#ifndef KYDESIGNERPLUGIN_H
+#define KYDESIGNERPLUGIN_H
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QtUiPlugin/QDesignerCustomWidgetCollectionInterface>
+#include <QtUiPlugin/QDesignerCustomWidgetInterface>
+
+// One widget class as Designer sees it. The texts are fixed at construction;
+// create makes the widget for a form.
+class KyWidgetDesignerEntry : public QObject, public QDesignerCustomWidgetInterface
+{
+    Q_OBJECT
+    Q_INTERFACES(QDesignerCustomWidgetInterface)
+
+public:
+    using Factory = QWidget *(*)(QWidget *parent);
+
+    KyWidgetDesignerEntry(const QString &className, const QString &objectName, const QString &includeFile,
+                          const QString &toolTip, Factory create, QObject *parent);
+
+    QString name() const override;
+    QString group() const override;
+    QString toolTip() const override;
+    QString whatsThis() const override;
+    QString includeFile() const override;
+    QIcon icon() const override;
+    bool isContainer() const override;
+    QWidget *createWidget(QWidget *parent) override;
+    QString domXml() const override;
+
+private:
+    QString m_className;
+    QString m_objectName;
+    QString m_includeFile;
+    QString m_toolTip;
+    Factory m_create;
+};
+
+class KyCpuUsageDesignerPlugin : public QObject, public QDesignerCustomWidgetCollectionInterface
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID "org.qt-project.Qt.QDesignerCustomWidgetCollectionInterface")
+    Q_INTERFACES(QDesignerCustomWidgetCollectionInterface)
+
+public:
+    explicit KyCpuUsageDesignerPlugin(QObject *parent = nullptr);
+
+    QList<QDesignerCustomWidgetInterface *> customWidgets() const override;
+
+private:
+    QList<QDesignerCustomWidgetInterface *> m_widgets;
+};
+
+#endif // KYDESIGNERPLUGIN_H
