@@ -54,6 +54,13 @@ KyCpuInfoWnd::KyCpuInfoWnd()
     kymeter::installMeterAccessibility();
 }
 
+// Forms compiled by uic construct every widget with its parent.
+KyCpuInfoWnd::KyCpuInfoWnd(QWidget *parent)
+    : KyCpuInfoWnd()
+{
+    setParent(parent);
+}
+
 KyCpuInfoWnd::~KyCpuInfoWnd()
 {
     // The cells outlive this body by a moment (the base class deletes them);

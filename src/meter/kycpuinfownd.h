@@ -45,6 +45,10 @@ public:
     /// takes the first sample, which the first refresh, a second later,
     /// measures from. Cell widths are set by the first resize.
     KyCpuInfoWnd();
+
+    /// The same panel, made a child of \a parent (which then owns it), as
+    /// code generated from a Designer form creates its widgets.
+    explicit KyCpuInfoWnd(QWidget *parent);
     /// Stops the meter: the timer, the cells and the sampler go with it.
     ~KyCpuInfoWnd() override;
 

@@ -23,6 +23,7 @@
 #include "kycpuinfowidget.h"
 #include "kycpuinfownd.h"
 #include "kyfixturemachine.h"
+#include "ui_meter.h"
 
 class tst_KyDesignerPlugin : public QObject
 {
@@ -34,6 +35,7 @@ private Q_SLOTS:
     void offersWidget_data();
     void offersWidget();
     void formYieldsLibraryClasses();
+    void compiledFormBuilds();
 
 private:
     KyFixtureMachine m_machine;
@@ -138,6 +140,19 @@ void tst_KyDesignerPlugin::formYieldsLibraryClasses()
     QCOMPARE(cells.size(), 4);
     for (KyCpuInfoWidget *c : cells)
         QCOMPARE(c->width(), 25);
+}
+
+// A host that compiles the form with uic gets code that constructs each
+// widget with its parent; it must build and give the same widgets.
+void tst_KyDesignerPlugin::compiledFormBuilds()
+{
+    QWidget top;
+    Ui::MeterForm ui;
+    ui.setupUi(&top);
+    QCOMPARE(ui.cpuInfoWnd->parentWidget(), &top);
+    QCOMPARE(ui.cpuInfoWnd->maxInfoWidth(), 25);
+    QCOMPARE(ui.cpuInfoWidget->parentWidget(), &top);
+    QCOMPARE(ui.cpuInfoWnd->findChildren<KyCpuInfoWidget *>().size(), 4);
 }
 
 QTEST_MAIN(tst_KyDesignerPlugin)
