@@ -11,9 +11,6 @@
 #include <cstring>
 #include <iostream>
 #include <locale.h>
-#if defined(__APPLE__)
-#include <xlocale.h>
-#endif
 
 using namespace kysys;
 

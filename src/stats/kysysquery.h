@@ -1,5 +1,8 @@
 // The kernel queries the library makes, with the macOS names and calling
-// conventions. Internal: not installed, not exported.
+// conventions, and what callers may rely on. Internal: not installed, not
+// exported. Callers name the functions with the namespace (kysys::sysctl)
+// so that glibc's own getloadavg never makes a call ambiguous; the
+// constants and types are used unqualified through "using namespace kysys".
 //
 // Linux notes (what our implementation promises beyond the Mach contract):
 // - host_processor_info(PROCESSOR_CPU_LOAD_INFO): one entry per present
@@ -14,7 +17,7 @@
 //   threads visible in procfs.
 // - getloadavg: procfs loadavg.
 //
-// In more detail (src/stats/kysysquery_linux.cpp; tests in tests/stats):
+// In more detail (the layer: kysyslayer.h and its rooms; tests in tests/stats):
 // - Handles: mach_host_self() and mach_task_self() return fixed nonzero
 //   handles; processor_set_default gives the one default set for that host
 //   (another host or a null out-pointer: KERN_INVALID_ARGUMENT).
@@ -63,48 +66,16 @@
 //   more than 3 are clamped to 3; a missing, empty or malformed file, or a
 //   null array, is -1 and nothing is stored. Parsing does not depend on the
 //   locale.
-// - All of it runs behind one mutex; the roots are those of
+// - Every file it reads: a regular file only, opened without blocking, at
+//   most kMaxKernelFileSize bytes, and a kept descriptor follows its path
+//   (kykernelfile.h); anything else reads as a missing file.
+// - All of it runs behind the layer's mutex; the roots are those of
 //   KySetSystemRoots (kysystemroots.h).
 #ifndef KYSYSQUERY_H
 #define KYSYSQUERY_H
 
-#include "kymachtypes.h"
+#include "kymachapi.h" // the queries themselves, declared per platform
 #include "kykernelfile.h"
-
-// Callers name the functions with the namespace (kysys::sysctl) so that
-// glibc's own getloadavg never makes a call ambiguous; the constants and
-// types are used unqualified through "using namespace kysys".
-#if defined(__APPLE__)
-namespace kysys {
-using ::getloadavg;
-using ::host_processor_info;
-using ::mach_host_self;
-using ::mach_task_self_;
-using ::processor_set_default;
-using ::processor_set_statistics;
-using ::sysctl;
-using ::vm_deallocate;
-} // namespace kysys
-#else
-namespace kysys {
-
-host_t mach_host_self();
-vm_map_t mach_task_self();
-kern_return_t processor_set_default(host_t host, processor_set_name_t *default_set);
-kern_return_t host_processor_info(host_t host, processor_flavor_t flavor,
-                                  natural_t *out_processor_count,
-                                  processor_info_array_t *out_processor_info,
-                                  mach_msg_type_number_t *out_processor_infoCnt);
-kern_return_t vm_deallocate(vm_map_t target_task, vm_address_t address, vm_size_t size);
-kern_return_t processor_set_statistics(processor_set_name_t pset, processor_set_flavor_t flavor,
-                                       processor_set_info_t info_out,
-                                       mach_msg_type_number_t *info_outCnt);
-int sysctl(int *name, unsigned int namelen, void *oldp, std::size_t *oldlenp,
-           void *newp, std::size_t newlen);
-int getloadavg(double loadavg[], int nelem);
-
-} // namespace kysys
-#endif
 
 #include <cstdint>
 

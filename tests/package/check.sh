@@ -34,6 +34,14 @@ if [ -n "$unexpected" ]; then
 fi
 echo "ok: $(wc -l < "$work/exports") exported names, all ours are public API"
 
+# The headers give the public classes' member types, not the layer's
+# constants, status codes, structs or queries.
+if grep -rnwE 'KERN_[A-Z_]+|CTL_HW|HW_NCPU|PROCESSOR_[A-Z_]+|CPU_STATE_[A-Z]+|processor_set_load_info|kern_return_t|host_processor_info|vm_deallocate' \
+        "$prefix/include/kycpuusage"; then
+    echo "FAIL: installed headers carry the system layer's internals"; exit 1
+fi
+echo "ok: installed headers carry only the public API and its member types"
+
 export QT_QPA_PLATFORM=offscreen
 export LD_LIBRARY_PATH="$libdir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
 
