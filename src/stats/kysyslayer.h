@@ -141,13 +141,8 @@ private:
     std::vector<CpuState> m_cpus;
     std::uint64_t m_generation = 0;
 
-    // The reusable counter array and the others handed out while it was
-    // taken, so that the usual take-and-release rhythm allocates nothing
-    // once warm.
-    natural_t *m_block = nullptr;
-    std::size_t m_blockElements = 0;
-    bool m_blockTaken = false;
-    std::vector<natural_t *> m_extraBlocks;
+    // The counter arrays handed out and not yet released.
+    std::vector<natural_t *> m_arraysOut;
 };
 
 // The layer the process-wide queries use, on the roots of

@@ -40,13 +40,10 @@
 //   (offline) keeps its counters. Mapping: user = user, nice = nice (guest
 //   time is already inside both), system = system + irq + softirq + steal,
 //   idle = idle + iowait; fields an old kernel lacks count as 0.
-// - vm_deallocate: address 0 is a no-op (KERN_SUCCESS). The layer keeps
-//   one reusable array, so taking and releasing one array per sample
-//   allocates nothing once warm; arrays taken while it is out are blocks
-//   of their own, freed on release. An address it did not hand out (or
-//   one already released) is KERN_INVALID_ADDRESS and left alone; another
-//   task is KERN_INVALID_ARGUMENT. Arrays stay valid across
-//   KySetSystemRoots.
+// - vm_deallocate: address 0 is a no-op (KERN_SUCCESS). Each reading hands
+//   out an array of its own. An address the layer did not hand out (or one
+//   already released) is KERN_INVALID_ADDRESS and left alone; another task
+//   is KERN_INVALID_ARGUMENT. Arrays stay valid across KySetSystemRoots.
 // - processor_set_statistics: wrong set or flavour, null pointers or
 //   *info_outCnt < 4 are KERN_INVALID_ARGUMENT; no procfs, no process or a
 //   malformed <pid>/stat is KERN_FAILURE. On success *info_outCnt = 4,

@@ -19,7 +19,8 @@
 
 using namespace kysys;
 
-// Counting global operator new: a warm sample must not allocate.
+// Counting global operator new: a warm sample allocates nothing beyond the
+// array it hands out (malloc, as the kernel would).
 namespace {
 std::atomic<bool> g_countNew{false};
 std::atomic<long> g_newCalls{0};
@@ -709,11 +710,10 @@ void TestKySysQuery::arrayRelease()
 
     QCOMPARE(kysys::vm_deallocate(task, 0, 0), KERN_SUCCESS);
 
-    // Take and release: the same block comes back.
+    // Take and release, then take again.
     QCOMPARE(kysys::host_processor_info(host, PROCESSOR_CPU_LOAD_INFO, &count, &a, &elements), KERN_SUCCESS);
     QCOMPARE(kysys::vm_deallocate(task, reinterpret_cast<vm_address_t>(a), elements * 4), KERN_SUCCESS);
     QCOMPARE(kysys::host_processor_info(host, PROCESSOR_CPU_LOAD_INFO, &count, &b, &elements), KERN_SUCCESS);
-    QCOMPARE(b, a);
 
     // Two held at once: distinct arrays with the same contents, each
     // released once.
@@ -745,30 +745,25 @@ void TestKySysQuery::warmSampleAllocatesNothing()
     const host_t host = kysys::mach_host_self();
     natural_t count = 0;
     mach_msg_type_number_t elements = 0;
-    processor_info_array_t first = nullptr;
     // Warm up.
     for (int i = 0; i < 3; ++i) {
         processor_info_array_t a = nullptr;
         QCOMPARE(kysys::host_processor_info(host, PROCESSOR_CPU_LOAD_INFO, &count, &a, &elements), KERN_SUCCESS);
-        first = a;
         kysys::vm_deallocate(kysys::mach_task_self(), reinterpret_cast<vm_address_t>(a), elements * 4);
     }
     g_newCalls = 0;
     g_countNew = true;
-    bool sameBlock = true;
     kern_return_t worst = KERN_SUCCESS;
     for (int i = 0; i < 100; ++i) {
         processor_info_array_t a = nullptr;
         const kern_return_t kr = kysys::host_processor_info(host, PROCESSOR_CPU_LOAD_INFO, &count, &a, &elements);
         if (kr != KERN_SUCCESS)
             worst = kr;
-        sameBlock = sameBlock && a == first;
         kysys::vm_deallocate(kysys::mach_task_self(), reinterpret_cast<vm_address_t>(a), elements * 4);
     }
     g_countNew = false;
     QCOMPARE(worst, KERN_SUCCESS);
     QCOMPARE(g_newCalls.load(), 0L);
-    QVERIFY(sameBlock);
 }
 
 void TestKySysQuery::frequency_data()
