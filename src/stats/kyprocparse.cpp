@@ -276,6 +276,36 @@ bool parseLoadAvg(const char *data, std::size_t len, double loads[3])
     return true;
 }
 
+bool parseLoadAvgThreads(const char *data, std::size_t len, std::uint64_t *threads)
+{
+    if (!data || !threads)
+        return false;
+    double loads[3];
+    if (!parseLoadAvg(data, len, loads))
+        return false;
+    const char *p = data;
+    const char *const end = data + len;
+    // Past the three averages (parseLoadAvg has checked their form).
+    for (int i = 0; i < 3; ++i) {
+        while (p < end && isBlank(*p))
+            ++p;
+        while (p < end && !isSpace(*p))
+            ++p;
+    }
+    if (p >= end || !isBlank(*p)) // the fourth field is on the same line
+        return false;
+    while (p < end && isBlank(*p))
+        ++p;
+    std::uint64_t running = 0, total = 0;
+    if (!readU64(p, end, &running) || p >= end || *p != '/')
+        return false;
+    ++p;
+    if (!readU64(p, end, &total) || (p < end && !isSpace(*p)))
+        return false;
+    *threads = total;
+    return true;
+}
+
 bool parsePidStatThreads(const char *data, std::size_t len, std::uint64_t *threads)
 {
     if (!data || !threads)

@@ -69,6 +69,10 @@ bool parseCpuInfoMHz(const char *data, std::size_t len, std::uint64_t *hz);
 // strtod gives under the C locale.
 bool parseLoadAvg(const char *data, std::size_t len, double loads[3]);
 
+// The machine's thread total: the number after the "/" of /proc/loadavg's
+// fourth field ("1/325"), the kernel's count of all its threads.
+bool parseLoadAvgThreads(const char *data, std::size_t len, std::uint64_t *threads);
+
 // The thread count (field 20, num_threads) of a /proc/<pid>/stat line. The
 // command name in parentheses may itself hold blanks and parentheses.
 bool parsePidStatThreads(const char *data, std::size_t len, std::uint64_t *threads);

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include <dirent.h>
@@ -46,6 +47,26 @@ int threadsOf(int dfd, const char *name, std::vector<char> &buf, std::uint64_t *
     return kyproc::parsePidStatThreads(buf.data(), static_cast<std::size_t>(n), threads) ? 1 : -1;
 }
 
+// Whether this procfs shows every thread of the machine, so that the
+// kernel's own total (/proc/loadavg's "running/total") is the sum over its
+// processes: pid 2 is kthreadd, the parent of the kernel's threads, which
+// only the machine's first PID namespace shows (a container sees neither
+// it nor its children), and its stat is readable (hidepid hides it from
+// those who may not see every process).
+bool showsWholeMachine(int dfd, std::vector<char> &buf)
+{
+    const int fd = openKernelFileAt(dfd, "2/stat");
+    if (fd < 0)
+        return false;
+    const long n = readWholeAt0(fd, buf, 4096);
+    ::close(fd);
+    static const char kKthreadd[] = "2 (kthreadd) ";
+    const std::size_t prefix = sizeof(kKthreadd) - 1;
+    // "2 (kthreadd) S 0 ": its parent is 0, no process of ours.
+    return n >= long(prefix + 4) && std::memcmp(buf.data(), kKthreadd, prefix) == 0
+        && buf[prefix + 1] == ' ' && buf[prefix + 2] == '0' && buf[prefix + 3] == ' ';
+}
+
 } // namespace
 
 // The nominal frequency in hertz: cpufreq's base_frequency, else its
@@ -77,10 +98,9 @@ try {
     return false;
 }
 
-// Counts the processes in procfs (its numeric entries) and sums their
-// threads. The same two figures inside a PID namespace: both come from the
-// processes this procfs shows, never from host-wide counts such as
-// /proc/loadavg's.
+// Counts the processes in procfs (its numeric entries) and their threads.
+// Inside a PID namespace both come from the processes this procfs shows,
+// never from /proc/loadavg, which counts the whole machine's threads.
 bool SystemLayer::tasks(std::uint64_t *tasks, std::uint64_t *threads)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -91,6 +111,17 @@ bool SystemLayer::tasks(std::uint64_t *tasks, std::uint64_t *threads)
     const int dfd = ::dirfd(dir);
     std::uint64_t taskCount = 0, threadCount = 0;
     bool ok = true;
+    // With the whole machine in view, the kernel's thread total is the sum,
+    // and the processes need only be counted, not looked into: about 6 CPU
+    // samples' worth instead of 25 on a desktop.
+    bool whole = false;
+    if (showsWholeMachine(dfd, buf)) {
+        char text[256];
+        const long n = m_loadavg.readStart(text, sizeof text);
+        whole = n > 0 && kyproc::parseLoadAvgThreads(text, std::size_t(n), &threadCount);
+        if (!whole)
+            threadCount = 0;
+    }
     while (struct dirent *entry = ::readdir(dir)) {
         const char *name = entry->d_name;
         if (!*name)
@@ -101,6 +132,10 @@ bool SystemLayer::tasks(std::uint64_t *tasks, std::uint64_t *threads)
                 digits = false;
         if (!digits)
             continue;
+        if (whole) {
+            ++taskCount;
+            continue;
+        }
         std::uint64_t t = 0;
         const int got = threadsOf(dfd, name, buf, &t);
         if (got == 0)

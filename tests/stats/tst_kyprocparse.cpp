@@ -62,6 +62,8 @@ private slots:
     void parseLoadAvg_data();
     void parseLoadAvg();
     void parseLoadAvgMatchesStrtodForKernelFormat();
+    void parseLoadAvgThreads_data();
+    void parseLoadAvgThreads();
     void parseLoadAvgUnderGermanLocale();
     void parsePidStatThreads_data();
     void parsePidStatThreads();
@@ -408,6 +410,33 @@ void TestKyProcParse::parseLoadAvg()
                                       .arg(loads[i], 0, 'g', 17)
                                       .arg(expected[i], 0, 'g', 17)));
     }
+}
+
+void TestKyProcParse::parseLoadAvgThreads_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<quint64>("threads");
+    QTest::newRow("typical") << QByteArray("0.50 1.25 2.00 1/325 4242\n") << true << Q_UINT64_C(325);
+    QTest::newRow("no last pid") << QByteArray("0.50 1.25 2.00 3/12") << true << Q_UINT64_C(12);
+    QTest::newRow("only averages") << QByteArray("0.50 1.25 2.00\n") << false << Q_UINT64_C(0);
+    QTest::newRow("fourth field on the next line") << QByteArray("23 3 99\n9/9\n") << false << Q_UINT64_C(0);
+    QTest::newRow("no slash") << QByteArray("0.50 1.25 2.00 325 4242\n") << false << Q_UINT64_C(0);
+    QTest::newRow("nothing after the slash") << QByteArray("0.50 1.25 2.00 1/ 4242\n") << false << Q_UINT64_C(0);
+    QTest::newRow("glued to a colon") << QByteArray("0.50 1.25 2.00 1/325: 4242\n") << false << Q_UINT64_C(0);
+    QTest::newRow("bad averages") << QByteArray("x 1.25 2.00 1/325 4242\n") << false << Q_UINT64_C(0);
+    QTest::newRow("beyond uint64") << QByteArray("0 0 0 1/18446744073709551616 1\n") << false << Q_UINT64_C(0);
+}
+
+void TestKyProcParse::parseLoadAvgThreads()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, ok);
+    QFETCH(quint64, threads);
+    const ExactCopy copy(text);
+    std::uint64_t got = 77;
+    QCOMPARE(kyproc::parseLoadAvgThreads(copy.data.get(), copy.size, &got), ok);
+    QCOMPARE(quint64(got), ok ? threads : quint64(77));
 }
 
 void TestKyProcParse::parseLoadAvgMatchesStrtodForKernelFormat()

@@ -956,63 +956,89 @@ void TestKySysQuery::tasks()
     QCOMPARE(info.mach_factor, 0);
 }
 
+// One process of a fixture procfs.
+struct Process {
+    int pid;
+    QByteArray name;
+    int ppid;
+    int threads;
+};
+typedef QList<Process> Processes;
+Q_DECLARE_METATYPE(Processes)
+
 void TestKySysQuery::tasksFromTaskDirectories_data()
 {
-    QTest::addColumn<QList<int>>("threads"); // per process
+    QTest::addColumn<Processes>("processes");
     QTest::addColumn<QByteArray>("loadavg");
     QTest::addColumn<bool>("taskDirectories");
-    // On the host, /proc/loadavg's thread total matches the processes'
-    // sum; inside a PID namespace procfs shows only the container's
-    // processes while loadavg still counts the host's threads. Both answer
-    // from the processes shown, as the stat files say.
-    QTest::newRow("host") << QList<int>{3, 1, 5, 1} << QByteArray("0.10 0.20 0.30 2/10 400\n") << true;
-    QTest::newRow("PID namespace") << QList<int>{2, 1} << QByteArray("0.10 0.20 0.30 5/1234 99\n") << true;
-    QTest::newRow("no task directories") << QList<int>{2, 1} << QByteArray("0.10 0.20 0.30 5/1234 99\n")
+    QTest::addColumn<bool>("wholeMachine");
+    // On the host, procfs shows kthreadd (pid 2, parent 0) and the kernel's
+    // threads, and /proc/loadavg's thread total is the processes' sum.
+    // Inside a PID namespace procfs shows only the container's processes,
+    // while loadavg still counts the host's threads. Both answer what the
+    // stat files of the processes shown say.
+    const Processes host = {{1, "systemd", 0, 3}, {2, "kthreadd", 0, 1}, {300, "kworker/0:1", 2, 1},
+                            {400, "app", 1, 5}};
+    const Processes container = {{1, "init", 0, 2}, {7, "app", 1, 1}};
+    const Processes lookalike = {{1, "init", 0, 2}, {2, "kthreadd", 1, 1}};
+    QTest::newRow("host") << host << QByteArray("0.10 0.20 0.30 2/10 400\n") << true << true;
+    QTest::newRow("PID namespace") << container << QByteArray("0.10 0.20 0.30 5/1234 99\n") << true << false;
+    QTest::newRow("a kthreadd with a parent is a process")
+        << lookalike << QByteArray("0.10 0.20 0.30 5/1234 99\n") << true << false;
+    QTest::newRow("no task directories") << container << QByteArray("0.10 0.20 0.30 5/1234 99\n") << false
                                          << false;
 }
 
 // The counts come from each process's task directory (its link count is
-// 2 + threads on procfs) instead of its stat file, and must agree with
-// what the stat files say.
+// 2 + threads on procfs) instead of its stat file, or, with the whole
+// machine in view, from the count of processes and the kernel's thread
+// total; they must agree with what the stat files say.
 void TestKySysQuery::tasksFromTaskDirectories()
 {
-    QFETCH(QList<int>, threads);
+    QFETCH(Processes, processes);
     QFETCH(QByteArray, loadavg);
     QFETCH(bool, taskDirectories);
+    QFETCH(bool, wholeMachine);
     KyFixtureMachine machine;
     machine.makeMachine(1);
     machine.write(QStringLiteral("proc/loadavg"), loadavg);
-    int pid = 1, sum = 0;
-    for (int n : threads) {
-        const QString dir = QStringLiteral("proc/") + QString::number(pid);
+    int sum = 0;
+    for (const Process &p : processes) {
+        const QString dir = QStringLiteral("proc/") + QString::number(p.pid);
         machine.write(dir + QStringLiteral("/stat"),
-                      QByteArray::number(pid) + " (p) S 1 1 1 0 -1 0 0 0 0 0 0 0 0 0 20 0 "
-                          + QByteArray::number(n) + " 0 1 0 0\n");
-        for (int t = 0; taskDirectories && t < n; ++t)
+                      QByteArray::number(p.pid) + " (" + p.name + ") S " + QByteArray::number(p.ppid)
+                          + " 1 1 0 -1 0 0 0 0 0 0 0 0 0 20 0 " + QByteArray::number(p.threads) + " 0 1 0 0\n");
+        for (int t = 0; taskDirectories && t < p.threads; ++t)
             QVERIFY(QDir().mkpath(machine.root() + QLatin1Char('/') + dir + QStringLiteral("/task/")
-                                  + QString::number(pid + t)));
-        sum += n;
-        pid += 100;
+                                  + QString::number(p.pid + t)));
+        sum += p.threads;
     }
     machine.use();
     processor_set_name_t set = 0;
     kysys::processor_set_default(kysys::mach_host_self(), &set);
-    processor_set_load_info info = {-1, -1, -1, -1};
-    mach_msg_type_number_t n = PROCESSOR_SET_LOAD_INFO_COUNT;
-    QCOMPARE(kysys::processor_set_statistics(set, PROCESSOR_SET_LOAD_INFO,
-                                             reinterpret_cast<processor_set_info_t>(&info), &n),
-             KERN_SUCCESS);
-    QCOMPARE(info.task_count, int(threads.size()));
+    const auto ask = [&set](processor_set_load_info *info) {
+        mach_msg_type_number_t n = PROCESSOR_SET_LOAD_INFO_COUNT;
+        *info = {-1, -1, -1, -1};
+        return kysys::processor_set_statistics(set, PROCESSOR_SET_LOAD_INFO,
+                                               reinterpret_cast<processor_set_info_t>(info), &n);
+    };
+    processor_set_load_info info;
+    QCOMPARE(ask(&info), KERN_SUCCESS);
+    QCOMPARE(info.task_count, int(processes.size()));
     QCOMPARE(info.thread_count, sum);
 
-    // With task directories the stat files are not opened at all.
+    // With task directories the stat files are not read; with the whole
+    // machine in view not even the task directories are (kthreadd's stat
+    // is what tells).
     if (taskDirectories) {
-        for (int p = 1; p < pid; p += 100)
-            machine.remove(QStringLiteral("proc/%1/stat").arg(p));
-        info = {-1, -1, -1, -1};
-        QCOMPARE(kysys::processor_set_statistics(set, PROCESSOR_SET_LOAD_INFO,
-                                                 reinterpret_cast<processor_set_info_t>(&info), &n),
-                 KERN_SUCCESS);
+        for (const Process &p : processes) {
+            if (p.pid != 2)
+                machine.remove(QStringLiteral("proc/%1/stat").arg(p.pid));
+            if (wholeMachine)
+                QDir(machine.root() + QStringLiteral("/proc/%1/task").arg(p.pid)).removeRecursively();
+        }
+        QCOMPARE(ask(&info), KERN_SUCCESS);
+        QCOMPARE(info.task_count, int(processes.size()));
         QCOMPARE(info.thread_count, sum);
     }
 }
