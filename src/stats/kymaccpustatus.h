@@ -32,9 +32,13 @@ public:
     KyMacCpuStatus(const KyMacCpuStatus &) = delete;
     KyMacCpuStatus &operator=(const KyMacCpuStatus &) = delete;
 
-    // Appends one record per processor (allProcs false) or a single record
-    // for the whole machine (allProcs true) covering the time since the
-    // previous successful reading. A failed reading appends nothing.
+    /// Appends one record per processor (allProcs false) or a single record
+    /// for the whole machine (allProcs true) covering the time since the
+    /// previous successful reading; earlier contents of loads stay. A
+    /// failed reading appends nothing. Every ratio lies in [0, 1]: a
+    /// counter that advanced by 2^31 ticks or more adds nothing, as one that
+    /// stepped back does. The first reading after KySetSystemRoots is a
+    /// fresh baseline (all zeros). Not thread-safe: one thread per object.
     void currentLoad(std::vector<CpuStatusOfAllProcs> &loads, bool allProcs);
 
     void getCpuName(std::string &name);

@@ -49,7 +49,10 @@
 //   malformed <pid>/stat is KERN_FAILURE. On success *info_outCnt = 4,
 //   task_count = processes, thread_count = their num_threads summed (both
 //   clamped to INT_MAX), load_average and mach_factor 0. Processes that
-//   vanish while being read are not counted.
+//   vanish while being read are not counted. The threads come from each
+//   <pid>/task's link count where procfs keeps it, and from /proc/loadavg's
+//   total when procfs shows the whole machine (kthreadd at pid 2); the stat
+//   file is read only where neither tells.
 // - sysctl: a null name or namelen != 2 is EINVAL; a name other than
 //   CTL_HW.HW_NCPU / CTL_HW.HW_CPU_FREQ is ENOTSUP; newp non-null is EPERM;
 //   oldlenp null is EINVAL. oldp null returns 0 with the size needed in
