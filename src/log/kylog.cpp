@@ -1,3 +1,5 @@
+// The log writer: one whole line per call, appended to the application's
+// file in the temporary directory, and the full copy kept from 8 KiB on.
 #include "kylog.h"
 #include "kylog_p.h"
 

@@ -1,3 +1,5 @@
+// The sampler: tick snapshots and their differences as ratios, and the
+// processor and system texts.
 #include "kymaccpustatus.h"
 
 #include "kysysquery.h"
