@@ -2,6 +2,8 @@
 //
 // SPDX-License-Identifier: MIT
 
+// The log writer: one whole line per call, appended to the application's
+// file in the temporary directory, and the full copy kept from 8 KiB on.
 #include "kylog.h"
 #include "kylog_p.h"
 

@@ -2,6 +2,8 @@
 //
 // SPDX-License-Identifier: MIT
 
+// The sampler: tick snapshots and their differences as ratios, and the
+// processor and system texts.
 #include "kymaccpustatus.h"
 
 #include "kysamplerinterval.h"
@@ -16,9 +18,6 @@
 #include <cstring>
 #include <iostream>
 #include <locale.h>
-#if defined(__APPLE__)
-#include <xlocale.h>
-#endif
 
 using namespace kysys;
 

@@ -70,12 +70,13 @@ public:
     /// Not copyable: the object owns its snapshot.
     KyMacCpuStatus &operator=(const KyMacCpuStatus &) = delete;
 
-    /// Appends one record per processor, in processor order (\a allProcs
-    /// false), or a single record for the whole machine (\a allProcs true),
-    /// to \a loads after what it holds, covering the time since the
-    /// previous successful reading, which this one then replaces. A failed
-    /// reading appends nothing and keeps the previous one. A processor that
-    /// has just come online reads as idle once and is measured from then on.
+    /// Appends one record per processor (allProcs false) or a single record
+    /// for the whole machine (allProcs true) covering the time since the
+    /// previous successful reading; earlier contents of loads stay. A
+    /// failed reading appends nothing. Every ratio lies in [0, 1]: a
+    /// counter that advanced by 2^31 ticks or more adds nothing, as one that
+    /// stepped back does. The first reading after KySetSystemRoots is a
+    /// fresh baseline (all zeros). Not thread-safe: one thread per object.
     void currentLoad(std::vector<CpuStatusOfAllProcs> &loads, bool allProcs);
 
     /// The processor name: always "Unknown".

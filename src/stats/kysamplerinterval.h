@@ -11,7 +11,7 @@
 
 #include <vector>
 
-#include "kymachtypes.h"
+#include "kymachapi.h"
 #include "kyusagemath.h"
 
 class KyMacCpuStatus;

@@ -3,7 +3,10 @@
 // SPDX-License-Identifier: MIT
 
 // The kernel queries the library makes, with the macOS names and calling
-// conventions. Internal: not installed, not exported.
+// conventions, and what callers may rely on. Internal: not installed, not
+// exported. Callers name the functions with the namespace (kysys::sysctl)
+// so that glibc's own getloadavg never makes a call ambiguous; the
+// constants and types are used unqualified through "using namespace kysys".
 //
 // Linux notes (what our implementation promises beyond the Mach contract):
 // - host_processor_info(PROCESSOR_CPU_LOAD_INFO): one entry per present
@@ -18,7 +21,7 @@
 //   threads visible in procfs.
 // - getloadavg: procfs loadavg.
 //
-// In more detail (src/stats/kysysquery_linux.cpp; tests in tests/stats):
+// In more detail (the layer: kysyslayer.h and its rooms; tests in tests/stats):
 // - Handles: mach_host_self() and mach_task_self() return fixed nonzero
 //   handles; processor_set_default gives the one default set for that host
 //   (another host or a null out-pointer: KERN_INVALID_ARGUMENT).
@@ -41,19 +44,19 @@
 //   (offline) keeps its counters. Mapping: user = user, nice = nice (guest
 //   time is already inside both), system = system + irq + softirq + steal,
 //   idle = idle + iowait; fields an old kernel lacks count as 0.
-// - vm_deallocate: address 0 is a no-op (KERN_SUCCESS). The layer keeps
-//   one reusable array, so taking and releasing one array per sample
-//   allocates nothing once warm; arrays taken while it is out are blocks
-//   of their own, freed on release. An address it did not hand out (or
-//   one already released) is KERN_INVALID_ADDRESS and left alone; another
-//   task is KERN_INVALID_ARGUMENT. Arrays stay valid across
-//   KySetSystemRoots.
+// - vm_deallocate: address 0 is a no-op (KERN_SUCCESS). Each reading hands
+//   out an array of its own. An address the layer did not hand out (or one
+//   already released) is KERN_INVALID_ADDRESS and left alone; another task
+//   is KERN_INVALID_ARGUMENT. Arrays stay valid across KySetSystemRoots.
 // - processor_set_statistics: wrong set or flavour, null pointers or
 //   *info_outCnt < 4 are KERN_INVALID_ARGUMENT; no procfs, no process or a
 //   malformed <pid>/stat is KERN_FAILURE. On success *info_outCnt = 4,
 //   task_count = processes, thread_count = their num_threads summed (both
 //   clamped to INT_MAX), load_average and mach_factor 0. Processes that
-//   vanish while being read are not counted.
+//   vanish while being read are not counted. The threads come from each
+//   <pid>/task's link count where procfs keeps it, and from /proc/loadavg's
+//   total when procfs shows the whole machine (kthreadd at pid 2); the stat
+//   file is read only where neither tells.
 // - sysctl: a null name or namelen != 2 is EINVAL; a name other than
 //   CTL_HW.HW_NCPU / CTL_HW.HW_CPU_FREQ is ENOTSUP; newp non-null is EPERM;
 //   oldlenp null is EINVAL. oldp null returns 0 with the size needed in
@@ -67,48 +70,16 @@
 //   more than 3 are clamped to 3; a missing, empty or malformed file, or a
 //   null array, is -1 and nothing is stored. Parsing does not depend on the
 //   locale.
-// - All of it runs behind one mutex; the roots are those of
+// - Every file it reads: a regular file only, opened without blocking, at
+//   most kMaxKernelFileSize bytes, and a kept descriptor follows its path
+//   (kykernelfile.h); anything else reads as a missing file.
+// - All of it runs behind the layer's mutex; the roots are those of
 //   KySetSystemRoots (kysystemroots.h).
 #ifndef KYSYSQUERY_H
 #define KYSYSQUERY_H
 
-#include "kymachtypes.h"
+#include "kymachapi.h" // the queries themselves, declared per platform
 #include "kykernelfile.h"
-
-// Callers name the functions with the namespace (kysys::sysctl) so that
-// glibc's own getloadavg never makes a call ambiguous; the constants and
-// types are used unqualified through "using namespace kysys".
-#if defined(__APPLE__)
-namespace kysys {
-using ::getloadavg;
-using ::host_processor_info;
-using ::mach_host_self;
-using ::mach_task_self_;
-using ::processor_set_default;
-using ::processor_set_statistics;
-using ::sysctl;
-using ::vm_deallocate;
-} // namespace kysys
-#else
-namespace kysys {
-
-host_t mach_host_self();
-vm_map_t mach_task_self();
-kern_return_t processor_set_default(host_t host, processor_set_name_t *default_set);
-kern_return_t host_processor_info(host_t host, processor_flavor_t flavor,
-                                  natural_t *out_processor_count,
-                                  processor_info_array_t *out_processor_info,
-                                  mach_msg_type_number_t *out_processor_infoCnt);
-kern_return_t vm_deallocate(vm_map_t target_task, vm_address_t address, vm_size_t size);
-kern_return_t processor_set_statistics(processor_set_name_t pset, processor_set_flavor_t flavor,
-                                       processor_set_info_t info_out,
-                                       mach_msg_type_number_t *info_outCnt);
-int sysctl(int *name, unsigned int namelen, void *oldp, std::size_t *oldlenp,
-           void *newp, std::size_t newlen);
-int getloadavg(double loadavg[], int nelem);
-
-} // namespace kysys
-#endif
 
 #include <cstdint>
 

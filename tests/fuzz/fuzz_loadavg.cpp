@@ -9,6 +9,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -36,7 +37,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     const char *text = reinterpret_cast<const char *>(data);
     double loads[3] = {-1, -1, -1};
-    if (!kyproc::parseLoadAvg(text, size, loads))
+    const bool averages = kyproc::parseLoadAvg(text, size, loads);
+    // The thread total is the number after the "/" of the fourth token, and
+    // only ever read from a text whose averages parse.
+    std::uint64_t threads = 0;
+    if (kyproc::parseLoadAvgThreads(text, size, &threads)) {
+        KY_FUZZ_CHECK(averages);
+        const std::string tok = token(text, size, 3);
+        const std::size_t slash = tok.find('/');
+        KY_FUZZ_CHECK(slash != std::string::npos && slash > 0);
+        KY_FUZZ_CHECK(std::strtoull(tok.c_str() + slash + 1, nullptr, 10) == threads);
+    }
+    if (!averages)
         return 0;
     std::setlocale(LC_NUMERIC, "C");
     for (int i = 0; i < 3; ++i) {

@@ -55,6 +55,13 @@ if [ -n "$unexpected" ]; then
 fi
 echo "ok: $(wc -l < "$work/exports") exported names, all ours are public API"
 
+# The headers give the public classes' member types, not the layer's
+# constants, status codes, structs or queries.
+if grep -rnwE 'KERN_[A-Z_]+|CTL_HW|HW_NCPU|PROCESSOR_[A-Z_]+|CPU_STATE_[A-Z]+|processor_set_load_info|kern_return_t|host_processor_info|vm_deallocate' \
+        "$prefix/include/$name"; then
+    echo "FAIL: installed headers carry the system layer's internals"; exit 1
+fi
+echo "ok: installed headers carry only the public API and its member types"
 # Where the dynamic loader finds our library for the given binary.
 found_lib() { ldd "$1" | awk -v n="lib$name.so.0" '$1 == n && $3 != "not" { print $3 }' | xargs -r realpath; }
 real_lib=$(realpath "$lib")

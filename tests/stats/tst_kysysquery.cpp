@@ -23,7 +23,8 @@
 
 using namespace kysys;
 
-// Counting global operator new: a warm sample must not allocate.
+// Counting global operator new: a warm sample allocates nothing beyond the
+// array it hands out (malloc, as the kernel would).
 namespace {
 std::atomic<bool> g_countNew{false};
 std::atomic<long> g_newCalls{0};
@@ -165,6 +166,7 @@ private slots:
     void missingAndEmptyStat();
     void statReplacedAndRemoved();
     void statGrowsBeyondBuffer();
+    void linesBeyondPresentIgnored_data();
     void linesBeyondPresentIgnored();
     void argumentErrors();
     void arrayRelease();
@@ -623,13 +625,21 @@ void TestKySysQuery::statGrowsBeyondBuffer()
     QCOMPARE(cpuTicks(r, 1023), (Ticks{0, 0, 0, 0}));
 }
 
+void TestKySysQuery::linesBeyondPresentIgnored_data()
+{
+    QTest::addColumn<int>("beyond");
+    QTest::newRow("just past the list") << 1;
+    QTest::newRow("further out") << 3;
+}
+
 void TestKySysQuery::linesBeyondPresentIgnored()
 {
-    // present says one CPU; a line for cpu3 (a moment of disagreement) is
-    // not shown and does not change the count.
+    // present says one CPU; a line for a processor past it (a moment of
+    // disagreement) is not shown and does not change the count.
+    QFETCH(int, beyond);
     KyFixtureMachine machine;
     machine.setPresent("0");
-    machine.setStat({KyFixtureMachine::Cpu{0, 1, 0, 2, 3, 0, 0, 0, 0}, KyFixtureMachine::Cpu{3, 9, 9, 9, 9, 0, 0, 0, 0}});
+    machine.setStat({KyFixtureMachine::Cpu{0, 1, 0, 2, 3, 0, 0, 0, 0}, KyFixtureMachine::Cpu{beyond, 9, 9, 9, 9, 0, 0, 0, 0}});
     machine.use();
     const Reading r = readTicks();
     QCOMPARE(r.status, KERN_SUCCESS);
@@ -638,15 +648,15 @@ void TestKySysQuery::linesBeyondPresentIgnored()
     QCOMPARE(ncpu(), 1);
 
     // Only lines beyond the present count: nothing to show, a failure.
-    machine.setStat({KyFixtureMachine::Cpu{3, 9, 9, 9, 9, 0, 0, 0, 0}});
+    machine.setStat({KyFixtureMachine::Cpu{beyond, 9, 9, 9, 9, 0, 0, 0, 0}});
     QCOMPARE(readTicks().status, KERN_FAILURE);
 
     // A present list beyond any kernel's limit is malformed: fallback to
-    // the highest processor listed since the roots were set (cpu3) + 1.
+    // the highest processor listed since the roots were set + 1.
     machine.setPresent("0-70000");
     machine.setStat({KyFixtureMachine::Cpu{0, 1, 0, 2, 3, 0, 0, 0, 0}});
-    QCOMPARE(ncpu(), 4);
-    QCOMPARE(int(readTicks().count), 4);
+    QCOMPARE(ncpu(), beyond + 1);
+    QCOMPARE(int(readTicks().count), beyond + 1);
     KySetSystemRoots(nullptr, nullptr);
     machine.use();
     QCOMPARE(ncpu(), 1);
@@ -704,11 +714,10 @@ void TestKySysQuery::arrayRelease()
 
     QCOMPARE(kysys::vm_deallocate(task, 0, 0), KERN_SUCCESS);
 
-    // Take and release: the same block comes back.
+    // Take and release, then take again.
     QCOMPARE(kysys::host_processor_info(host, PROCESSOR_CPU_LOAD_INFO, &count, &a, &elements), KERN_SUCCESS);
     QCOMPARE(kysys::vm_deallocate(task, reinterpret_cast<vm_address_t>(a), elements * 4), KERN_SUCCESS);
     QCOMPARE(kysys::host_processor_info(host, PROCESSOR_CPU_LOAD_INFO, &count, &b, &elements), KERN_SUCCESS);
-    QCOMPARE(b, a);
 
     // Two held at once: distinct arrays with the same contents, each
     // released once.
@@ -740,30 +749,25 @@ void TestKySysQuery::warmSampleAllocatesNothing()
     const host_t host = kysys::mach_host_self();
     natural_t count = 0;
     mach_msg_type_number_t elements = 0;
-    processor_info_array_t first = nullptr;
     // Warm up.
     for (int i = 0; i < 3; ++i) {
         processor_info_array_t a = nullptr;
         QCOMPARE(kysys::host_processor_info(host, PROCESSOR_CPU_LOAD_INFO, &count, &a, &elements), KERN_SUCCESS);
-        first = a;
         kysys::vm_deallocate(kysys::mach_task_self(), reinterpret_cast<vm_address_t>(a), elements * 4);
     }
     g_newCalls = 0;
     g_countNew = true;
-    bool sameBlock = true;
     kern_return_t worst = KERN_SUCCESS;
     for (int i = 0; i < 100; ++i) {
         processor_info_array_t a = nullptr;
         const kern_return_t kr = kysys::host_processor_info(host, PROCESSOR_CPU_LOAD_INFO, &count, &a, &elements);
         if (kr != KERN_SUCCESS)
             worst = kr;
-        sameBlock = sameBlock && a == first;
         kysys::vm_deallocate(kysys::mach_task_self(), reinterpret_cast<vm_address_t>(a), elements * 4);
     }
     g_countNew = false;
     QCOMPARE(worst, KERN_SUCCESS);
     QCOMPARE(g_newCalls.load(), 0L);
-    QVERIFY(sameBlock);
 }
 
 void TestKySysQuery::frequency_data()
@@ -956,63 +960,89 @@ void TestKySysQuery::tasks()
     QCOMPARE(info.mach_factor, 0);
 }
 
+// One process of a fixture procfs.
+struct Process {
+    int pid;
+    QByteArray name;
+    int ppid;
+    int threads;
+};
+typedef QList<Process> Processes;
+Q_DECLARE_METATYPE(Processes)
+
 void TestKySysQuery::tasksFromTaskDirectories_data()
 {
-    QTest::addColumn<QList<int>>("threads"); // per process
+    QTest::addColumn<Processes>("processes");
     QTest::addColumn<QByteArray>("loadavg");
     QTest::addColumn<bool>("taskDirectories");
-    // On the host, /proc/loadavg's thread total matches the processes'
-    // sum; inside a PID namespace procfs shows only the container's
-    // processes while loadavg still counts the host's threads. Both answer
-    // from the processes shown, as the stat files say.
-    QTest::newRow("host") << QList<int>{3, 1, 5, 1} << QByteArray("0.10 0.20 0.30 2/10 400\n") << true;
-    QTest::newRow("PID namespace") << QList<int>{2, 1} << QByteArray("0.10 0.20 0.30 5/1234 99\n") << true;
-    QTest::newRow("no task directories") << QList<int>{2, 1} << QByteArray("0.10 0.20 0.30 5/1234 99\n")
+    QTest::addColumn<bool>("wholeMachine");
+    // On the host, procfs shows kthreadd (pid 2, parent 0) and the kernel's
+    // threads, and /proc/loadavg's thread total is the processes' sum.
+    // Inside a PID namespace procfs shows only the container's processes,
+    // while loadavg still counts the host's threads. Both answer what the
+    // stat files of the processes shown say.
+    const Processes host = {{1, "systemd", 0, 3}, {2, "kthreadd", 0, 1}, {300, "kworker/0:1", 2, 1},
+                            {400, "app", 1, 5}};
+    const Processes container = {{1, "init", 0, 2}, {7, "app", 1, 1}};
+    const Processes lookalike = {{1, "init", 0, 2}, {2, "kthreadd", 1, 1}};
+    QTest::newRow("host") << host << QByteArray("0.10 0.20 0.30 2/10 400\n") << true << true;
+    QTest::newRow("PID namespace") << container << QByteArray("0.10 0.20 0.30 5/1234 99\n") << true << false;
+    QTest::newRow("a kthreadd with a parent is a process")
+        << lookalike << QByteArray("0.10 0.20 0.30 5/1234 99\n") << true << false;
+    QTest::newRow("no task directories") << container << QByteArray("0.10 0.20 0.30 5/1234 99\n") << false
                                          << false;
 }
 
 // The counts come from each process's task directory (its link count is
-// 2 + threads on procfs) instead of its stat file, and must agree with
-// what the stat files say.
+// 2 + threads on procfs) instead of its stat file, or, with the whole
+// machine in view, from the count of processes and the kernel's thread
+// total; they must agree with what the stat files say.
 void TestKySysQuery::tasksFromTaskDirectories()
 {
-    QFETCH(QList<int>, threads);
+    QFETCH(Processes, processes);
     QFETCH(QByteArray, loadavg);
     QFETCH(bool, taskDirectories);
+    QFETCH(bool, wholeMachine);
     KyFixtureMachine machine;
     machine.makeMachine(1);
     machine.write(QStringLiteral("proc/loadavg"), loadavg);
-    int pid = 1, sum = 0;
-    for (int n : threads) {
-        const QString dir = QStringLiteral("proc/") + QString::number(pid);
+    int sum = 0;
+    for (const Process &p : processes) {
+        const QString dir = QStringLiteral("proc/") + QString::number(p.pid);
         machine.write(dir + QStringLiteral("/stat"),
-                      QByteArray::number(pid) + " (p) S 1 1 1 0 -1 0 0 0 0 0 0 0 0 0 20 0 "
-                          + QByteArray::number(n) + " 0 1 0 0\n");
-        for (int t = 0; taskDirectories && t < n; ++t)
+                      QByteArray::number(p.pid) + " (" + p.name + ") S " + QByteArray::number(p.ppid)
+                          + " 1 1 0 -1 0 0 0 0 0 0 0 0 0 20 0 " + QByteArray::number(p.threads) + " 0 1 0 0\n");
+        for (int t = 0; taskDirectories && t < p.threads; ++t)
             QVERIFY(QDir().mkpath(machine.root() + QLatin1Char('/') + dir + QStringLiteral("/task/")
-                                  + QString::number(pid + t)));
-        sum += n;
-        pid += 100;
+                                  + QString::number(p.pid + t)));
+        sum += p.threads;
     }
     machine.use();
     processor_set_name_t set = 0;
     kysys::processor_set_default(kysys::mach_host_self(), &set);
-    processor_set_load_info info = {-1, -1, -1, -1};
-    mach_msg_type_number_t n = PROCESSOR_SET_LOAD_INFO_COUNT;
-    QCOMPARE(kysys::processor_set_statistics(set, PROCESSOR_SET_LOAD_INFO,
-                                             reinterpret_cast<processor_set_info_t>(&info), &n),
-             KERN_SUCCESS);
-    QCOMPARE(info.task_count, int(threads.size()));
+    const auto ask = [&set](processor_set_load_info *info) {
+        mach_msg_type_number_t n = PROCESSOR_SET_LOAD_INFO_COUNT;
+        *info = {-1, -1, -1, -1};
+        return kysys::processor_set_statistics(set, PROCESSOR_SET_LOAD_INFO,
+                                               reinterpret_cast<processor_set_info_t>(info), &n);
+    };
+    processor_set_load_info info;
+    QCOMPARE(ask(&info), KERN_SUCCESS);
+    QCOMPARE(info.task_count, int(processes.size()));
     QCOMPARE(info.thread_count, sum);
 
-    // With task directories the stat files are not opened at all.
+    // With task directories the stat files are not read; with the whole
+    // machine in view not even the task directories are (kthreadd's stat
+    // is what tells).
     if (taskDirectories) {
-        for (int p = 1; p < pid; p += 100)
-            machine.remove(QStringLiteral("proc/%1/stat").arg(p));
-        info = {-1, -1, -1, -1};
-        QCOMPARE(kysys::processor_set_statistics(set, PROCESSOR_SET_LOAD_INFO,
-                                                 reinterpret_cast<processor_set_info_t>(&info), &n),
-                 KERN_SUCCESS);
+        for (const Process &p : processes) {
+            if (p.pid != 2)
+                machine.remove(QStringLiteral("proc/%1/stat").arg(p.pid));
+            if (wholeMachine)
+                QDir(machine.root() + QStringLiteral("/proc/%1/task").arg(p.pid)).removeRecursively();
+        }
+        QCOMPARE(ask(&info), KERN_SUCCESS);
+        QCOMPARE(info.task_count, int(processes.size()));
         QCOMPARE(info.thread_count, sum);
     }
 }
