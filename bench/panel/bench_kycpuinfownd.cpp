@@ -73,10 +73,12 @@ bool cellsAreFull(const KyCpuInfoWnd &panel, int n)
     return true;
 }
 
+// The repaint as the event loop makes it: the update request that the
+// cells' updates posted, delivered to the window.
 void refresh(KyCpuInfoWnd &panel)
 {
     panel.showCpuUsage();
-    panel.repaint();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
 }
 
 long residentKiB()
@@ -115,6 +117,9 @@ void BM_Refresh(benchmark::State &state)
         benchmark::DoNotOptimize(last.constData());
     }
     state.counters["cells"] = n;
+    // Compare this across the cell counts: it should not grow with them.
+    state.counters["s_per_cell"] = benchmark::Counter(
+        double(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_MemoryOver100kRefreshes(benchmark::State &state)
@@ -142,7 +147,7 @@ void BM_MemoryOver100kRefreshes(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_Refresh)->Arg(4)->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Refresh)->Arg(4)->Arg(16)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemoryOver100kRefreshes)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)

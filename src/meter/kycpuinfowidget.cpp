@@ -1,5 +1,7 @@
 #include "kycpuinfowidget.h"
 
+#include "kycellrepaint_p.h"
+
 #include <QBrush>
 #include <QPaintEvent>
 #include <QPainter>
@@ -95,7 +97,8 @@ void KyCpuInfoWidget::addCpuInfo(float cupInfo)
     m_history.append(cupInfo);
     if (length > width)
         m_history.removeFirst();
-    update();
+    if (!KyCellRepaintBatch::takeOver(this))
+        update();
 }
 
 void KyCpuInfoWidget::paintEvent(QPaintEvent *event)

@@ -4,6 +4,7 @@
 #include <QResizeEvent>
 #include <QTimer>
 
+#include "kycellrepaint_p.h"
 #include "kycpuinfowidget.h"
 
 KyCpuInfoWnd::KyCpuInfoWnd()
@@ -75,8 +76,11 @@ void KyCpuInfoWnd::showCpuUsage()
     const QString text = QString::asprintf("CPU:%5.2f%%", double(total));
 
     const int fed = qMin(m_cpuWidgets.size(), m_cpuUsages.size());
-    for (int i = 0; i < fed; ++i)
-        m_cpuWidgets.at(i)->addCpuInfo(m_cpuUsages.at(i));
+    {
+        KyCellRepaintBatch oneRepaint(this);
+        for (int i = 0; i < fed; ++i)
+            m_cpuWidgets.at(i)->addCpuInfo(m_cpuUsages.at(i));
+    }
 
     Q_EMIT totleCpuUsage(text);
 }
