@@ -8,6 +8,7 @@ packages=(
     qt6-base-dev qtbase5-dev libgl-dev
     libbenchmark-dev
     xvfb xauth locales valgrind python3
+    sysstat  # mpstat, the yardstick of bench/host
     clang libclang-rt-dev
 )
 

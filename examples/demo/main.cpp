@@ -30,6 +30,14 @@ QString text(void (KyMacCpuStatus::*query)(std::string &), KyMacCpuStatus &statu
     return QString::fromLocal8Bit(out.c_str());
 }
 
+// A label laid out afresh costs more than the comparison; most texts here
+// stay the same from one second to the next.
+void setTextIfChanged(QLabel *label, const QString &text)
+{
+    if (label->text() != text)
+        label->setText(text);
+}
+
 // Where each cell lies in the window, so that a picture of it can be read
 // back (the end-to-end test does).
 void printCellGeometry(const QWidget &window, const KyCpuInfoWnd &panel)
@@ -134,10 +142,10 @@ int main(int argc, char *argv[])
     layout->addStretch(1);
 
     auto refreshTexts = [&]() {
-        name->setText(text(&KyMacCpuStatus::getCpuName, status));
-        speed->setText(text(&KyMacCpuStatus::getCpuSpeed, status));
-        load->setText(text(&KyMacCpuStatus::loadAverage, status));
-        tasks->setText(text(&KyMacCpuStatus::currentProcessorTasks, status));
+        setTextIfChanged(name, text(&KyMacCpuStatus::getCpuName, status));
+        setTextIfChanged(speed, text(&KyMacCpuStatus::getCpuSpeed, status));
+        setTextIfChanged(load, text(&KyMacCpuStatus::loadAverage, status));
+        setTextIfChanged(tasks, text(&KyMacCpuStatus::currentProcessorTasks, status));
     };
     refreshTexts();
 
@@ -148,7 +156,8 @@ int main(int argc, char *argv[])
     window.resize(qBound(360, panelWidth + m.left() + m.right(), 1200), 150);
 
     int refreshes = 0;
-    QObject::connect(panel, &KyCpuInfoWnd::totleCpuUsage, total, &QLabel::setText);
+    QObject::connect(panel, &KyCpuInfoWnd::totleCpuUsage, total,
+                     [total](const QString &usage) { setTextIfChanged(total, usage); });
     QObject::connect(panel, &KyCpuInfoWnd::totleCpuUsage, &window, [&]() {
         refreshTexts();
         if (screenshot.isEmpty() || ++refreshes < after)
