@@ -1,5 +1,6 @@
 #include "kycpuinfowidget.h"
 
+#include "kycellpicture_p.h"
 #include "kycellrepaint_p.h"
 
 #include <QBrush>
@@ -54,6 +55,7 @@ KyCpuInfoWidget::KyCpuInfoWidget(QWidget *parent)
 
 KyCpuInfoWidget::~KyCpuInfoWidget()
 {
+    kymeter::forgetCellPicture(this);
 }
 
 QSize KyCpuInfoWidget::sizeHint() const
@@ -107,60 +109,54 @@ void KyCpuInfoWidget::paintEvent(QPaintEvent *event)
     if (m_history.isEmpty())
         return;
 
-    const CellColours &colours = coloursFor(m_active);
-    const int w = width();
-    const int h = height();
+    // The whole cell, drawn from its history; the kept picture is made with
+    // this too, so both ways give the same pixels.
+    const auto drawDirect = [this](QPainter &painter, const QList<float> &history) {
+        const CellColours &colours = coloursFor(m_active);
+        const int w = width();
+        const int h = height();
+        painter.save();
+
+        painter.fillRect(QRect(0, 0, w, h), Qt::white);
+        fillWithPattern(&painter, QColor(colours.stripes));
+
+        // Newest sample at x = w (clipped away), each older one a column to
+        // the left; every bar runs from just below the last row up to its top.
+        painter.setPen(plainPen(QColor(colours.bars)));
+        const int n = int(history.size());
+        const int bars = qMin(w, n);
+        for (int j = 0; j < bars; ++j) {
+            const int t = kymeter::barTop(history.at(n - 1 - j), h);
+            if (t >= 0)
+                painter.drawLine(w - j, h, w - j, t);
+        }
+
+        if (m_showToggleMark) {
+            const QPen markPen(QBrush(QColor(colours.toggleMark), Qt::SolidPattern), 2.0,
+                               Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+            painter.setPen(markPen);
+            painter.drawLine(w - 19, h - 2, w - 19, h - 19);
+            painter.drawLine(w - 19, h - 2, w - 2, h - 2);
+            painter.drawLine(w - 2, h - 2, w - 2, h - 19);
+            painter.drawLine(w - 2, h - 19, w - 19, h - 19);
+            if (m_active) {
+                painter.drawLine(w - 15, h - 6, w - 6, h - 15);
+                painter.drawLine(w - 6, h - 6, w - 15, h - 15);
+            } else {
+                painter.drawLine(w - 18, h - 9, w - 11, h - 4);
+                painter.drawLine(w - 11, h - 4, w - 3, h - 17);
+            }
+        }
+
+        painter.setPen(plainPen(QColor(colours.border)));
+        painter.drawRect(0, 0, w - 1, h - 1);
+
+        painter.restore();
+    };
 
     QPainter painter(this);
-    painter.save();
-
-    painter.fillRect(QRect(0, 0, w, h), Qt::white);
-    fillWithPattern(&painter, QColor(colours.stripes));
-
-    // Newest sample at x = w (clipped away), each older one a column to the
-    // left; every bar runs from just below the last row up to its top t.
-    painter.setPen(plainPen(QColor(colours.bars)));
-    const int n = m_history.size();
-    const int bars = qMin(w, n);
-    const float hf = float(h);
-    for (int j = 0; j < bars; ++j) {
-        const int x = w - j;
-        const float v = m_history.at(n - 1 - j);
-        const float scaled = v * hf;
-        float top = hf - scaled;
-        // A bar whose top lies at or below row h shows nothing; a NaN sample
-        // lands here too. Converting such values (or a huge negative top) to
-        // int is undefined, so they are settled while still in float.
-        if (!(top < hf))
-            continue;
-        // Everything above row 0 is clipped, so a top of 0 paints the same.
-        if (top < 0.0f)
-            top = 0.0f;
-        const int t = int(top);
-        painter.drawLine(x, h, x, t);
-    }
-
-    if (m_showToggleMark) {
-        const QPen markPen(QBrush(QColor(colours.toggleMark), Qt::SolidPattern), 2.0,
-                           Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
-        painter.setPen(markPen);
-        painter.drawLine(w - 19, h - 2, w - 19, h - 19);
-        painter.drawLine(w - 19, h - 2, w - 2, h - 2);
-        painter.drawLine(w - 2, h - 2, w - 2, h - 19);
-        painter.drawLine(w - 2, h - 19, w - 19, h - 19);
-        if (m_active) {
-            painter.drawLine(w - 15, h - 6, w - 6, h - 15);
-            painter.drawLine(w - 6, h - 6, w - 15, h - 15);
-        } else {
-            painter.drawLine(w - 18, h - 9, w - 11, h - 4);
-            painter.drawLine(w - 11, h - 4, w - 3, h - 17);
-        }
-    }
-
-    painter.setPen(plainPen(QColor(colours.border)));
-    painter.drawRect(0, 0, w - 1, h - 1);
-
-    painter.restore();
+    if (!kymeter::paintCachedCell(painter, this, m_history, m_active, m_showToggleMark, drawDirect))
+        drawDirect(painter, m_history);
     painter.end();
 }
 
