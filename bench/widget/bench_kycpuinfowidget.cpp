@@ -1,5 +1,6 @@
 // One full paint of a panel-sized cell (40 x 21, history full), through the
-// same widget drawing path the backing store uses, into a raster image.
+// same widget drawing path the backing store uses, into a raster image: at
+// device pixel ratio 1, and at 2 as on a high-density screen.
 
 #include <QImage>
 
@@ -16,13 +17,14 @@ void fillHistory(KyCpuInfoWidget &cell)
         cell.addCpuInfo(0.05f + 0.9f * float(k % 13) / 12.0f);
 }
 
-void paintCell(benchmark::State &state, bool toggleMark)
+void paintCell(benchmark::State &state, bool toggleMark, int ratio = 1)
 {
     KyCpuInfoWidget cell;
     cell.resize(40, 21);
     cell.setShowToggleMark(toggleMark);
     fillHistory(cell);
-    QImage image(40, 21, QImage::Format_ARGB32_Premultiplied);
+    QImage image(40 * ratio, 21 * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
     for (auto _ : state) {
         cell.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
@@ -41,10 +43,22 @@ void BM_PaintFullCellWithToggleMark(benchmark::State &state)
     paintCell(state, true);
 }
 
+void BM_PaintFullCellRatio2(benchmark::State &state)
+{
+    paintCell(state, false, 2);
+}
+
+void BM_PaintFullCellWithToggleMarkRatio2(benchmark::State &state)
+{
+    paintCell(state, true, 2);
+}
+
 } // namespace
 
 BENCHMARK(BM_PaintFullCell)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintFullCellWithToggleMark)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintFullCellRatio2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintFullCellWithToggleMarkRatio2)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {

@@ -5,10 +5,15 @@
 #include <QString>
 
 #include <cstddef>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
+
+#include "kycpuinfoex_p.h"
 
 #include "kylog.h"
 #include "kymaccpustatus.h"
+#include "kysamplerinterval.h"
 #include "kysysquery.h"
 
 using namespace kysys;
@@ -20,7 +25,66 @@ namespace {
 const char kSourceFileName[] = "kycpuinfoex.cpp";
 const int kCountFailureLine = 96;
 
+// Which sampler each aggregator owns, so that the panel can ask for the
+// last interval's splits without a new member in the aggregator.
+struct Samplers {
+    std::mutex mutex;
+    std::unordered_map<const CKyCpuInfoEx *, const KyMacCpuStatus *> of;
+};
+
+Samplers &samplers()
+{
+    static Samplers *const instance = new Samplers;
+    return *instance;
+}
+
+void setSampler(const CKyCpuInfoEx *aggregator, const KyMacCpuStatus *sampler)
+{
+    Samplers &s = samplers();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (sampler)
+        s.of[aggregator] = sampler;
+    else
+        s.of.erase(aggregator);
+}
+
+const KyMacCpuStatus *samplerOf(const CKyCpuInfoEx *aggregator)
+{
+    Samplers &s = samplers();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    const auto it = s.of.find(aggregator);
+    return it == s.of.end() ? nullptr : it->second;
+}
+
 } // namespace
+
+namespace kymeter {
+
+bool lastInterval(const CKyCpuInfoEx *aggregator, std::vector<kyusage::Split> &out)
+{
+    const KyMacCpuStatus *sampler = samplerOf(aggregator);
+    if (!sampler) {
+        out.clear();
+        return false;
+    }
+    return kysampler::lastInterval(sampler, out);
+}
+
+float meanOverRan(const float *fractions, int count, const std::vector<kyusage::Split> &splits)
+{
+    float total = 0.0f;
+    int ran = 0;
+    for (int i = 0; i < count; ++i) {
+        total += fractions[i];
+        if (std::size_t(i) >= splits.size() || splits[std::size_t(i)].ran)
+            ++ran;
+    }
+    if (ran == 0)
+        return 0.0f;
+    return total / float(ran) * 100.0f;
+}
+
+} // namespace kymeter
 
 int CKyCpuInfoEx::m_nCpuNumber = 0;
 
@@ -29,10 +93,12 @@ CKyCpuInfoEx::CKyCpuInfoEx()
 {
     GetCpuNumber();
     m_pCpuStatus = new KyMacCpuStatus;
+    setSampler(this, m_pCpuStatus);
 }
 
 CKyCpuInfoEx::~CKyCpuInfoEx()
 {
+    setSampler(this, nullptr);
     delete m_pCpuStatus;
     m_pCpuStatus = nullptr;
 }
@@ -42,19 +108,23 @@ float CKyCpuInfoEx::GetCpuUsage(QQueue<float> &cpuUsages)
     std::vector<CpuStatusOfAllProcs> loads;
     m_pCpuStatus->currentLoad(loads, false);
 
-    float total = 0.0f;
+    std::vector<float> fractions;
+    fractions.reserve(loads.size());
     for (const CpuStatusOfAllProcs &load : loads) {
         const float busy = float(load.systemLoad + load.niceLoad + load.userLoad);
         cpuUsages.enqueue(busy);
-        total += busy;
+        fractions.push_back(busy);
     }
 
-    // Without a known count (every count query failed) the records at hand
-    // are the best divisor there is; none at all gives 0 rather than NaN.
-    const int divisor = m_nCpuNumber != 0 ? m_nCpuNumber : int(loads.size());
-    if (divisor == 0)
-        return 0.0f;
-    return total / float(divisor) * 100.0f;
+    // The total is the mean over the processors that ran in the interval,
+    // not the sum over the cached count: an offline processor (SMT off,
+    // hot-unplugged) is no idle one, and a machine that reports more
+    // processors than the cache holds must not read above 100 %. With every
+    // counted processor online both come to the same number.
+    std::vector<kyusage::Split> splits;
+    if (!loads.empty())
+        kysampler::lastInterval(m_pCpuStatus, splits);
+    return kymeter::meanOverRan(fractions.data(), int(fractions.size()), splits);
 }
 
 int CKyCpuInfoEx::GetCpuNumber()

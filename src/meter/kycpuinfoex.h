@@ -19,7 +19,9 @@ public:
     CKyCpuInfoEx &operator=(const CKyCpuInfoEx &) = delete;
 
     // Appends one busy fraction (0 to 1) per processor to cpuUsages and
-    // returns 100 x their sum / the cached processor count.
+    // returns their mean over the processors that ran in the interval, in
+    // percent (0 to 100; 0 when none did). A processor with no ticks at all
+    // was offline: it gets a fraction of 0 and does not count.
     float GetCpuUsage(QQueue<float> &cpuUsages);
 
     // The processor count, never less than 1.

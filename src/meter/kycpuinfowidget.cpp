@@ -1,13 +1,18 @@
 #include "kycpuinfowidget.h"
 
-#include "kycellpicture_p.h"
-#include "kycellrepaint_p.h"
-
 #include <QBrush>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPen>
 #include <QRect>
+#include <QRectF>
+#include <QTransform>
+
+#include <cmath>
+
+#include "kycellpicture_p.h"
+#include "kycellreading.h"
+#include "kycellrepaint_p.h"
 
 namespace {
 
@@ -30,17 +35,57 @@ const CellColours &coloursFor(bool active)
     return active ? kActiveColours : kInactiveColours;
 }
 
-// The cell was drawn with QPen(colour), which used to be a cosmetic
-// one-pixel pen. Since Qt 5 that pen is a geometric one, so ask for the
-// cosmetic pen by name to keep every pixel where it always was (also on
-// scaled painters).
-QPen plainPen(const QColor &colour)
+// Where the cell's pixel edges fall on the paint device. The cell is drawn
+// as filled rectangles between logical pixel edges, never with hairlines:
+// a cosmetic line is one device pixel wide whatever the ratio, which combs
+// the bars at ratio 2 and leaves gaps at 1.5. At a whole ratio every
+// logical edge is a device pixel edge already. At 1.25, 1.5 or 1.75 it is
+// not, and each edge is moved to the nearest device pixel edge, the same
+// rounding Qt applies to a widget's geometry: neighbouring rectangles then
+// share their device edges exactly (no gaps, no overlaps) and the cell's
+// outer edges are its device rectangle's. Under a rotated or sheared
+// painter there is no pixel grid to keep to, and the logical edges are used
+// as they are.
+class DeviceGrid
 {
-    QPen pen(colour);
-    pen.setWidth(0);
-    pen.setCosmetic(true);
-    return pen;
-}
+public:
+    explicit DeviceGrid(const QPainter &painter)
+    {
+        const QTransform &t = painter.deviceTransform();
+        m_sx = t.m11();
+        m_sy = t.m22();
+        m_dx = t.dx();
+        m_dy = t.dy();
+        // Whole offsets at ratio 1 need no moving: the common case stays
+        // plain integer rectangles.
+        m_snap = t.type() <= QTransform::TxScale && m_sx != 0.0 && m_sy != 0.0
+              && !(m_sx == 1.0 && m_sy == 1.0 && m_dx == std::floor(m_dx) && m_dy == std::floor(m_dy));
+    }
+
+    // Fills columns x0 .. x1 - 1 and rows y0 .. y1 - 1 (nothing if empty).
+    void fill(QPainter &painter, int x0, int y0, int x1, int y1, const QColor &colour) const
+    {
+        if (x1 <= x0 || y1 <= y0)
+            return;
+        if (!m_snap) {
+            painter.fillRect(QRect(x0, y0, x1 - x0, y1 - y0), colour);
+            return;
+        }
+        painter.fillRect(QRectF(QPointF(edge(x0, m_sx, m_dx), edge(y0, m_sy, m_dy)),
+                                QPointF(edge(x1, m_sx, m_dx), edge(y1, m_sy, m_dy))),
+                         colour);
+    }
+
+private:
+    // The logical coordinate of the device pixel edge nearest to v.
+    static qreal edge(int v, qreal scale, qreal offset)
+    {
+        return (std::floor(v * scale + offset + 0.5) - offset) / scale;
+    }
+
+    qreal m_sx = 1.0, m_sy = 1.0, m_dx = 0.0, m_dy = 0.0;
+    bool m_snap = false;
+};
 
 } // namespace
 
@@ -55,6 +100,7 @@ KyCpuInfoWidget::KyCpuInfoWidget(QWidget *parent)
 
 KyCpuInfoWidget::~KyCpuInfoWidget()
 {
+    kymeter::forgetCellReading(this);
     kymeter::forgetCellPicture(this);
 }
 
@@ -109,27 +155,43 @@ void KyCpuInfoWidget::paintEvent(QPaintEvent *event)
     if (m_history.isEmpty())
         return;
 
-    // The whole cell, drawn from its history; the kept picture is made with
-    // this too, so both ways give the same pixels.
+    // The whole cell, drawn from a history; the kept picture and its store
+    // of columns are made with this too, so both ways give the same pixels.
     const auto drawDirect = [this](QPainter &painter, const QList<float> &history) {
         const CellColours &colours = coloursFor(m_active);
         const int w = width();
         const int h = height();
-        painter.save();
 
-        painter.fillRect(QRect(0, 0, w, h), Qt::white);
+        painter.save();
+        const DeviceGrid grid(painter);
+
+        grid.fill(painter, 0, 0, w, h, Qt::white);
         fillWithPattern(&painter, QColor(colours.stripes));
 
-        // Newest sample at x = w (clipped away), each older one a column to
-        // the left; every bar runs from just below the last row up to its top.
-        painter.setPen(plainPen(QColor(colours.bars)));
+        // Sample j (0 the newest) is column w - j: the newest lies just right
+        // of the cell and the second newest under the right border, so
+        // neither shows. A bar covers the rows from its top t down; the
+        // border's rows and columns are the border's alone, so bars are cut
+        // to its inside (at ratio 1 that changes no pixel, as the border used
+        // to cover them). Neighbouring bars with the same top are filled as
+        // one rectangle.
+        const QColor barColour(colours.bars);
         const int n = int(history.size());
         const int bars = qMin(w, n);
-        for (int j = 0; j < bars; ++j) {
-            const int t = kymeter::barTop(history.at(n - 1 - j), h);
-            if (t >= 0)
-                painter.drawLine(w - j, h, w - j, t);
+        const int bottom = h - 1;
+        int runRight = -1; // the run's columns are x .. runRight - 1
+        int runTop = bottom;
+        for (int j = 2; j < bars; ++j) {
+            const int x = w - j;
+            const int top = kymeter::barTop(history.at(n - 1 - j), h);
+            const int t = top < 0 ? bottom : qBound(1, top, bottom);
+            if (t != runTop) {
+                grid.fill(painter, x + 1, runTop, runRight, bottom, barColour);
+                runTop = t;
+                runRight = x + 1;
+            }
         }
+        grid.fill(painter, w - bars + 1, runTop, runRight, bottom, barColour);
 
         if (m_showToggleMark) {
             const QPen markPen(QBrush(QColor(colours.toggleMark), Qt::SolidPattern), 2.0,
@@ -148,8 +210,12 @@ void KyCpuInfoWidget::paintEvent(QPaintEvent *event)
             }
         }
 
-        painter.setPen(plainPen(QColor(colours.border)));
-        painter.drawRect(0, 0, w - 1, h - 1);
+        // The outermost columns and rows, drawn last over whatever lies there.
+        const QColor borderColour(colours.border);
+        grid.fill(painter, 0, 0, w, 1, borderColour);
+        grid.fill(painter, 0, h - 1, w, h, borderColour);
+        grid.fill(painter, 0, 1, 1, h - 1, borderColour);
+        grid.fill(painter, w - 1, 1, w, h - 1, borderColour);
 
         painter.restore();
     };
@@ -162,11 +228,13 @@ void KyCpuInfoWidget::paintEvent(QPaintEvent *event)
 
 void KyCpuInfoWidget::fillWithPattern(QPainter *painter, QColor color)
 {
+    // Every fourth row from 3, between the side borders; a stripe on the
+    // bottom border's row would be the border's.
     painter->save();
-    painter->setPen(plainPen(color));
+    const DeviceGrid grid(*painter);
     const int w = width();
     const int h = height();
-    for (int y = 3; y < h; y += 4)
-        painter->drawLine(1, y, w - 2, y);
+    for (int y = 3; y < h - 1; y += 4)
+        grid.fill(*painter, 1, y, w - 1, y + 1, color);
     painter->restore();
 }

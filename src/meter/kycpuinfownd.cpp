@@ -1,11 +1,18 @@
 #include "kycpuinfownd.h"
 
+#include <QBoxLayout>
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QResizeEvent>
 #include <QTimer>
 
+#include <vector>
+
+#include "kycellreading.h"
 #include "kycellrepaint_p.h"
+#include "kycpuinfoex_p.h"
 #include "kycpuinfowidget.h"
+#include "kylayoutmath.h"
 
 KyCpuInfoWnd::KyCpuInfoWnd()
     : QWidget(nullptr, Qt::WindowFlags())
@@ -37,6 +44,10 @@ KyCpuInfoWnd::KyCpuInfoWnd()
 
 KyCpuInfoWnd::~KyCpuInfoWnd()
 {
+    // The cells outlive this body by a moment (the base class deletes them);
+    // nobody should read a processor's figures from a panel that is going.
+    for (const KyCpuInfoWidget *cell : m_cpuWidgets)
+        kymeter::forgetCellReading(cell);
 }
 
 int KyCpuInfoWnd::maxInfoWidth() const
@@ -44,21 +55,48 @@ int KyCpuInfoWnd::maxInfoWidth() const
     return m_maxInfoWidth;
 }
 
-// Every cell gets the same width: the panel's width less the two 1-pixel
-// margins and the gaps, divided evenly, but never more than the cap. The
-// result is handed over as it is, even when it comes out zero or negative.
-static void shareWidth(const QList<KyCpuInfoWidget *> &cells, QLayout *layout, int panelWidth,
-                       int maxInfoWidth)
+namespace {
+
+// The rows of a panel laid out in several: the row layouts inside the
+// panel's vertical layout. A single row is the panel's own layout.
+QList<QBoxLayout *> rowLayouts(QLayout *layout)
+{
+    QList<QBoxLayout *> rows;
+    if (!qobject_cast<QVBoxLayout *>(layout))
+        return rows;
+    for (int i = 0; i < layout->count(); ++i)
+        if (auto *row = qobject_cast<QHBoxLayout *>(layout->itemAt(i)->layout()))
+            rows.append(row);
+    return rows;
+}
+
+// Every cell of a row gets the same width: the panel's width less the two
+// 1-pixel margins and the gaps, divided evenly, but never more than the
+// cap. The result is handed over as it is, even when it comes out zero or
+// negative. With rows, each row counts its own cells; the gaps are the
+// panel layout's spacing, which the rows follow.
+void shareWidth(const QList<KyCpuInfoWidget *> &cells, QLayout *layout, int panelWidth,
+                int maxInfoWidth)
 {
     const int n = cells.size();
     if (n == 0)
         return;
     const int spacing = layout ? layout->spacing() : 0;
-    const int share = (panelWidth - 2 - (n - 1) * spacing) / n;
-    const int cellWidth = qMin(maxInfoWidth, share);
-    for (KyCpuInfoWidget *cell : cells)
-        cell->setFixedWidth(cellWidth);
+    const QList<QBoxLayout *> rows = rowLayouts(layout);
+    const int rowCount = rows.isEmpty() ? 1 : int(rows.size());
+    int first = 0;
+    for (int r = 0; r < rowCount; ++r) {
+        const int length = rows.isEmpty() ? n : kymeter::rowLength(n, rowCount, r);
+        if (!rows.isEmpty() && rows.at(r)->spacing() != spacing)
+            rows.at(r)->setSpacing(spacing);
+        const int cellWidth = kymeter::cellWidth(panelWidth, length, spacing, maxInfoWidth);
+        for (int i = first; i < first + length && i < n; ++i)
+            cells.at(i)->setFixedWidth(cellWidth);
+        first += length;
+    }
 }
+
+} // namespace
 
 void KyCpuInfoWnd::setMaxInfoWidth(int value)
 {
@@ -75,14 +113,80 @@ void KyCpuInfoWnd::showCpuUsage()
     // stop whatever the user's locale (libc's printf would not promise that).
     const QString text = QString::asprintf("CPU:%5.2f%%", double(total));
 
+    // A processor that gained no ticks was offline the whole interval: its
+    // cell goes grey until it runs again. When none ran at all, the interval
+    // was too short to tell (a direct call right after a tick): the cells
+    // keep what they showed. Missing splits mean online.
+    std::vector<kyusage::Split> splits;
+    if (!m_cpuUsages.isEmpty())
+        kymeter::lastInterval(&m_cpuInfo, splits);
+    bool anyRan = false;
+    for (const kyusage::Split &split : splits)
+        anyRan = anyRan || split.ran;
+
     const int fed = qMin(m_cpuWidgets.size(), m_cpuUsages.size());
     {
         KyCellRepaintBatch oneRepaint(this);
-        for (int i = 0; i < fed; ++i)
-            m_cpuWidgets.at(i)->addCpuInfo(m_cpuUsages.at(i));
+        for (int i = 0; i < fed; ++i) {
+            KyCpuInfoWidget *cell = m_cpuWidgets.at(i);
+            const float busy = m_cpuUsages.at(i);
+            const std::size_t k = std::size_t(i);
+            const kyusage::Split split = k < splits.size() ? splits[k] : kyusage::Split();
+            const bool online = k >= splits.size() || split.ran || (!anyRan && cell->isActive());
+            kymeter::setCellReading(cell, kymeter::CellReading{i, online, busy, split.user, split.system, split.nice});
+            cell->setActive(online);
+            cell->addCpuInfo(busy);
+        }
     }
 
     Q_EMIT totleCpuUsage(text);
+}
+
+void KyCpuInfoWnd::setRowCount(int rows)
+{
+    rows = kymeter::usedRows(int(m_cpuWidgets.size()), rows);
+    if (rows == rowCount())
+        return;
+
+    QLayout *old = layout();
+    const QMargins margins = old ? old->contentsMargins() : QMargins(1, 1, 1, 1);
+    const int spacing = old ? old->spacing() : 2;
+    // The cells are the panel's children, not the layout's: they stay.
+    delete old;
+
+    // One row is exactly the layout the constructor builds; more are rows
+    // like it, stacked, with the leftover height gathering below them.
+    QBoxLayout *top = rows == 1 ? static_cast<QBoxLayout *>(new QHBoxLayout)
+                                : static_cast<QBoxLayout *>(new QVBoxLayout);
+    top->setContentsMargins(margins);
+    top->setSpacing(spacing);
+    const int n = m_cpuWidgets.size();
+    int first = 0;
+    for (int r = 0; r < rows; ++r) {
+        QBoxLayout *row = top;
+        if (rows > 1) {
+            row = new QHBoxLayout;
+            row->setContentsMargins(0, 0, 0, 0);
+            row->setSpacing(spacing);
+            top->addLayout(row);
+        }
+        const int length = kymeter::rowLength(n, rows, r);
+        for (int i = first; i < first + length; ++i)
+            row->addWidget(m_cpuWidgets.at(i), 0);
+        row->addStretch(0);
+        first += length;
+    }
+    if (rows > 1)
+        top->addStretch(0);
+    setLayout(top);
+
+    shareWidth(m_cpuWidgets, layout(), width(), m_maxInfoWidth);
+}
+
+int KyCpuInfoWnd::rowCount() const
+{
+    const QList<QBoxLayout *> rows = rowLayouts(layout());
+    return rows.isEmpty() ? 1 : int(rows.size());
 }
 
 void KyCpuInfoWnd::resizeEvent(QResizeEvent *event)

@@ -26,6 +26,25 @@ public:
 
     int maxInfoWidth() const;
 
+    /// Lays the cells out in \a rows rows instead of one, for machines with
+    /// many processors. The cells fill the rows in processor order, as evenly
+    /// as can be (the first rows take one more cell where the count does not
+    /// divide evenly), and each row shares the panel's width out among its
+    /// own cells with the same rule and cap as a single row. \a rows is
+    /// taken as 1 if it is less than 1 and as the number of cells if it is
+    /// more. The panel's layout is rebuilt (the cells stay the panel's
+    /// children; a layout the host changed is replaced, keeping its margins
+    /// and spacing) and the widths are shared out at once. 1 is the default
+    /// and gives the single row of a panel that was never asked. GUI thread
+    /// only. A plain member function: not a slot or property, so the
+    /// meta-object does not change.
+    void setRowCount(int rows);
+
+    /// The number of rows the cells are laid out in: 1 unless setRowCount()
+    /// asked for more, and never more than the number of cells. GUI thread
+    /// only.
+    int rowCount() const;
+
 Q_SIGNALS:
     void totleCpuUsage(const QString &strTotleCpuUsage);
 

@@ -1,5 +1,6 @@
 #include "kymaccpustatus.h"
 
+#include "kysamplerinterval.h"
 #include "kysysquery.h"
 
 #include <cerrno>
@@ -153,6 +154,7 @@ KyMacCpuStatus::KyMacCpuStatus()
 
 KyMacCpuStatus::~KyMacCpuStatus()
 {
+    kysampler::forgetSampler(this);
     std::free(m_lastTicks);
     m_lastTicks = nullptr;
 }
@@ -204,6 +206,8 @@ void KyMacCpuStatus::currentLoad(std::vector<CpuStatusOfAllProcs> &loads, bool a
     }
     if (allProcs)
         loads.push_back(ratios(total));
+
+    kysampler::recordInterval(this, ticks, m_lastTicks, known, n);
 
     // Processors missing from this reading keep their counters, so they
     // are measured correctly once they are reported again.

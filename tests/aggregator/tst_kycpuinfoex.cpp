@@ -11,11 +11,16 @@
 #include <QtTest>
 
 #include <cmath>
+#include <memory>
 
 #include "kycpuinfoex.h"
+#include "kycpuinfoex_p.h"
+#include "kymaccpustatus.h"
+#include "kysamplerinterval.h"
 #include "kyfixturemachine.h"
 
 typedef QList<QList<quint64>> Ticks; // per processor: user, system, idle, nice
+Q_DECLARE_METATYPE(KyFixtureMachine::Cpu)
 
 class TestKyCpuInfoEx : public QObject
 {
@@ -26,7 +31,9 @@ private slots:
 
     void usage_data();
     void usage();
-    void divisorIsCachedCount();
+    void offlineProcessors_data();
+    void offlineProcessors();
+    void samplerKeepsLastInterval();
     void withoutCountDividesByRecords();
     void countCachedAcrossObjects();
     void failingCountQuery();
@@ -53,8 +60,12 @@ void TestKyCpuInfoEx::usage_data()
                                    << QList<float>{0.25f, 0.75f} << 50.0f;
     QTest::newRow("queue holds values") << quarterAndThreeQuarters << QList<float>{0.5f, 1.0f}
                                         << QList<float>{0.5f, 1.0f, 0.25f, 0.75f} << 50.0f;
-    QTest::newRow("one processor still") << Ticks{{110, 110, 1060, 0}, kStart[1]} << QList<float>()
-                                         << QList<float>{0.25f, 0.0f} << 12.5f;
+    QTest::newRow("one processor idle") << Ticks{{110, 110, 1060, 0}, {100, 100, 1080, 0}}
+                                        << QList<float>() << QList<float>{0.25f, 0.0f} << 12.5f;
+    // No tick at all, not even idle ones: that processor was offline. It
+    // still gets its fraction of 0, but the total is the other one's.
+    QTest::newRow("one processor without ticks") << Ticks{{110, 110, 1060, 0}, kStart[1]} << QList<float>()
+                                                 << QList<float>{0.25f, 0.0f} << 25.0f;
     QTest::newRow("nothing moved") << kStart << QList<float>{0.5f} << QList<float>{0.5f, 0.0f, 0.0f} << 0.0f;
     QTest::newRow("reading fails") << Ticks() << QList<float>{0.5f} << QList<float>{0.5f} << 0.0f;
 }
@@ -86,21 +97,127 @@ void TestKyCpuInfoEx::usage()
     QCOMPARE(result, total);
 }
 
-void TestKyCpuInfoEx::divisorIsCachedCount()
+void TestKyCpuInfoEx::offlineProcessors_data()
 {
-    KyFixtureMachine machine;
-    machine.setStat(KyFixtureMachine::simpleCpus({{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}));
-    machine.setPresent("0-3");
-    machine.use();
+    QTest::addColumn<QByteArray>("present");
+    QTest::addColumn<int>("cachedCount"); // 0: whatever the machine says
+    QTest::addColumn<QList<KyFixtureMachine::Cpu>>("first");
+    QTest::addColumn<QList<KyFixtureMachine::Cpu>>("second");
+    QTest::addColumn<QList<float>>("fractions");
+    QTest::addColumn<float>("total");
 
-    CKyCpuInfoEx::m_nCpuNumber = 2;
+    typedef KyFixtureMachine::Cpu Cpu;
+    // SMT off: four threads present, only 0 and 2 online (and listed).
+    const QList<Cpu> smtOff = {Cpu{0, 100, 0, 100, 1000, 0, 0, 0, 0}, Cpu{2, 100, 0, 100, 1000, 0, 0, 0, 0}};
+    QTest::newRow("SMT off, both online threads busy")
+        << QByteArray("0-3") << 0 << smtOff
+        << QList<Cpu>{Cpu{0, 200, 0, 100, 1000, 0, 0, 0, 0}, Cpu{2, 150, 0, 150, 1000, 0, 0, 0, 0}}
+        << QList<float>{1.0f, 0.0f, 1.0f, 0.0f} << 100.0f;
+    QTest::newRow("SMT off, one busy, one idle")
+        << QByteArray("0-3") << 0 << smtOff
+        << QList<Cpu>{Cpu{0, 200, 0, 100, 1000, 0, 0, 0, 0}, Cpu{2, 100, 0, 100, 1100, 0, 0, 0, 0}}
+        << QList<float>{1.0f, 0.0f, 0.0f, 0.0f} << 50.0f;
+    // A count cached earlier that is smaller than the machine: the total
+    // stays a mean, never above 100 %.
+    const QList<Cpu> four = KyFixtureMachine::simpleCpus({{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}});
+    QTest::newRow("more records than the cached count")
+        << QByteArray("0-3") << 2 << four
+        << KyFixtureMachine::simpleCpus({{10, 0, 0, 0}, {0, 10, 0, 0}, {0, 0, 0, 10}, {5, 5, 0, 5}})
+        << QList<float>{1.0f, 1.0f, 1.0f, 1.0f} << 100.0f;
+    QTest::newRow("every processor offline") << QByteArray("0-3") << 0 << four << four
+                                             << QList<float>{0.0f, 0.0f, 0.0f, 0.0f} << 0.0f;
+}
+
+void TestKyCpuInfoEx::offlineProcessors()
+{
+    QFETCH(QByteArray, present);
+    QFETCH(int, cachedCount);
+    QFETCH(QList<KyFixtureMachine::Cpu>, first);
+    QFETCH(QList<KyFixtureMachine::Cpu>, second);
+    QFETCH(QList<float>, fractions);
+    QFETCH(float, total);
+
+    KyFixtureMachine machine;
+    machine.setStat(first);
+    machine.setPresent(present);
+    machine.use();
+    CKyCpuInfoEx::m_nCpuNumber = cachedCount;
     CKyCpuInfoEx info;
-    machine.setStat(KyFixtureMachine::simpleCpus({{10, 0, 0, 0}, {0, 10, 0, 0}, {0, 0, 0, 10}, {5, 5, 0, 5}}));
+    machine.setStat(second);
 
     QQueue<float> queue;
-    QCOMPARE(info.GetCpuUsage(queue), 200.0f);
-    QCOMPARE(QList<float>(queue), (QList<float>{1.0f, 1.0f, 1.0f, 1.0f}));
-    QCOMPARE(CKyCpuInfoEx::m_nCpuNumber, 2);
+    QCOMPARE(info.GetCpuUsage(queue), total);
+    QCOMPARE(QList<float>(queue), fractions);
+    QCOMPARE(CKyCpuInfoEx::m_nCpuNumber, cachedCount ? cachedCount : 4);
+}
+
+// The side tables are keyed by address and never look behind it, so an
+// object that is gone may still be asked about; the address travels as a
+// number so that the compiler sees no use of a freed pointer.
+Q_NEVER_INLINE static bool samplerHasInterval(quintptr address)
+{
+    std::vector<kyusage::Split> splits;
+    return kysampler::lastInterval(reinterpret_cast<const KyMacCpuStatus *>(address), splits);
+}
+
+Q_NEVER_INLINE static bool aggregatorHasInterval(quintptr address)
+{
+    std::vector<kyusage::Split> splits;
+    return kymeter::lastInterval(reinterpret_cast<const CKyCpuInfoEx *>(address), splits);
+}
+
+// The splits beside the records: shares of all four states, whether the
+// processor ran, kept per sampler until it goes.
+void TestKyCpuInfoEx::samplerKeepsLastInterval()
+{
+    KyFixtureMachine machine;
+    machine.setStat(KyFixtureMachine::simpleCpus({{100, 100, 1000, 0}, {100, 100, 1000, 0}, {0, 0, 0, 0}}));
+    machine.setPresent("0-2");
+    machine.use();
+
+    std::vector<kyusage::Split> splits;
+    std::unique_ptr<KyMacCpuStatus> owned(new KyMacCpuStatus);
+    KyMacCpuStatus *const sampler = owned.get();
+    QVERIFY(!kysampler::lastInterval(sampler, splits));
+
+    // user, system, idle, nice: 30 10 50 10 on cpu0, idle only on cpu1,
+    // nothing at all on cpu2.
+    machine.setStat(KyFixtureMachine::simpleCpus({{130, 110, 1050, 10}, {100, 100, 1100, 0}, {0, 0, 0, 0}}));
+    std::vector<CpuStatusOfAllProcs> loads;
+    sampler->currentLoad(loads, false);
+    QCOMPARE(loads.size(), std::size_t(3));
+    QVERIFY(kysampler::lastInterval(sampler, splits));
+    QCOMPARE(splits.size(), std::size_t(3));
+    QCOMPARE(splits[0].user, 0.3);
+    QCOMPARE(splits[0].system, 0.1);
+    QCOMPARE(splits[0].nice, 0.1);
+    QCOMPARE(splits[0].idle, 0.5);
+    QVERIFY(splits[0].ran);
+    QCOMPARE(splits[1].idle, 1.0);
+    QVERIFY(splits[1].ran);
+    QVERIFY(!splits[2].ran);
+    QCOMPARE(splits[2].idle + splits[2].user, 0.0);
+
+    // A failed reading keeps the last successful interval.
+    machine.write(QStringLiteral("proc/stat"), QByteArray());
+    sampler->currentLoad(loads, false);
+    QVERIFY(kysampler::lastInterval(sampler, splits));
+    QCOMPARE(splits.size(), std::size_t(3));
+
+    const quintptr address = quintptr(sampler);
+    owned.reset();
+    QVERIFY(!samplerHasInterval(address));
+
+    // The aggregator answers for its own sampler, and forgets it with it.
+    machine.setStat(KyFixtureMachine::simpleCpus({{200, 200, 2000, 0}, {200, 200, 2000, 0}, {0, 0, 0, 0}}));
+    std::unique_ptr<CKyCpuInfoEx> aggregator(new CKyCpuInfoEx);
+    QVERIFY(!kymeter::lastInterval(aggregator.get(), splits));
+    QQueue<float> queue;
+    aggregator->GetCpuUsage(queue);
+    QVERIFY(kymeter::lastInterval(aggregator.get(), splits));
+    const quintptr info = quintptr(aggregator.get());
+    aggregator.reset();
+    QVERIFY(!aggregatorHasInterval(info));
 }
 
 void TestKyCpuInfoEx::withoutCountDividesByRecords()

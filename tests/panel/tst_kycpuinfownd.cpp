@@ -13,14 +13,17 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+#include <climits>
 #include <clocale>
 #include <cstdio>
 #include <memory>
 
+#include "kycellreading.h"
 #include "kycpuinfoex.h"
 #include "kycpuinfowidget.h"
 #include "kycpuinfownd.h"
 #include "kyfixturemachine.h"
+#include "kylayoutmath.h"
 #include "kylocalehelper.h"
 
 namespace {
@@ -28,6 +31,7 @@ namespace {
 const QRgb kBorder = qRgb(87, 201, 65);
 const QRgb kBar = qRgb(133, 216, 117);
 const QRgb kUnpainted = qRgb(255, 0, 255);
+const QRgb kInactiveBorder = qRgb(133, 133, 133);
 
 // A fixture machine with a panel embedded in a shown host window, as a host
 // application would have it. Child widgets of a visible window get their
@@ -134,6 +138,12 @@ private Q_SLOTS:
     void widths_data();
     void widths();
     void propertyHasSlotEffect();
+    void widthArithmetic_data();
+    void widthArithmetic();
+    void hugeSpacing();
+    void rowLengths_data();
+    void rowLengths();
+    void rows();
     void texts_data();
     void texts();
     void timerDrivesRefresh();
@@ -144,6 +154,7 @@ private Q_SLOTS:
     void cellsAndFractionsDiffer();
     void refreshRepaintsEveryCell_data();
     void refreshRepaintsEveryCell();
+    void offlineProcessorGoesGrey();
     void noSignalAfterDestruction();
     void metaObject();
     void stringBasedConnections();
@@ -297,6 +308,151 @@ void TestKyCpuInfoWnd::propertyHasSlotEffect()
     rig.resizePanel(0);
 }
 
+void TestKyCpuInfoWnd::widthArithmetic_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("cells");
+    QTest::addColumn<int>("spacing");
+    QTest::addColumn<int>("cap");
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("4 in 100") << 100 << 4 << 2 << 40 << 23;
+    QTest::newRow("4 in 101 truncates") << 101 << 4 << 2 << 40 << 23;
+    QTest::newRow("4 in 200 capped") << 200 << 4 << 2 << 40 << 40;
+    QTest::newRow("one cell") << 30 << 1 << 2 << 40 << 28;
+    QTest::newRow("below zero, as it is") << 0 << 4 << 2 << 40 << -2;
+    QTest::newRow("16 in a row of 500") << 500 << 16 << 2 << 40 << 29;
+    // A host may set any spacing: (100 - 2 - 3 x 1073741823) / 4 overflows
+    // int on the way.
+    QTest::newRow("spacing INT_MAX / 2") << 100 << 4 << INT_MAX / 2 << 40 << -805306342;
+    QTest::newRow("spacing INT_MAX, many cells") << 100 << 256 << INT_MAX << 40 << -2139095038;
+    QTest::newRow("spacing INT_MIN") << INT_MAX << 4 << INT_MIN << INT_MAX << INT_MAX;
+    QTest::newRow("clamped below") << INT_MIN << 1 << 2 << 40 << INT_MIN;
+    QTest::newRow("no cells") << 100 << 0 << 2 << 40 << 40;
+}
+
+void TestKyCpuInfoWnd::widthArithmetic()
+{
+    QFETCH(int, width);
+    QFETCH(int, cells);
+    QFETCH(int, spacing);
+    QFETCH(int, cap);
+    QFETCH(int, expected);
+    QCOMPARE(kymeter::cellWidth(width, cells, spacing, cap), expected);
+}
+
+// The same through a panel whose host set a huge spacing: no overflow (the
+// sanitizer build stops on one), and the share below zero is handed on.
+void TestKyCpuInfoWnd::hugeSpacing()
+{
+    Rig rig(4);
+    rig.resizePanel(100);
+    rig.panel->layout()->setSpacing(INT_MAX / 2);
+    const QRegularExpression negative(QStringLiteral("Negative sizes \\(-805306342,"));
+    for (int k = 0; k < 8; ++k)
+        QTest::ignoreMessage(QtWarningMsg, negative);
+    rig.panel->setMaxInfoWidth(40);
+    for (KyCpuInfoWidget *cell : rig.cells())
+        QCOMPARE(cell->width(), 0);
+}
+
+void TestKyCpuInfoWnd::rowLengths_data()
+{
+    QTest::addColumn<int>("cells");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QList<int>>("lengths");
+
+    QTest::newRow("64 in 4") << 64 << 4 << QList<int>{16, 16, 16, 16};
+    QTest::newRow("10 in 4: the first rows longer") << 10 << 4 << QList<int>{3, 3, 2, 2};
+    QTest::newRow("3 in 8: no empty rows") << 3 << 8 << QList<int>{1, 1, 1};
+    QTest::newRow("4 in 0: one row") << 4 << 0 << QList<int>{4};
+    QTest::newRow("4 in -3: one row") << 4 << -3 << QList<int>{4};
+}
+
+void TestKyCpuInfoWnd::rowLengths()
+{
+    QFETCH(int, cells);
+    QFETCH(int, rows);
+    QFETCH(QList<int>, lengths);
+    const int used = kymeter::usedRows(cells, rows);
+    QList<int> actual;
+    for (int r = 0; r < used; ++r)
+        actual.append(kymeter::rowLength(cells, rows, r));
+    QCOMPARE(actual, lengths);
+    QCOMPARE(kymeter::rowLength(cells, rows, used), 0);
+}
+
+// 64 processors in 4 rows of 16: each row shares the width among its own
+// cells, the cells keep processor order, and each is fed its own processor.
+void TestKyCpuInfoWnd::rows()
+{
+    Rig rig(64);
+    QCOMPARE(rig.panel->rowCount(), 1);
+    rig.panel->resize(500, 120);
+    rig.panel->setRowCount(4);
+    QCOMPARE(rig.panel->rowCount(), 4);
+    rig.settle();
+
+    const QList<KyCpuInfoWidget *> cells = rig.panel->findChildren<KyCpuInfoWidget *>();
+    QCOMPARE(cells.size(), 64);
+    // (500 - 2 - 15 x 2) / 16 = 29, under the cap; rows 21 + 2 apart.
+    for (int i = 0; i < 64; ++i) {
+        QCOMPARE(cells.at(i)->width(), 29);
+        QCOMPARE(cells.at(i)->x(), 1 + (i % 16) * (29 + 2));
+        QCOMPARE(cells.at(i)->y(), 1 + (i / 16) * (21 + 2));
+    }
+
+    // Processor i spends i + 1 of every 100 ticks busy.
+    for (int i = 0; i < 64; ++i)
+        rig.advance(i, quint64(i + 1), quint64(99 - i));
+    rig.publish();
+    rig.panel->showCpuUsage();
+    for (int i = 0; i < 64; ++i) {
+        const kymeter::CellReading *reading = kymeter::cellReading(cells.at(i));
+        QVERIFY(reading);
+        QCOMPARE(reading->cpu, i);
+        QCOMPARE(reading->busy, float((i + 1) / 100.0));
+    }
+
+    // The cap and later resizes apply per row; a narrower panel shrinks all.
+    rig.panel->setMaxInfoWidth(20);
+    for (KyCpuInfoWidget *cell : cells)
+        QCOMPARE(cell->maximumWidth(), 20);
+    rig.panel->setMaxInfoWidth(40);
+    rig.panel->resize(300, 120); // (300 - 2 - 30) / 16 = 16
+    rig.settle();
+    for (KyCpuInfoWidget *cell : cells)
+        QCOMPARE(cell->width(), 16);
+
+    // Uneven rows: 64 in 5 rows is 13, 13, 13, 13, 12, so
+    // (300 - 2 - 24) / 13 = 21, and the short row's cells are wider,
+    // (300 - 2 - 22) / 12 = 23.
+    rig.panel->setRowCount(5);
+    QCOMPARE(rig.panel->rowCount(), 5);
+    rig.settle();
+    for (int i = 0; i < 64; ++i)
+        QCOMPARE(cells.at(i)->width(), i < 52 ? 21 : 23);
+
+    // Back to one row: today's layout, the widths shared over all 64.
+    rig.panel->setRowCount(0);
+    QCOMPARE(rig.panel->rowCount(), 1);
+    auto *layout = qobject_cast<QHBoxLayout *>(rig.panel->layout());
+    QVERIFY(layout);
+    QCOMPARE(layout->contentsMargins(), QMargins(1, 1, 1, 1));
+    QCOMPARE(layout->spacing(), 2);
+    QCOMPARE(layout->count(), 65);
+    for (int i = 0; i < 64; ++i)
+        QCOMPARE(layout->itemAt(i)->widget(), static_cast<QWidget *>(cells.at(i)));
+    QVERIFY(layout->itemAt(64)->spacerItem());
+    rig.settle();
+    for (KyCpuInfoWidget *cell : cells)
+        QCOMPARE(cell->width(), (300 - 2 - 63 * 2) / 64);
+
+    // More rows than cells: one cell a row.
+    rig.panel->setRowCount(1000);
+    QCOMPARE(rig.panel->rowCount(), 64);
+}
+
 void TestKyCpuInfoWnd::texts_data()
 {
     QTest::addColumn<quint64>("busy");
@@ -429,11 +585,13 @@ void TestKyCpuInfoWnd::cellsAndFractionsDiffer_data()
 {
     QTest::addColumn<int>("cachedCount");
     QTest::addColumn<QString>("text");
-    // More cells than the machine reports processors: the extra ones wait.
-    QTest::newRow("6 cells, 4 fractions") << 6 << "CPU:66.67%";
-    // Fewer cells: the extra fractions are left over (and count in the
-    // total, which is divided by the cached count).
-    QTest::newRow("2 cells, 4 fractions") << 2 << "CPU:200.00%";
+    // The total is the mean over the processors that ran, whatever count
+    // was cached. More cells than the machine reports processors: the
+    // extra ones wait.
+    QTest::newRow("6 cells, 4 fractions") << 6 << "CPU:100.00%";
+    // Fewer cells: the extra fractions are left over, and the total still
+    // cannot pass 100 %.
+    QTest::newRow("2 cells, 4 fractions") << 2 << "CPU:100.00%";
 }
 
 void TestKyCpuInfoWnd::cellsAndFractionsDiffer()
@@ -505,6 +663,81 @@ void TestKyCpuInfoWnd::refreshRepaintsEveryCell()
     }
     for (KyCpuInfoWidget *cell : cells)
         QTRY_VERIFY2(counter.paints.value(cell) >= 1, qPrintable(QString::number(cells.indexOf(cell))));
+}
+
+// A processor that drops out of /proc/stat (hot-unplugged) while still
+// present: its cell goes grey and out of the total, and comes back with the
+// processor. What the panel fed each cell is on record throughout.
+void TestKyCpuInfoWnd::offlineProcessorGoesGrey()
+{
+    typedef KyFixtureMachine::Cpu Cpu;
+    KyFixtureMachine machine;
+    QList<Cpu> cpus;
+    for (int i = 0; i < 4; ++i)
+        cpus.append(Cpu{i, 100, 0, 100, 1000, 0, 0, 0, 0});
+    machine.makeMachine(4);
+    machine.use();
+    CKyCpuInfoEx::m_nCpuNumber = 0;
+    QWidget host;
+    auto *panel = new KyCpuInfoWnd;
+    panel->setParent(&host);
+    host.resize(600, 60);
+    host.show();
+    const QList<KyCpuInfoWidget *> cells = panel->findChildren<KyCpuInfoWidget *>();
+    QCOMPARE(cells.size(), 4);
+    for (KyCpuInfoWidget *cell : cells)
+        QVERIFY(!kymeter::cellReading(cell));
+    QSignalSpy spy(panel, &KyCpuInfoWnd::totleCpuUsage);
+
+    // Each step: which processors are listed, then the expected total.
+    struct Step {
+        QList<int> listed;
+        QString text;
+    };
+    const Step steps[] = {
+        {{0, 1, 2, 3}, QStringLiteral("CPU:25.00%")},
+        {{0, 2, 3}, QStringLiteral("CPU:33.33%")}, // cpu1 gone: the mean over three
+        {{0, 2, 3}, QStringLiteral("CPU:33.33%")},
+        {{0, 1, 2, 3}, QStringLiteral("CPU:25.00%")}, // back, measured from its return
+    };
+    for (const Step &step : steps) {
+        QList<Cpu> listed;
+        for (int i : step.listed) {
+            // cpu0 busy, the others idle; an unlisted one stands still.
+            cpus[i].user += i == 0 ? 100 : 0;
+            cpus[i].idle += i == 0 ? 0 : 100;
+            listed.append(cpus[i]);
+        }
+        machine.setStat(listed);
+        panel->showCpuUsage();
+        QCOMPARE(lastText(spy), step.text);
+        for (int i = 0; i < 4; ++i) {
+            const bool online = step.listed.contains(i);
+            QCOMPARE(cells.at(i)->isActive(), online);
+            QCOMPARE(Rig::paint(cells.at(i)).pixel(0, 0), online ? kBorder : kInactiveBorder);
+            const kymeter::CellReading *reading = kymeter::cellReading(cells.at(i));
+            QVERIFY(reading);
+            QCOMPARE(reading->cpu, i);
+            QCOMPARE(reading->online, online);
+            QCOMPARE(reading->busy, i == 0 ? 1.0f : 0.0f);
+            QCOMPARE(reading->user, i == 0 ? 1.0 : 0.0);
+            QCOMPARE(reading->system + reading->nice, 0.0);
+        }
+    }
+
+    // An immediate second call sees no ticks anywhere: too short to tell,
+    // so nobody goes grey.
+    panel->showCpuUsage();
+    QCOMPARE(lastText(spy), QStringLiteral("CPU: 0.00%"));
+    for (KyCpuInfoWidget *cell : cells) {
+        QVERIFY(cell->isActive());
+        QVERIFY(kymeter::cellReading(cell)->online);
+    }
+
+    // The readings go with the panel.
+    const KyCpuInfoWidget *first = cells.at(0);
+    delete panel;
+    QVERIFY(!kymeter::cellReading(first));
 }
 
 void TestKyCpuInfoWnd::noSignalAfterDestruction()

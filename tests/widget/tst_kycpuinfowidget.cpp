@@ -1,7 +1,9 @@
 // Pixel tests for the history cell. Every picture is rendered into a QImage
 // at device pixel ratio 1 and compared, pixel for pixel, with a picture
 // built here from the drawing rules; a few hand-picked probes pin the rules
-// themselves to known coordinates.
+// themselves to known coordinates. At whole ratios the picture must be the
+// ratio-1 picture scaled up; at fractional ones it must stay a closed,
+// solid cell.
 
 #include <QApplication>
 #include <QImage>
@@ -179,7 +181,10 @@ private Q_SLOTS:
     void toggleMark();
     void outOfRangeFractions_data();
     void outOfRangeFractions();
-    void plainPensAreCosmetic();
+    void wholeRatiosScaleUp_data();
+    void wholeRatiosScaleUp();
+    void fractionalRatios_data();
+    void fractionalRatios();
     void repaintIsScheduled();
 };
 
@@ -520,28 +525,170 @@ void TestKyCpuInfoWidget::outOfRangeFractions()
     COMPARE_PICTURE(image, expectedPicture(fed, 30, 21, true));
 }
 
-void TestKyCpuInfoWidget::plainPensAreCosmetic()
+void TestKyCpuInfoWidget::wholeRatiosScaleUp_data()
 {
-    // Under a 2x painter a cosmetic pen stays one device pixel wide, where
-    // a geometric one-pixel pen would grow to two.
+    QTest::addColumn<int>("ratio");
+    QTest::addColumn<bool>("viaDevice"); // false: through a scaled painter
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QList<float>>("history");
+    QTest::addColumn<bool>("active");
+    QTest::addColumn<bool>("mark");
+
+    struct Shape {
+        const char *name;
+        int width;
+        QList<float> history;
+    };
+    QList<float> edges = distinctFractions(20);
+    edges << 1.0f << 0.0f << 1.5f << -0.5f << 0.5f << 0.25f << 0.1f << 1.0f << 1.0f;
+    const Shape shapes[] = {
+        {"full", 40, distinctFractions(60)},
+        {"three samples", 30, {1.0f, 0.5f, 0.25f}},
+        {"edge values", 23, edges},
+    };
+    for (int ratio : {2, 3}) {
+        for (const Shape &shape : shapes) {
+            for (bool active : {true, false}) {
+                for (bool mark : {false, true}) {
+                    QTest::addRow("x%d %s %s%s", ratio, shape.name, active ? "active" : "inactive",
+                                  mark ? " mark" : "")
+                        << ratio << true << shape.width << shape.history << active << mark;
+                }
+            }
+        }
+    }
+    QTest::newRow("x2 scaled painter") << 2 << false << 40 << distinctFractions(60) << true << true;
+}
+
+void TestKyCpuInfoWidget::wholeRatiosScaleUp()
+{
+    QFETCH(int, ratio);
+    QFETCH(bool, viaDevice);
+    QFETCH(int, width);
+    QFETCH(QList<float>, history);
+    QFETCH(bool, active);
+    QFETCH(bool, mark);
+
     KyCpuInfoWidget cell;
-    cell.resize(40, 21);
-    cell.addCpuInfo(0.0f);
-    QImage image(80, 42, QImage::Format_ARGB32);
-    image.fill(kSentinel);
-    {
-        QPainter painter(&image);
-        painter.scale(2.0, 2.0);
+    cell.resize(width, 21);
+    cell.setActive(active);
+    cell.setShowToggleMark(mark);
+    for (float v : history)
+        cell.addCpuInfo(v);
+    const QImage one = render(cell);
+    const int w = one.width();
+    const int h = one.height();
+
+    QImage scaled(w * ratio, h * ratio, QImage::Format_ARGB32);
+    scaled.fill(kSentinel);
+    if (viaDevice) {
+        scaled.setDevicePixelRatio(ratio);
+        cell.render(&scaled, QPoint(), QRegion(), QWidget::DrawChildren);
+    } else {
+        QPainter painter(&scaled);
+        painter.scale(ratio, ratio);
         cell.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
     }
-    int stripeRows = 0;
-    for (int y = 0; y < image.height(); ++y)
-        stripeRows += image.pixel(40, y) == kActive.stripes;
-    QCOMPARE(stripeRows, 5);
-    int borderColumns = 0;
-    for (int x = 0; x < image.width(); ++x)
-        borderColumns += image.pixel(x, 21) == kActive.border;
-    QCOMPARE(borderColumns, 2);
+
+    // Nearest neighbour: device pixel (X, Y) is cell pixel (X / r, Y / r).
+    // Inside the toggle mark's box the diagonal strokes are drawn afresh at
+    // every ratio; everything else, the box included, is the same picture.
+    for (int y = 0; y < scaled.height(); ++y) {
+        for (int x = 0; x < scaled.width(); ++x) {
+            const int cx = x / ratio;
+            const int cy = y / ratio;
+            if (mark && cx >= w - 18 && cx < w - 3 && cy >= h - 18 && cy < h - 3)
+                continue;
+            if (scaled.pixel(x, y) != one.pixel(cx, cy))
+                QFAIL(qPrintable(QStringLiteral("device pixel (%1, %2) is %3, cell pixel (%4, %5) is %6")
+                                     .arg(x).arg(y).arg(colourName(scaled.pixel(x, y)))
+                                     .arg(cx).arg(cy).arg(colourName(one.pixel(cx, cy)))));
+        }
+    }
+}
+
+void TestKyCpuInfoWidget::fractionalRatios_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<int>("offset"); // where the cell lies in the target, in cell pixels
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("active");
+
+    for (qreal ratio : {1.25, 1.5, 1.75}) {
+        for (int offset : {0, 1, 3}) {
+            for (int width : {23, 40}) {
+                QTest::addRow("%.2f at %d, %d wide", ratio, offset, width) << ratio << offset << width << true;
+            }
+        }
+        QTest::addRow("%.2f inactive", ratio) << ratio << 1 << 23 << false;
+    }
+}
+
+void TestKyCpuInfoWidget::fractionalRatios()
+{
+    QFETCH(qreal, ratio);
+    QFETCH(int, offset);
+    QFETCH(int, width);
+    QFETCH(bool, active);
+    const Palette &p = paletteFor(active);
+    const int height = 21;
+
+    // The cell's edges on the device, rounded as Qt rounds widget geometry.
+    const auto device = [ratio](int v) { return int(std::floor(v * ratio + 0.5)); };
+    const int left = device(offset), right = device(offset + width);
+    const int top = device(offset), bottom = device(offset + height);
+    const int innerLeft = device(offset + 1), innerRight = device(offset + width - 1);
+    const int innerTop = device(offset + 1), innerBottom = device(offset + height - 1);
+
+    KyCpuInfoWidget cell;
+    cell.resize(width, height);
+    cell.setActive(active);
+    const auto paint = [&]() {
+        QImage image(right + 4, bottom + 4, QImage::Format_ARGB32);
+        image.fill(kSentinel);
+        image.setDevicePixelRatio(ratio);
+        cell.render(&image, QPoint(offset, offset), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+
+    // A fully busy history: a solid block of bars inside a closed border at
+    // the cell's edges, and nothing outside the cell.
+    for (int k = 0; k <= width; ++k)
+        cell.addCpuInfo(1.0f);
+    QImage image = paint();
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            QRgb expected = kSentinel;
+            if (x >= left && x < right && y >= top && y < bottom) {
+                const bool inside = x >= innerLeft && x < innerRight && y >= innerTop && y < innerBottom;
+                expected = inside ? p.bars : p.border;
+            }
+            if (image.pixel(x, y) != expected)
+                QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) is %3, expected %4")
+                                     .arg(x).arg(y).arg(colourName(image.pixel(x, y)), colourName(expected))));
+        }
+    }
+
+    // The newest sample lies right of the cell and the one before it under
+    // the border: two full bars after idle ones show no bar at all, and
+    // the stripes stay within the border's inside.
+    for (int k = 0; k <= width; ++k)
+        cell.addCpuInfo(0.0f);
+    cell.addCpuInfo(1.0f);
+    cell.addCpuInfo(1.0f);
+    image = paint();
+    int stripes = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            QVERIFY2(c != p.bars, qPrintable(QStringLiteral("bar at (%1, %2)").arg(x).arg(y)));
+            if (c == p.stripes) {
+                ++stripes;
+                QVERIFY(x >= innerLeft && x < innerRight && y >= innerTop && y < innerBottom);
+            }
+        }
+    }
+    QVERIFY(stripes > 0);
 }
 
 void TestKyCpuInfoWidget::repaintIsScheduled()

@@ -1,0 +1,26 @@
+// The aggregator's internal side: what its last sample said per processor.
+// Internal: not installed.
+#ifndef KYCPUINFOEX_P_H
+#define KYCPUINFOEX_P_H
+
+#include <vector>
+
+#include "kyusagemath.h"
+
+class CKyCpuInfoEx;
+
+namespace kymeter {
+
+// The per-processor splits of the last successful sample the aggregator's
+// sampler took (kysampler::lastInterval), in the order of the fractions
+// GetCpuUsage appends. False, with out emptied, when there is none yet.
+bool lastInterval(const CKyCpuInfoEx *aggregator, std::vector<kyusage::Split> &out);
+
+// The total the meter shows: 100 x the sum of the fractions / the number of
+// processors that ran in the interval. A split missing for a fraction counts
+// as a processor that ran; none that ran gives 0.
+float meanOverRan(const float *fractions, int count, const std::vector<kyusage::Split> &splits);
+
+} // namespace kymeter
+
+#endif // KYCPUINFOEX_P_H
