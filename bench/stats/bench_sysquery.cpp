@@ -1,11 +1,15 @@
 // One host_processor_info (+ vm_deallocate) against the floor: a bare
 // reread of /proc/stat from offset 0 into a buffer, i.e. the kernel's own
 // cost of making the text. The final line gives the ratio (target: at most
-// 1.25). The same on the 1024-CPU fixture, also per CPU.
+// 1.25). The same on the 1024-CPU fixture, also per CPU. And the task and
+// thread counts as a multiple of one CPU sample (target: at most 10), with
+// the way they were counted before (every <pid>/stat opened, read and
+// parsed) for comparison.
 //
 //   bench_sysquery [--benchmark_min_time=1] [--benchmark_repetitions=N]
 #include <benchmark/benchmark.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -94,11 +98,61 @@ void BM_ParseProcStat_Fixture1024(benchmark::State &state)
                                                              | benchmark::Counter::kInvert);
 }
 
+void BM_Tasks_Live(benchmark::State &state)
+{
+    KySetSystemRoots(nullptr, nullptr);
+    processor_set_name_t set = 0;
+    kysys::processor_set_default(kysys::mach_host_self(), &set);
+    processor_set_load_info info = {0, 0, 0, 0};
+    for (auto _ : state) {
+        mach_msg_type_number_t n = PROCESSOR_SET_LOAD_INFO_COUNT;
+        if (kysys::processor_set_statistics(set, PROCESSOR_SET_LOAD_INFO,
+                                            reinterpret_cast<processor_set_info_t>(&info), &n) != KERN_SUCCESS) {
+            state.SkipWithError("processor_set_statistics failed");
+            break;
+        }
+        benchmark::DoNotOptimize(info);
+    }
+    state.counters["tasks"] = info.task_count;
+}
+
+// The former way: every process's stat file opened, read and parsed.
+void BM_Tasks_StatFiles_Live(benchmark::State &state)
+{
+    std::vector<char> buf(4096);
+    std::uint64_t tasks = 0;
+    for (auto _ : state) {
+        DIR *dir = ::opendir("/proc");
+        tasks = 0;
+        std::uint64_t threads = 0;
+        while (struct dirent *e = ::readdir(dir)) {
+            if (e->d_name[0] < '0' || e->d_name[0] > '9')
+                continue;
+            const std::string path = std::string(e->d_name) + "/stat";
+            const int fd = ::openat(::dirfd(dir), path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            const ssize_t n = ::pread(fd, buf.data(), buf.size(), 0);
+            ::close(fd);
+            std::uint64_t t = 0;
+            if (n > 0 && kyproc::parsePidStatThreads(buf.data(), std::size_t(n), &t)) {
+                ++tasks;
+                threads += t;
+            }
+        }
+        ::closedir(dir);
+        benchmark::DoNotOptimize(threads);
+    }
+    state.counters["tasks"] = double(tasks);
+}
+
 BENCHMARK(BM_Floor_ProcStatReread);
 BENCHMARK(BM_HostProcessorInfo_Live);
 BENCHMARK(BM_Floor_Fixture1024Reread);
 BENCHMARK(BM_HostProcessorInfo_Fixture1024);
 BENCHMARK(BM_ParseProcStat_Fixture1024);
+BENCHMARK(BM_Tasks_Live);
+BENCHMARK(BM_Tasks_StatFiles_Live);
 
 } // namespace
 
@@ -112,5 +166,8 @@ int main(int argc, char **argv)
     // cache copy with no kernel text to make; the per_cpu column is the figure.
     reporter.printRatio("1024-CPU fixture (regular file): host_processor_info",
                         "BM_HostProcessorInfo_Fixture1024", "BM_Floor_Fixture1024Reread", 0);
+    // Here the "floor" is one CPU sample.
+    reporter.printRatio("tasks and threads / CPU sample", "BM_Tasks_Live", "BM_HostProcessorInfo_Live", 10);
+    reporter.printRatio("same, from stat files (before)", "BM_Tasks_StatFiles_Live", "BM_HostProcessorInfo_Live", 0);
     return 0;
 }

@@ -88,6 +88,20 @@ float meanOverRan(const float *fractions, int count, const std::vector<kyusage::
 
 int CKyCpuInfoEx::m_nCpuNumber = 0;
 
+namespace {
+
+// Other roots are another machine: the next count query asks it afresh, so
+// a meter made afterwards gets its cells. Live meters keep theirs and, with
+// no count cached, divide by the records they get.
+struct ForgetCountOnNewRoots {
+    ForgetCountOnNewRoots()
+    {
+        kysys::setRootsChangedHook([] { CKyCpuInfoEx::m_nCpuNumber = 0; });
+    }
+} const g_forgetCountOnNewRoots;
+
+} // namespace
+
 CKyCpuInfoEx::CKyCpuInfoEx()
     : m_pCpuStatus(nullptr)
 {

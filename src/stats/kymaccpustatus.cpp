@@ -2,6 +2,7 @@
 
 #include "kysamplerinterval.h"
 #include "kysysquery.h"
+#include "kyusagemath.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -84,35 +85,32 @@ struct TickDeltas {
     std::uint64_t user, system, idle, nice;
 };
 
-// The two denominators wrap like the counters; an interval in which
-// nothing moved yields zeros rather than a division by zero.
-CpuStatusOfAllProcs ratios(natural_t user, natural_t system, natural_t idle, natural_t nice)
-{
-    natural_t shortSum = user + system + idle;
-    natural_t fullSum = shortSum + nice;
-    if (shortSum == 0)
-        shortSum = 1;
-    if (fullSum == 0)
-        fullSum = 1;
-    const double full = fullSum;
-    const double part = shortSum;
-    return CpuStatusOfAllProcs{system / full, user / full, nice / full, system / part, user / part};
-}
-
-// The whole machine's sums may pass 2^32 on a large machine over a long
-// interval, so they are kept in 64 bits.
 CpuStatusOfAllProcs ratios(const TickDeltas &d)
 {
-    std::uint64_t shortSum = d.user + d.system + d.idle;
-    std::uint64_t fullSum = shortSum + d.nice;
-    if (shortSum == 0)
-        shortSum = 1;
-    if (fullSum == 0)
-        fullSum = 1;
-    const double full = static_cast<double>(fullSum);
-    const double part = static_cast<double>(shortSum);
-    return CpuStatusOfAllProcs{d.system / full, d.user / full, d.nice / full, d.system / part,
-                               d.user / part};
+    const kyusage::LoadRatios r = kyusage::loadRatios(d.user, d.system, d.idle, d.nice);
+    return CpuStatusOfAllProcs{r.system, r.user, r.nice, r.systemNoNice, r.userNoNice};
+}
+
+// The snapshot block holds the 4 x N counters and, after them, the roots
+// generation of the reading they came from (kysys::readingRoots). It lives
+// there rather than in a member because the class's layout is fixed, and
+// there rather than in a side table because it belongs to the counters: it
+// is written whenever they are and goes with the block.
+std::size_t snapshotBytes(natural_t n)
+{
+    return std::size_t(n) * CPU_STATE_MAX * sizeof(natural_t) + sizeof(std::uint64_t);
+}
+
+std::uint64_t snapshotRoots(const natural_t *block, natural_t n)
+{
+    std::uint64_t roots;
+    std::memcpy(&roots, block + std::size_t(n) * CPU_STATE_MAX, sizeof roots);
+    return roots;
+}
+
+void setSnapshotRoots(natural_t *block, natural_t n, std::uint64_t roots)
+{
+    std::memcpy(block + std::size_t(n) * CPU_STATE_MAX, &roots, sizeof roots);
 }
 
 } // namespace
@@ -142,10 +140,11 @@ KyMacCpuStatus::KyMacCpuStatus()
     // Never trust the count beyond what the array holds.
     const natural_t n = count < infoCount / CPU_STATE_MAX ? count : infoCount / CPU_STATE_MAX;
     if (n > 0) {
-        m_lastTicks = static_cast<natural_t *>(std::malloc(n * CPU_STATE_MAX * sizeof(natural_t)));
+        m_lastTicks = static_cast<natural_t *>(std::malloc(snapshotBytes(n)));
         if (m_lastTicks) {
             std::memcpy(m_lastTicks, info, n * CPU_STATE_MAX * sizeof(natural_t));
             m_lastCount = n;
+            setSnapshotRoots(m_lastTicks, n, kysys::readingRoots());
         }
     }
     kysys::vm_deallocate(kysys::mach_task_self(), reinterpret_cast<vm_address_t>(info),
@@ -171,11 +170,18 @@ void KyMacCpuStatus::currentLoad(std::vector<CpuStatusOfAllProcs> &loads, bool a
     const natural_t n = count < infoCount / CPU_STATE_MAX ? count : infoCount / CPU_STATE_MAX;
     const natural_t *ticks = reinterpret_cast<const natural_t *>(info);
 
+    // A reading through other roots than the snapshot's is another machine
+    // (or the same one afresh): no counter of it is a difference over this
+    // interval, so all of it becomes the baseline and reads as idle once.
+    const std::uint64_t roots = kysys::readingRoots();
+    if (m_lastCount > 0 && snapshotRoots(m_lastTicks, m_lastCount) != roots)
+        m_lastCount = 0;
+
     // Processors that came online since the snapshot was taken have no
     // baseline yet: they read as idle this once and are measured from now.
     natural_t known = m_lastCount < n ? m_lastCount : n;
     if (n > m_lastCount) {
-        void *grown = std::realloc(m_lastTicks, n * CPU_STATE_MAX * sizeof(natural_t));
+        void *grown = std::realloc(m_lastTicks, snapshotBytes(n));
         if (grown) {
             m_lastTicks = static_cast<natural_t *>(grown);
             std::memcpy(m_lastTicks + m_lastCount * CPU_STATE_MAX, ticks + m_lastCount * CPU_STATE_MAX,
@@ -186,14 +192,16 @@ void KyMacCpuStatus::currentLoad(std::vector<CpuStatusOfAllProcs> &loads, bool a
 
     TickDeltas total = {0, 0, 0, 0};
     for (natural_t i = 0; i < n; ++i) {
+        // Modulo 2^32, so a counter that wrapped once still gives its
+        // difference; one that jumped by 2^31 or more adds nothing.
         natural_t user = 0, system = 0, idle = 0, nice = 0;
         if (i < known) {
             const natural_t *now = ticks + i * CPU_STATE_MAX;
             const natural_t *then = m_lastTicks + i * CPU_STATE_MAX;
-            user = now[CPU_STATE_USER] - then[CPU_STATE_USER];
-            system = now[CPU_STATE_SYSTEM] - then[CPU_STATE_SYSTEM];
-            idle = now[CPU_STATE_IDLE] - then[CPU_STATE_IDLE];
-            nice = now[CPU_STATE_NICE] - then[CPU_STATE_NICE];
+            user = kyusage::tickDelta(now[CPU_STATE_USER], then[CPU_STATE_USER]);
+            system = kyusage::tickDelta(now[CPU_STATE_SYSTEM], then[CPU_STATE_SYSTEM]);
+            idle = kyusage::tickDelta(now[CPU_STATE_IDLE], then[CPU_STATE_IDLE]);
+            nice = kyusage::tickDelta(now[CPU_STATE_NICE], then[CPU_STATE_NICE]);
         }
         if (allProcs) {
             total.user += user;
@@ -201,7 +209,7 @@ void KyMacCpuStatus::currentLoad(std::vector<CpuStatusOfAllProcs> &loads, bool a
             total.idle += idle;
             total.nice += nice;
         } else {
-            loads.push_back(ratios(user, system, idle, nice));
+            loads.push_back(ratios(TickDeltas{user, system, idle, nice}));
         }
     }
     if (allProcs)
@@ -213,6 +221,8 @@ void KyMacCpuStatus::currentLoad(std::vector<CpuStatusOfAllProcs> &loads, bool a
     // are measured correctly once they are reported again.
     if (known > 0)
         std::memcpy(m_lastTicks, ticks, known * CPU_STATE_MAX * sizeof(natural_t));
+    if (m_lastCount > 0)
+        setSnapshotRoots(m_lastTicks, m_lastCount, roots);
 
     kysys::vm_deallocate(kysys::mach_task_self(), reinterpret_cast<vm_address_t>(info),
                          infoCount * sizeof(natural_t));

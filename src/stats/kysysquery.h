@@ -69,6 +69,7 @@
 #define KYSYSQUERY_H
 
 #include "kymachtypes.h"
+#include "kykernelfile.h"
 
 // Callers name the functions with the namespace (kysys::sysctl) so that
 // glibc's own getloadavg never makes a call ambiguous; the constants and
@@ -104,5 +105,23 @@ int getloadavg(double loadavg[], int nelem);
 
 } // namespace kysys
 #endif
+
+#include <cstdint>
+
+namespace kysys {
+
+// Which roots the calling thread's last successful host_processor_info
+// read through: a number that every KySetSystemRoots call changes, even to
+// the same roots. A sampler whose snapshot came through other roots takes
+// the next reading as a fresh baseline instead of a difference between two
+// machines.
+std::uint64_t readingRoots();
+
+// Called after every KySetSystemRoots, on its thread, once the layer has
+// dropped what it remembered; the aggregator forgets its processor count
+// there. One hook; null removes it.
+void setRootsChangedHook(void (*hook)());
+
+} // namespace kysys
 
 #endif // KYSYSQUERY_H

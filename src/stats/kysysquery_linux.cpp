@@ -50,26 +50,6 @@ constexpr processor_set_name_t kDefaultSetHandle = 2;
 // a larger count is taken as a malformed file.
 constexpr unsigned kMaxCpus = 65536;
 
-constexpr long kProcSuperMagic = 0x9fa0;
-constexpr long kSysfsMagic = 0x62656572;
-
-const char kDefaultProcRoot[] = "/proc";
-const char kDefaultSysRoot[] = "/sys";
-
-// A file that is kept open and reread from offset 0.
-struct KeptFile {
-    std::string path;
-    int fd = -1;
-    bool mayBeUnlinked = false; // not on procfs/sysfs: check for a replaced file
-
-    void close()
-    {
-        if (fd >= 0)
-            ::close(fd);
-        fd = -1;
-    }
-};
-
 struct CpuState {
     std::uint64_t last[kyproc::StatFieldCount];
     std::uint64_t ticks[CPU_STATE_MAX];
@@ -79,14 +59,19 @@ struct CpuState {
 
 struct Layer {
     std::mutex mutex;
-    std::string procRoot = kDefaultProcRoot;
-    std::string sysRoot = kDefaultSysRoot;
+    std::string procRoot;
+    std::string sysRoot;
     KeptFile stat;
     KeptFile present;
+    KeptFile loadavg;
     std::vector<char> buffer;
+    std::vector<char> smallBuffer;
     std::vector<kyproc::StatCpuLine> lines;
     std::vector<CpuState> cpus;
     std::uint64_t generation = 0;
+    // Counts KySetSystemRoots calls, so that a sampler can tell a reading
+    // of another machine from one of its own (see readingRoots()).
+    std::uint64_t roots = 0;
 
     // Without a present list: the highest processor + 1 of the successful
     // readings since the roots were set (0: none yet), so that one going
@@ -114,12 +99,13 @@ struct Layer {
 
     void setRoots(const char *proc, const char *sys)
     {
-        stat.close();
-        present.close();
-        procRoot = (proc && *proc) ? proc : kDefaultProcRoot;
-        sysRoot = (sys && *sys) ? sys : kDefaultSysRoot;
-        stat.path = procRoot + "/stat";
-        present.path = sysRoot + "/devices/system/cpu/present";
+        setCurrentRoots(proc, sys);
+        ++roots;
+        procRoot = currentRoot(Root::Proc);
+        sysRoot = currentRoot(Root::Sys);
+        stat.setPath(procRoot + "/stat");
+        present.setPath(sysRoot + "/devices/system/cpu/present");
+        loadavg.setPath(procRoot + "/loadavg");
         cpus.clear();
         lines.clear();
         generation = 0;
@@ -131,6 +117,13 @@ struct Layer {
     }
 };
 
+// The roots generation of the calling thread's last successful tick
+// reading: per thread, so that another thread's reading in between cannot
+// stand in for this one's.
+thread_local std::uint64_t t_readingRoots = 0;
+
+void (*g_rootsChangedHook)() = nullptr;
+
 // Never destroyed: samplers may outlive static destruction order.
 Layer &layer()
 {
@@ -138,109 +131,19 @@ Layer &layer()
     return *instance;
 }
 
-// Reads all of fd from offset 0 into buf (grown as needed). Returns the
-// length, or -1 with errno set. A read that leaves room in the buffer has
-// reached the end: regular files and procfs/sysfs single-buffer files
-// (/proc/stat, sysfs attributes) return everything they have in one read,
-// so a warm reread is one system call. A read that fills the buffer grows
-// it and reads on.
-long readAllAt0(int fd, std::vector<char> &buf)
-{
-    if (buf.size() < 4096)
-        buf.resize(4096);
-    std::size_t total = 0;
-    for (;;) {
-        if (total == buf.size()) {
-            if (buf.size() > (std::size_t(1) << 30)) {
-                errno = EFBIG;
-                return -1;
-            }
-            buf.resize(buf.size() * 2);
-        }
-        const std::size_t room = buf.size() - total;
-        const ssize_t n = ::pread(fd, buf.data() + total, room, static_cast<off_t>(total));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return -1;
-        }
-        total += static_cast<std::size_t>(n);
-        if (static_cast<std::size_t>(n) < room)
-            return static_cast<long>(total);
-    }
-}
-
-// Opens a kept file if it is not open, or if the file it had open was
-// unlinked (fixture trees are rewritten; procfs and sysfs files never are).
-bool ensureOpen(KeptFile &file)
-{
-    if (file.fd >= 0 && file.mayBeUnlinked) {
-        struct stat st;
-        if (::fstat(file.fd, &st) != 0 || st.st_nlink == 0)
-            file.close();
-    }
-    if (file.fd < 0) {
-        file.fd = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (file.fd < 0)
-            return false;
-        struct statfs fs;
-        file.mayBeUnlinked = !(::fstatfs(file.fd, &fs) == 0
-                               && (static_cast<long>(fs.f_type) == kProcSuperMagic
-                                   || static_cast<long>(fs.f_type) == kSysfsMagic));
-    }
-    return true;
-}
-
-// Opens (if needed) and rereads a kept file. Returns the length or -1.
-long readKept(KeptFile &file, std::vector<char> &buf)
-{
-    if (!ensureOpen(file))
-        return -1;
-    const long n = readAllAt0(file.fd, buf);
-    if (n < 0) {
-        const int saved = errno;
-        file.close(); // try afresh next time
-        errno = saved;
-    }
-    return n;
-}
-
-// Reads a whole file once (open, read, close). Returns the length or -1.
-long readOnce(const std::string &path, std::vector<char> &buf)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    const long n = readAllAt0(fd, buf);
-    const int saved = errno;
-    ::close(fd);
-    errno = saved;
-    return n;
-}
-
 // The present CPUs from sysfs: highest + 1, so that index = CPU number even
 // when the list has gaps ("0-1,4-5" gives 6). False when the file is
 // missing, empty or malformed.
 bool countFromPresent(Layer &l, unsigned *n)
 {
-    char small[256];
-    // The list is short; read it into a small buffer without growing the
-    // shared one (which may hold /proc/stat's text at this point).
-    if (!ensureOpen(l.present))
+    // The list is short; it is read into a small buffer of its own, since
+    // the shared one may hold /proc/stat's text at this point. No sane list
+    // comes near 256 bytes.
+    const long got = l.present.read(l.smallBuffer, 255);
+    if (got < 0)
         return false;
-    ssize_t got;
-    do {
-        got = ::pread(l.present.fd, small, sizeof(small), 0);
-    } while (got < 0 && errno == EINTR);
-    if (got < 0) {
-        l.present.close();
-        return false;
-    }
-    if (static_cast<std::size_t>(got) == sizeof(small))
-        return false; // no sane list is this long
-    const std::size_t total = static_cast<std::size_t>(got);
     unsigned count = 0, highest = 0;
-    if (!kyproc::parseCpuList(small, total, &count, &highest))
+    if (!kyproc::parseCpuList(l.smallBuffer.data(), static_cast<std::size_t>(got), &count, &highest))
         return false;
     if (highest >= kMaxCpus)
         return false;
@@ -252,7 +155,7 @@ bool countFromPresent(Layer &l, unsigned *n)
 bool readStatLines(Layer &l)
 {
     try {
-        const long n = readKept(l.stat, l.buffer);
+        const long n = l.stat.read(l.buffer);
         if (n < 0)
             return false;
         if (!kyproc::parseProcStat(l.buffer.data(), static_cast<std::size_t>(n), l.lines)) {
@@ -380,7 +283,7 @@ try {
     static const char *const kCpufreq[] = {"/devices/system/cpu/cpu0/cpufreq/base_frequency",
                                            "/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq"};
     for (const char *leaf : kCpufreq) {
-        const long n = readOnce(l.sysRoot + leaf, buf);
+        const long n = readFileOnce(l.sysRoot + leaf, buf);
         std::uint64_t khz = 0;
         if (n > 0 && kyproc::parseUnsigned(buf.data(), static_cast<std::size_t>(n), &khz) && khz > 0
             && khz <= UINT64_MAX / 1000) {
@@ -388,7 +291,7 @@ try {
             return true;
         }
     }
-    const long n = readOnce(l.procRoot + "/cpuinfo", buf);
+    const long n = readFileOnce(l.procRoot + "/cpuinfo", buf);
     std::uint64_t value = 0;
     if (n > 0 && kyproc::parseCpuInfoMHz(buf.data(), static_cast<std::size_t>(n), &value) && value > 0) {
         *hz = value;
@@ -399,15 +302,43 @@ try {
     return false;
 }
 
-// Counts the processes in procfs and sums their threads.
+// One process's thread count. On procfs the link count of <pid>/task is 2
+// plus its threads (the same figure as num_threads in <pid>/stat), so one
+// fstatat does it: opening, reading and parsing the stat file costs the
+// kernel a whole status text per process, some 80 CPU samples' worth on a
+// desktop. A tree that does not keep that count (no task directory, fewer
+// than three links) is asked through the stat file, as before. 1 counted,
+// 0 gone (not counted), -1 malformed, -2 out of memory.
+int threadsOf(int dfd, const char *name, std::vector<char> &buf, std::uint64_t *threads)
+{
+    char path[NAME_MAX + 8];
+    std::snprintf(path, sizeof(path), "%s/task", name);
+    struct stat st;
+    if (::fstatat(dfd, path, &st, 0) == 0 && S_ISDIR(st.st_mode) && st.st_nlink > 2) {
+        *threads = static_cast<std::uint64_t>(st.st_nlink) - 2;
+        return 1;
+    }
+    std::snprintf(path, sizeof(path), "%s/stat", name);
+    const int fd = openKernelFileAt(dfd, path);
+    if (fd < 0)
+        return 0; // the process went away, or is not ours to see
+    const long n = readWholeAt0(fd, buf);
+    const bool noMemory = n < 0 && errno == ENOMEM;
+    ::close(fd);
+    if (noMemory)
+        return -2;
+    if (n <= 0)
+        return 0; // it went away while we read
+    return kyproc::parsePidStatThreads(buf.data(), static_cast<std::size_t>(n), threads) ? 1 : -1;
+}
+
+// Counts the processes in procfs (its numeric entries) and sums their
+// threads. The same two figures inside a PID namespace: both come from the
+// processes this procfs shows, never from host-wide counts such as
+// /proc/loadavg's.
 bool countTasks(Layer &l, std::uint64_t *tasks, std::uint64_t *threads)
 {
     std::vector<char> buf;
-    try {
-        buf.resize(4096);
-    } catch (const std::bad_alloc &) {
-        return false;
-    }
     DIR *dir = ::opendir(l.procRoot.c_str());
     if (!dir)
         return false;
@@ -424,24 +355,11 @@ bool countTasks(Layer &l, std::uint64_t *tasks, std::uint64_t *threads)
                 digits = false;
         if (!digits)
             continue;
-        char path[NAME_MAX + 8];
-        std::snprintf(path, sizeof(path), "%s/stat", name);
-        const int fd = ::openat(dfd, path, O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            continue; // the process went away, or is not ours to see
-        long n = -1;
-        try {
-            n = readAllAt0(fd, buf);
-        } catch (const std::bad_alloc &) {
-            ::close(fd);
-            ok = false;
-            break;
-        }
-        ::close(fd);
-        if (n <= 0)
-            continue; // it went away while we read
         std::uint64_t t = 0;
-        if (!kyproc::parsePidStatThreads(buf.data(), static_cast<std::size_t>(n), &t)) {
+        const int got = threadsOf(dfd, name, buf, &t);
+        if (got == 0)
+            continue;
+        if (got < 0) {
             ok = false;
             break;
         }
@@ -576,6 +494,7 @@ kern_return_t host_processor_info(host_t host, processor_flavor_t flavor,
 
     l.anyReading = true;
     l.listed.swap(l.listing);
+    t_readingRoots = l.roots;
     *out_processor_count = n;
     *out_processor_info = reinterpret_cast<processor_info_array_t>(out);
     *out_processor_infoCnt = static_cast<mach_msg_type_number_t>(elements);
@@ -700,38 +619,19 @@ int sysctl(int *name, unsigned int namelen, void *oldp, std::size_t *oldlenp,
 
 int getloadavg(double loadavg[], int nelem)
 {
-    std::string path;
-    {
-        Layer &l = layer();
-        std::lock_guard<std::mutex> lock(l.mutex);
-        path = l.procRoot + "/loadavg";
-    }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
+    Layer &l = layer();
+    std::lock_guard<std::mutex> lock(l.mutex);
+    // The text is a line of five short fields: only its start counts.
     char buf[256];
-    std::size_t total = 0;
-    while (total < sizeof(buf)) {
-        const ssize_t n = ::read(fd, buf + total, sizeof(buf) - total);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ::close(fd);
-            return -1;
-        }
-        if (n == 0)
-            break;
-        total += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    if (total == 0)
+    const long total = l.loadavg.readStart(buf, sizeof buf);
+    if (total <= 0)
         return -1;
     if (nelem <= 0)
         return 0; // as glibc: nothing asked, nothing stored
     if (!loadavg)
         return -1;
     double values[3];
-    if (!kyproc::parseLoadAvg(buf, total, values))
+    if (!kyproc::parseLoadAvg(buf, static_cast<std::size_t>(total), values))
         return -1;
     const int count = nelem > 3 ? 3 : nelem;
     for (int i = 0; i < count; ++i)
@@ -739,25 +639,35 @@ int getloadavg(double loadavg[], int nelem)
     return count;
 }
 
+std::uint64_t readingRoots()
+{
+    return t_readingRoots;
+}
+
+void setRootsChangedHook(void (*hook)())
+{
+    g_rootsChangedHook = hook;
+}
+
 } // namespace kysys
 
 void KySetSystemRoots(const char *procRoot, const char *sysRoot)
 {
-    kysys::Layer &l = kysys::layer();
-    std::lock_guard<std::mutex> lock(l.mutex);
-    l.setRoots(procRoot, sysRoot);
+    {
+        kysys::Layer &l = kysys::layer();
+        std::lock_guard<std::mutex> lock(l.mutex);
+        l.setRoots(procRoot, sysRoot);
+    }
+    if (kysys::g_rootsChangedHook)
+        kysys::g_rootsChangedHook();
 }
 
 const char *KyProcRoot()
 {
-    kysys::Layer &l = kysys::layer();
-    std::lock_guard<std::mutex> lock(l.mutex);
-    return l.procRoot.c_str();
+    return kysys::currentRoot(kysys::Root::Proc);
 }
 
 const char *KySysRoot()
 {
-    kysys::Layer &l = kysys::layer();
-    std::lock_guard<std::mutex> lock(l.mutex);
-    return l.sysRoot.c_str();
+    return kysys::currentRoot(kysys::Root::Sys);
 }

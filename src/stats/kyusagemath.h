@@ -61,6 +61,29 @@ inline std::uint32_t tickDelta(std::uint32_t now, std::uint32_t then)
     return d >= 0x80000000u ? 0u : d;
 }
 
+// The sampler's five ratios of one interval: system, user and nice over
+// the sum of all four states, system and user over the sum without nice.
+// An empty sum counts as 1, so an interval in which nothing moved gives
+// zeros. The sums are 64-bit: four differences below 2^31 each can pass
+// 2^32 together, and a 32-bit sum that wrapped would give ratios above 1.
+struct LoadRatios {
+    double system, user, nice, systemNoNice, userNoNice;
+};
+
+inline LoadRatios loadRatios(std::uint64_t user, std::uint64_t system, std::uint64_t idle, std::uint64_t nice)
+{
+    std::uint64_t shortSum = user + system + idle;
+    std::uint64_t fullSum = shortSum + nice;
+    if (shortSum == 0)
+        shortSum = 1;
+    if (fullSum == 0)
+        fullSum = 1;
+    const double full = double(fullSum);
+    const double part = double(shortSum);
+    return LoadRatios{double(system) / full, double(user) / full, double(nice) / full,
+                      double(system) / part, double(user) / part};
+}
+
 // One interval's differences per state as shares of their sum. An interval
 // in which nothing moved gives all zeros and ran == false: a processor that
 // is online always accrues idle time, so it was offline the whole time.

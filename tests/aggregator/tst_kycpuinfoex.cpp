@@ -36,6 +36,7 @@ private slots:
     void samplerKeepsLastInterval();
     void withoutCountDividesByRecords();
     void countCachedAcrossObjects();
+    void rootsChangedUnderLiveMeter();
     void failingCountQuery();
 };
 
@@ -257,10 +258,40 @@ void TestKyCpuInfoEx::countCachedAcrossObjects()
 
     // The machine now claims more processors; nobody asks it again.
     machine.makeMachine(8);
-    machine.use();
     CKyCpuInfoEx second;
     QCOMPARE(CKyCpuInfoEx::GetCpuNumber(), 3);
     QCOMPARE(CKyCpuInfoEx::m_nCpuNumber, 3);
+
+    // Other roots are another machine: its count is taken afresh.
+    machine.use();
+    QCOMPARE(CKyCpuInfoEx::GetCpuNumber(), 8);
+}
+
+// A live meter keeps its cells when the roots change, and its totals stay
+// within 0..100 % (before, one processor's cached count over four busy
+// ones gave 400 %, and two machines' counters gave any number at all).
+void TestKyCpuInfoEx::rootsChangedUnderLiveMeter()
+{
+    KyFixtureMachine one, four;
+    one.makeMachine(1);
+    one.use();
+    CKyCpuInfoEx live;
+    QCOMPARE(CKyCpuInfoEx::m_nCpuNumber, 1);
+
+    four.makeMachine(4);
+    four.setStat(KyFixtureMachine::simpleCpus({{900, 0, 100, 0}, {900, 0, 100, 0}, {900, 0, 100, 0}, {900, 0, 100, 0}}));
+    four.use();
+    QQueue<float> queue;
+    QCOMPARE(live.GetCpuUsage(queue), 0.0f);
+    QCOMPARE(QList<float>(queue), (QList<float>{0, 0, 0, 0}));
+    four.setStat(KyFixtureMachine::simpleCpus({{1000, 0, 100, 0}, {1000, 0, 100, 0}, {1000, 0, 100, 0}, {1000, 0, 100, 0}}));
+    queue.clear();
+    QCOMPARE(live.GetCpuUsage(queue), 100.0f);
+
+    CKyCpuInfoEx made;
+    QCOMPARE(CKyCpuInfoEx::GetCpuNumber(), 4);
+    queue.clear();
+    QCOMPARE(live.GetCpuUsage(queue), 0.0f);
 }
 
 void TestKyCpuInfoEx::failingCountQuery()

@@ -4,11 +4,12 @@
 // that fail, and re-pointed roots. After every sample the properties the
 // meter relies on must hold.
 //
-// In bounded mode (header bit 0 clear) no processor's counters move
-// forward by 2^32 or more in total, so every interval's differences add up
-// to less than 2^32 and every ratio must lie in [0, 1]. In unbounded mode
-// the 32-bit denominators may wrap (as the Mach interface does), and only
-// the record count and finiteness are checked.
+// Every ratio lies in [0, 1] and every busy fraction too, in either mode.
+// In bounded mode (header bit 0 clear) no processor's counters move forward
+// by 2^32 or more in total; in unbounded mode they may jump by any amount,
+// and an advance of 2^31 or more must add nothing. Re-pointed roots (op
+// 13) either come with a new sampler or, with op bit 7, under the live
+// one, whose next reading must then be all zeros.
 #include "kyfuzz.h"
 #include "kymaccpustatus.h"
 #include "kysysquery.h"
@@ -285,8 +286,17 @@ bool probeCount(unsigned *n)
 bool finiteNonNegative(double x) { return std::isfinite(x) && x >= 0; }
 bool unitRange(double x) { return x >= 0 && x <= 1; }
 
+void checkRecord(const CpuStatusOfAllProcs &r)
+{
+    const double values[5] = {r.systemLoad, r.userLoad, r.niceLoad, r.systemLoadNoNice, r.userLoadNoNice};
+    for (double x : values)
+        KY_FUZZ_CHECK(finiteNonNegative(x) && unitRange(x));
+    KY_FUZZ_CHECK(r.systemLoad + r.niceLoad + r.userLoad <= 1 + 1e-9);
+    KY_FUZZ_CHECK(r.systemLoadNoNice + r.userLoadNoNice <= 1 + 1e-9);
+}
+
 void checkRecords(const std::vector<CpuStatusOfAllProcs> &v, std::size_t before, std::size_t sentinels,
-                  std::size_t expected, bool bounded)
+                  std::size_t expected, bool baseline)
 {
     if (v.size() != before + expected)
         std::fprintf(stderr, "reading appended %zu records, expected %zu\n", v.size() - before, expected);
@@ -296,19 +306,13 @@ void checkRecords(const std::vector<CpuStatusOfAllProcs> &v, std::size_t before,
     double busySum = 0;
     for (std::size_t i = before; i < v.size(); ++i) {
         const CpuStatusOfAllProcs &r = v[i];
-        const double values[5] = {r.systemLoad, r.userLoad, r.niceLoad, r.systemLoadNoNice, r.userLoadNoNice};
-        for (double x : values)
-            KY_FUZZ_CHECK(finiteNonNegative(x));
-        if (!bounded)
-            continue;
-        for (double x : values)
-            KY_FUZZ_CHECK(unitRange(x));
-        const double busy = r.systemLoad + r.niceLoad + r.userLoad;
-        KY_FUZZ_CHECK(busy <= 1 + 1e-9);
-        busySum += busy;
+        checkRecord(r);
+        if (baseline)
+            KY_FUZZ_CHECK(r.systemLoad == 0 && r.userLoad == 0 && r.niceLoad == 0 && r.systemLoadNoNice == 0 &&
+                          r.userLoadNoNice == 0);
+        busySum += r.systemLoad + r.niceLoad + r.userLoad;
     }
-    if (bounded)
-        KY_FUZZ_CHECK(busySum >= 0 && busySum <= static_cast<double>(expected) * (1 + 1e-9));
+    KY_FUZZ_CHECK(busySum >= 0 && busySum <= static_cast<double>(expected) * (1 + 1e-9));
 }
 
 } // namespace
@@ -356,6 +360,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const unsigned kind = op & 0x0f;
         const unsigned fieldCount = kFieldCounts[(op >> 4) & 3];
         const bool descending = op & 0x40;
+        const bool keepSampler = op & 0x80;
         bool allProcs = false;
         std::size_t sentinels = 0;
 
@@ -409,14 +414,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             if (kind == 13 && bounded && !m.anyOnline())
                 m.cpus()[0].online = true; // a fresh sampler starts from a good reading
             if (kind == 13) {
-                sampler.reset();
+                if (!keepSampler)
+                    sampler.reset();
                 m.newEpoch();
             }
             ok = m.writeStat(fieldCount, descending);
             if (kind == 13) {
                 tree.use();
                 m.forget();
-                sampler.reset(new KyMacCpuStatus);
+                if (!keepSampler)
+                    sampler.reset(new KyMacCpuStatus);
             }
         }
         const bool accepted = m.read(ok);
@@ -435,13 +442,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
         if (allProcs) {
             KY_FUZZ_CHECK(v.size() == before + (probed ? 1 : 0));
-            for (std::size_t i = before; i < v.size(); ++i) {
-                KY_FUZZ_CHECK(finiteNonNegative(v[i].systemLoad) && finiteNonNegative(v[i].userLoad) &&
-                              finiteNonNegative(v[i].niceLoad) && finiteNonNegative(v[i].systemLoadNoNice) &&
-                              finiteNonNegative(v[i].userLoadNoNice));
-            }
+            for (std::size_t i = before; i < v.size(); ++i)
+                checkRecord(v[i]);
         } else {
-            checkRecords(v, before, sentinels, probed ? n : 0, bounded);
+            checkRecords(v, before, sentinels, probed ? n : 0, kind == 13 && keepSampler);
         }
     }
     return 0;

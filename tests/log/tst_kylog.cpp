@@ -7,7 +7,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,6 +47,9 @@ private slots:
     void foreignOwnerRefused();
     void plantedAtCopyName_data();
     void plantedAtCopyName();
+
+    void shortWriteLeavesNoFragment_data();
+    void shortWriteLeavesNoFragment();
 
 private:
     QString logPath() const { return m_dir->path() + QLatin1Char('/') + m_appName + QStringLiteral(".1.log"); }
@@ -336,6 +342,39 @@ void TestKyLog::plantedAtCopyName()
     QCOMPARE(st.st_nlink, nlink_t(1));
     // No temporary file is left behind.
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
+}
+
+
+void TestKyLog::shortWriteLeavesNoFragment_data()
+{
+    QTest::addColumn<int>("room"); // bytes the file may still grow by
+    QTest::newRow("room for part of the line") << 5;
+    QTest::newRow("room for all but the newline") << 10;
+    QTest::newRow("no room at all") << 0;
+}
+
+// A full disk, as the file size limit plays it: the write is cut short.
+// The file keeps whole lines only, so the next message after space comes
+// back starts a line of its own.
+void TestKyLog::shortWriteLeavesNoFragment()
+{
+    QFETCH(int, room);
+    const QByteArray before = "earlier line\n";
+    put(logPath(), before);
+
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit saved;
+    QVERIFY(::getrlimit(RLIMIT_FSIZE, &saved) == 0);
+    struct rlimit limited = saved;
+    limited.rlim_cur = rlim_t(before.size() + room);
+    QVERIFY(::setrlimit(RLIMIT_FSIZE, &limited) == 0);
+    QCOMPARE(WriteLog(QStringLiteral("0123456789")), 1); // 11 bytes with its newline
+    QVERIFY(::setrlimit(RLIMIT_FSIZE, &saved) == 0);
+    std::signal(SIGXFSZ, oldHandler);
+
+    QCOMPARE(contents(logPath()), before);
+    WriteLog(QStringLiteral("after"));
+    QCOMPARE(contents(logPath()), before + "after\n");
 }
 
 QTEST_GUILESS_MAIN(TestKyLog)

@@ -130,6 +130,9 @@ private slots:
     void ratios_data();
     void ratios();
     void readingsFollowOneAnother();
+    void oneProcessor();
+    void rootsChangedUnderLiveSampler_data();
+    void rootsChangedUnderLiveSampler();
     void failedReading_data();
     void failedReading();
     void failedConstructorReading();
@@ -166,10 +169,18 @@ void TestKyMacCpuStatus::ratios_data()
     QTest::newRow("idle wrapped past 2^32")
         << Ticks{{0, 0, 4294967000ull, 0}} << Ticks{{100, 0, 4294967696ull, 0}}
         << Records{expect(100, 0, 696, 0)};
-    // The sums wrap too: an interval of 2^32 - 10 idle ticks and 20 user
-    // ticks has a denominator of 10.
-    QTest::newRow("denominator wrapped") << Ticks{{0, 0, 10, 0}} << Ticks{{20, 0, 4294967296ull, 0}}
-                                         << Records{{0, 2, 0, 0, 2}};
+    // An advance of 2^31 ticks or more in one interval (248 days at 100 Hz)
+    // is no real one: it adds nothing, as a step back does. Just below, it
+    // counts, and the sums of such advances pass 2^32 without wrapping.
+    QTest::newRow("impossible jump adds nothing") << Ticks{{0, 0, 10, 0}} << Ticks{{20, 0, 4294967296ull, 0}}
+                                                  << Records{{0, 1, 0, 0, 1}};
+    QTest::newRow("jump of exactly 2^31") << Ticks{{5, 0, 0, 0}} << Ticks{{5 + 2147483648ull, 0, 10, 0}}
+                                          << Records{{0, 0, 0, 0, 0}};
+    QTest::newRow("step back adds nothing") << Ticks{{50, 0, 100, 0}} << Ticks{{40, 0, 130, 0}}
+                                            << Records{{0, 0, 0, 0, 0}};
+    QTest::newRow("sums above 2^32")
+        << Ticks{{0, 0, 0, 0}} << Ticks{{2147483647ull, 2147483647ull, 2147483647ull, 0}}
+        << Records{{1.0 / 3, 1.0 / 3, 0, 1.0 / 3, 1.0 / 3}};
     QTest::newRow("processor order")
         << Ticks{{0, 0, 0, 0}, {0, 0, 0, 0}, {50, 50, 50, 50}}
         << Ticks{{30, 10, 50, 10}, {0, 5, 15, 0}, {50, 50, 50, 50}}
@@ -211,6 +222,76 @@ void TestKyMacCpuStatus::readingsFollowOneAnother()
     setTicks(m, {{10, 10, 80, 0}, {50, 0, 150, 0}});
     s.currentLoad(v, false);
     COMPARE_RECORDS(v, 0, (Records{expect(10, 10, 80, 0), zeros(1)[0], zeros(1)[0], expect(50, 0, 50, 0)}));
+}
+
+// Each reading measures from the one before, also with a single processor
+// (whose snapshot is the whole block).
+void TestKyMacCpuStatus::oneProcessor()
+{
+    KyFixtureMachine m;
+    m.makeMachine(1);
+    setTicks(m, {{0, 0, 0, 0}});
+    m.use();
+    KyMacCpuStatus s;
+
+    std::vector<CpuStatusOfAllProcs> v;
+    const Ticks steps[] = {{{30, 10, 50, 10}}, {{30, 10, 50, 10}}, {{40, 10, 140, 10}}};
+    for (const Ticks &t : steps) {
+        setTicks(m, t);
+        s.currentLoad(v, false);
+    }
+    COMPARE_RECORDS(v, 0, (Records{expect(30, 10, 50, 10), zeros(1)[0], expect(10, 0, 90, 0)}));
+}
+
+void TestKyMacCpuStatus::rootsChangedUnderLiveSampler_data()
+{
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("after"); // 0: the same roots set again
+    QTest::newRow("same roots again") << 2 << 0;
+    QTest::newRow("more processors") << 1 << 4;
+    QTest::newRow("fewer processors") << 4 << 1;
+    QTest::newRow("as many processors") << 2 << 2;
+}
+
+// Readings through new roots are another machine's (or this one's afresh):
+// the first is a baseline of zeros, whatever its counters, and the next
+// measures from it. Before, a live sampler took the difference of two
+// machines' counters.
+void TestKyMacCpuStatus::rootsChangedUnderLiveSampler()
+{
+    QFETCH(int, before);
+    QFETCH(int, after);
+    KyFixtureMachine a, b;
+    a.makeMachine(before);
+    Ticks small;
+    for (int i = 0; i < before; ++i)
+        small.append({10, 10, 100, 0});
+    setTicks(a, small);
+    a.use();
+    KyMacCpuStatus s;
+
+    const KyFixtureMachine &next = after ? b : a;
+    const int n = after ? after : before;
+    Ticks huge, later;
+    for (int i = 0; i < n; ++i) {
+        huge.append({4000000000ull, 10, 2000000000ull, 0});
+        later.append({4000000030ull, 20, 2000000060ull, 0});
+    }
+    if (after)
+        b.makeMachine(after);
+    setTicks(next, huge);
+    next.use();
+
+    std::vector<CpuStatusOfAllProcs> v;
+    s.currentLoad(v, false);
+    COMPARE_RECORDS(v, 0, zeros(n));
+    v.clear();
+    setTicks(next, later);
+    s.currentLoad(v, false);
+    Records want;
+    for (int i = 0; i < n; ++i)
+        want.append(expect(30, 10, 60, 0));
+    COMPARE_RECORDS(v, 0, want);
 }
 
 void TestKyMacCpuStatus::failedReading_data()

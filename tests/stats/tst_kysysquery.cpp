@@ -170,6 +170,8 @@ private slots:
     void sysctlArguments();
     void tasks_data();
     void tasks();
+    void tasksFromTaskDirectories_data();
+    void tasksFromTaskDirectories();
     void loadAverage_data();
     void loadAverage();
     void loadAverageCounts();
@@ -948,6 +950,67 @@ void TestKySysQuery::tasks()
     QCOMPARE(info.thread_count, threads);
     QCOMPARE(info.load_average, 0);
     QCOMPARE(info.mach_factor, 0);
+}
+
+void TestKySysQuery::tasksFromTaskDirectories_data()
+{
+    QTest::addColumn<QList<int>>("threads"); // per process
+    QTest::addColumn<QByteArray>("loadavg");
+    QTest::addColumn<bool>("taskDirectories");
+    // On the host, /proc/loadavg's thread total matches the processes'
+    // sum; inside a PID namespace procfs shows only the container's
+    // processes while loadavg still counts the host's threads. Both answer
+    // from the processes shown, as the stat files say.
+    QTest::newRow("host") << QList<int>{3, 1, 5, 1} << QByteArray("0.10 0.20 0.30 2/10 400\n") << true;
+    QTest::newRow("PID namespace") << QList<int>{2, 1} << QByteArray("0.10 0.20 0.30 5/1234 99\n") << true;
+    QTest::newRow("no task directories") << QList<int>{2, 1} << QByteArray("0.10 0.20 0.30 5/1234 99\n")
+                                         << false;
+}
+
+// The counts come from each process's task directory (its link count is
+// 2 + threads on procfs) instead of its stat file, and must agree with
+// what the stat files say.
+void TestKySysQuery::tasksFromTaskDirectories()
+{
+    QFETCH(QList<int>, threads);
+    QFETCH(QByteArray, loadavg);
+    QFETCH(bool, taskDirectories);
+    KyFixtureMachine machine;
+    machine.makeMachine(1);
+    machine.write(QStringLiteral("proc/loadavg"), loadavg);
+    int pid = 1, sum = 0;
+    for (int n : threads) {
+        const QString dir = QStringLiteral("proc/") + QString::number(pid);
+        machine.write(dir + QStringLiteral("/stat"),
+                      QByteArray::number(pid) + " (p) S 1 1 1 0 -1 0 0 0 0 0 0 0 0 0 20 0 "
+                          + QByteArray::number(n) + " 0 1 0 0\n");
+        for (int t = 0; taskDirectories && t < n; ++t)
+            QVERIFY(QDir().mkpath(machine.root() + QLatin1Char('/') + dir + QStringLiteral("/task/")
+                                  + QString::number(pid + t)));
+        sum += n;
+        pid += 100;
+    }
+    machine.use();
+    processor_set_name_t set = 0;
+    kysys::processor_set_default(kysys::mach_host_self(), &set);
+    processor_set_load_info info = {-1, -1, -1, -1};
+    mach_msg_type_number_t n = PROCESSOR_SET_LOAD_INFO_COUNT;
+    QCOMPARE(kysys::processor_set_statistics(set, PROCESSOR_SET_LOAD_INFO,
+                                             reinterpret_cast<processor_set_info_t>(&info), &n),
+             KERN_SUCCESS);
+    QCOMPARE(info.task_count, int(threads.size()));
+    QCOMPARE(info.thread_count, sum);
+
+    // With task directories the stat files are not opened at all.
+    if (taskDirectories) {
+        for (int p = 1; p < pid; p += 100)
+            machine.remove(QStringLiteral("proc/%1/stat").arg(p));
+        info = {-1, -1, -1, -1};
+        QCOMPARE(kysys::processor_set_statistics(set, PROCESSOR_SET_LOAD_INFO,
+                                                 reinterpret_cast<processor_set_info_t>(&info), &n),
+                 KERN_SUCCESS);
+        QCOMPARE(info.thread_count, sum);
+    }
 }
 
 void TestKySysQuery::loadAverage_data()

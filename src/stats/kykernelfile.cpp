@@ -1,0 +1,226 @@
+// Opening and reading kernel files under the hostile-file rules, the kept
+// descriptors, and the roots everything is read from.
+#include "kykernelfile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <mutex>
+#include <new>
+#include <set>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kysys {
+
+namespace {
+
+const char kDefaultProcRoot[] = "/proc";
+const char kDefaultSysRoot[] = "/sys";
+
+// Every root ever set, never freed: KyProcRoot() and KySysRoot() hand out
+// pointers into it, and a host that saves one, sets other roots and later
+// restores the saved one must not read freed memory. One entry per distinct
+// text, so a host that switches back and forth does not grow it.
+struct RootStore {
+    std::mutex mutex;
+    std::set<std::string> interned;
+    std::atomic<const char *> proc{kDefaultProcRoot};
+    std::atomic<const char *> sys{kDefaultSysRoot};
+
+    const char *intern(const char *root, const char *fallback)
+    {
+        if (!root || !*root)
+            return fallback;
+        return interned.insert(root).first->c_str();
+    }
+};
+
+RootStore &roots()
+{
+    static RootStore *const store = new RootStore;
+    return *store;
+}
+
+} // namespace
+
+const char *currentRoot(Root root)
+{
+    RootStore &s = roots();
+    return (root == Root::Proc ? s.proc : s.sys).load(std::memory_order_acquire);
+}
+
+void setCurrentRoots(const char *procRoot, const char *sysRoot)
+{
+    RootStore &s = roots();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.proc.store(s.intern(procRoot, kDefaultProcRoot), std::memory_order_release);
+    s.sys.store(s.intern(sysRoot, kDefaultSysRoot), std::memory_order_release);
+}
+
+int openKernelFileAt(int dirfd, const char *path, struct stat *st)
+{
+    // A stat before the open keeps a FIFO or a device from being opened at
+    // all (opening some devices has effects of their own); O_NONBLOCK
+    // covers one swapped in between, and the fstat after refuses it.
+    struct stat before;
+    if (::fstatat(dirfd, path, &before, 0) != 0)
+        return -1;
+    if (!S_ISREG(before.st_mode)) {
+        errno = EINVAL;
+        return -1;
+    }
+    const int fd = ::openat(dirfd, path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return -1;
+    struct stat after;
+    if (::fstat(fd, &after) != 0 || !S_ISREG(after.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    if (st)
+        *st = after;
+    return fd;
+}
+
+long readWholeAt0(int fd, std::vector<char> &buf, std::size_t cap)
+{
+    // One byte past the cap tells a file of exactly cap bytes from a longer
+    // one, and nothing beyond that is ever allocated.
+    const std::size_t limit = cap + 1;
+    try {
+        if (buf.size() > limit)
+            buf.resize(limit);
+        else if (buf.size() < 4096)
+            buf.resize(limit < 4096 ? limit : 4096);
+        std::size_t total = 0;
+        for (;;) {
+            if (total == buf.size()) {
+                if (buf.size() >= limit) {
+                    std::vector<char>().swap(buf);
+                    errno = EFBIG;
+                    return -1;
+                }
+                buf.resize(buf.size() > limit / 2 ? limit : buf.size() * 2);
+            }
+            const std::size_t room = buf.size() - total;
+            const ssize_t n = ::pread(fd, buf.data() + total, room, static_cast<off_t>(total));
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return -1;
+            }
+            total += static_cast<std::size_t>(n);
+            if (static_cast<std::size_t>(n) < room)
+                return static_cast<long>(total);
+        }
+    } catch (const std::bad_alloc &) {
+        std::vector<char>().swap(buf);
+        errno = ENOMEM;
+        return -1;
+    }
+}
+
+long readFileOnce(const std::string &path, std::vector<char> &buf, std::size_t cap)
+{
+    const int fd = openKernelFileAt(AT_FDCWD, path.c_str());
+    if (fd < 0)
+        return -1;
+    const long n = readWholeAt0(fd, buf, cap);
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return n;
+}
+
+bool readKernelFile(Root root, const std::string &relativePath, std::string &out)
+{
+    try {
+        std::string path = currentRoot(root);
+        if (relativePath.empty() || relativePath[0] != '/')
+            path += '/';
+        path += relativePath;
+        std::vector<char> buf;
+        const long n = readFileOnce(path, buf);
+        if (n < 0)
+            return false;
+        out.assign(buf.data(), static_cast<std::size_t>(n));
+        return true;
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+}
+
+void KeptFile::setPath(std::string path)
+{
+    close();
+    m_path = std::move(path);
+}
+
+void KeptFile::close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+bool KeptFile::ensureOpen()
+{
+    // One stat of the path per reading: cheap next to making the text, and
+    // the only way to notice that the path now names another file.
+    struct stat now;
+    if (::stat(m_path.c_str(), &now) != 0) {
+        close();
+        return false;
+    }
+    if (m_fd >= 0 && (!S_ISREG(now.st_mode) || now.st_dev != m_dev || now.st_ino != m_ino))
+        close();
+    if (m_fd < 0) {
+        struct stat st;
+        m_fd = openKernelFileAt(AT_FDCWD, m_path.c_str(), &st);
+        if (m_fd < 0)
+            return false;
+        m_dev = st.st_dev;
+        m_ino = st.st_ino;
+    }
+    return true;
+}
+
+long KeptFile::read(std::vector<char> &buf, std::size_t cap)
+{
+    if (!ensureOpen())
+        return -1;
+    const long n = readWholeAt0(m_fd, buf, cap);
+    if (n < 0) {
+        const int saved = errno;
+        close(); // try afresh next time
+        errno = saved;
+    }
+    return n;
+}
+
+long KeptFile::readStart(char *dst, std::size_t size)
+{
+    if (!ensureOpen())
+        return -1;
+    std::size_t total = 0;
+    while (total < size) {
+        const ssize_t n = ::pread(m_fd, dst + total, size - total, static_cast<off_t>(total));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int saved = errno;
+            close();
+            errno = saved;
+            return -1;
+        }
+        if (n == 0)
+            break;
+        total += static_cast<std::size_t>(n);
+    }
+    return static_cast<long>(total);
+}
+
+} // namespace kysys

@@ -1,0 +1,337 @@
+// The layer against kernel files that block, move or lie: special files at
+// every path it reads, files replaced behind a kept descriptor, files
+// beyond the size cap, and the roots a host saves and restores.
+#include <QtTest>
+
+#include <cerrno>
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "kyfixturemachine.h"
+#include "kysysquery.h"
+#include "kysystemroots.h"
+
+using namespace kysys;
+
+namespace {
+
+// What every query answers on the machine in force, as one comparable text.
+QByteArray answers()
+{
+    QByteArray out;
+    natural_t count = 0;
+    processor_info_array_t array = nullptr;
+    mach_msg_type_number_t elements = 0;
+    const kern_return_t kr =
+        kysys::host_processor_info(kysys::mach_host_self(), PROCESSOR_CPU_LOAD_INFO, &count, &array, &elements);
+    out += "ticks " + QByteArray::number(kr);
+    if (kr == KERN_SUCCESS) {
+        for (mach_msg_type_number_t i = 0; i < elements; ++i)
+            out += ' ' + QByteArray::number(reinterpret_cast<natural_t *>(array)[i]);
+        kysys::vm_deallocate(kysys::mach_task_self(), reinterpret_cast<vm_address_t>(array),
+                             elements * sizeof(natural_t));
+    }
+    int mib[2] = {CTL_HW, HW_NCPU};
+    int n = -1;
+    std::size_t len = sizeof n;
+    const int ncpuRc = kysys::sysctl(mib, 2, &n, &len, nullptr, 0);
+    out += "; ncpu " + QByteArray::number(ncpuRc) + ' ' + QByteArray::number(ncpuRc == 0 ? n : 0);
+    mib[1] = HW_CPU_FREQ;
+    std::uint64_t hz = 0;
+    len = sizeof hz;
+    const int freqRc = kysys::sysctl(mib, 2, &hz, &len, nullptr, 0);
+    out += "; hz " + QByteArray::number(freqRc) + ' ' + QByteArray::number(freqRc == 0 ? hz : 0);
+    double loads[3] = {0, 0, 0};
+    const int loadRc = kysys::getloadavg(loads, 3);
+    out += "; load " + QByteArray::number(loadRc) + ' ' + QByteArray::number(loads[0]);
+    processor_set_load_info info = {0, 0, 0, 0};
+    mach_msg_type_number_t infoCount = PROCESSOR_SET_LOAD_INFO_COUNT;
+    processor_set_name_t set = 0;
+    kysys::processor_set_default(kysys::mach_host_self(), &set);
+    const kern_return_t tasksRc = kysys::processor_set_statistics(
+        set, PROCESSOR_SET_LOAD_INFO, reinterpret_cast<processor_set_info_t>(&info), &infoCount);
+    out += "; tasks " + QByteArray::number(tasksRc) + ' ' + QByteArray::number(info.task_count) + ' '
+         + QByteArray::number(info.thread_count);
+    return out;
+}
+
+// A machine on which every path the layer reads holds a good file.
+void makeFullMachine(KyFixtureMachine &m)
+{
+    m.makeMachine(2);
+    m.setPresent("0-3"); // so that a present list that is not read shows
+    m.write(QStringLiteral("sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq"), "3000000\n");
+    m.write(QStringLiteral("proc/cpuinfo"), "processor\t: 0\ncpu MHz\t\t: 2450.000\n");
+    m.write(QStringLiteral("proc/7/stat"), "7 (seven) S 1 7 7 0 -1 0 0 0 0 0 0 0 0 0 20 0 3 0 1 0 0\n");
+    m.write(QStringLiteral("proc/8/stat"), "8 (eight) S 1 8 8 0 -1 0 0 0 0 0 0 0 0 0 20 0 2 0 1 0 0\n");
+}
+
+enum Kind { Fifo, Socket, Directory, Device };
+
+bool makeSpecial(const QString &path, Kind kind)
+{
+    const QByteArray p = QFile::encodeName(path);
+    QFile::remove(path);
+    switch (kind) {
+    case Fifo:
+        return ::mkfifo(p.constData(), 0600) == 0;
+    case Socket: {
+        const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr = {};
+        addr.sun_family = AF_UNIX;
+        if (s < 0 || std::size_t(p.size()) >= sizeof addr.sun_path)
+            return false;
+        std::memcpy(addr.sun_path, p.constData(), std::size_t(p.size()));
+        const bool ok = ::bind(s, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+        ::close(s);
+        return ok;
+    }
+    case Directory:
+        return QDir().mkpath(path);
+    case Device:
+        // Making a device node takes root; a symlink to one is what the
+        // layer meets anyway, since it follows links.
+        return ::symlink("/dev/zero", p.constData()) == 0;
+    }
+    return false;
+}
+
+void removeAny(const QString &path)
+{
+    const QByteArray p = QFile::encodeName(path);
+    if (::unlink(p.constData()) != 0)
+        ::rmdir(p.constData());
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Kind)
+
+class TestKyKernelFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { ::alarm(60); } // a reading that blocks fails the test instead of hanging it
+    void cleanup()
+    {
+        ::alarm(0);
+        KySetSystemRoots(nullptr, nullptr);
+    }
+
+    void specialFileReadsAsMissing_data();
+    void specialFileReadsAsMissing();
+    void keptFileFollowsItsPath_data();
+    void keptFileFollowsItsPath();
+    void sizeCap();
+    void oversizedStatFailsThenRecovers();
+    void readKernelFile();
+    void rootsSavedAndRestored();
+};
+
+void TestKyKernelFile::specialFileReadsAsMissing_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<Kind>("kind");
+    const char *const paths[] = {"proc/stat",
+                                 "sys/devices/system/cpu/present",
+                                 "proc/cpuinfo",
+                                 "proc/loadavg",
+                                 "sys/devices/system/cpu/cpu0/cpufreq/base_frequency",
+                                 "sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq",
+                                 "proc/7/stat"};
+    const struct {
+        const char *name;
+        Kind kind;
+    } kinds[] = {{"fifo", Fifo}, {"socket", Socket}, {"directory", Directory}, {"device", Device}};
+    for (const char *path : paths)
+        for (const auto &k : kinds)
+            QTest::addRow("%s at %s", k.name, path) << QString::fromLatin1(path) << k.kind;
+}
+
+// A FIFO would block an ordinary open for ever (holding the layer's lock),
+// a device would feed zeros without end. Each must read like no file at
+// all, for every query, so that the usual fallbacks apply.
+void TestKyKernelFile::specialFileReadsAsMissing()
+{
+    QFETCH(QString, path);
+    QFETCH(Kind, kind);
+    // The frequency sources only show one at a time: take the earlier
+    // ones away so that the one under test is consulted.
+    QStringList earlier;
+    if (path.endsWith(QLatin1String("cpuinfo_max_freq")))
+        earlier << QStringLiteral("sys/devices/system/cpu/cpu0/cpufreq/base_frequency");
+    if (path == QLatin1String("proc/cpuinfo"))
+        earlier << QStringLiteral("sys/devices/system/cpu/cpu0/cpufreq/base_frequency")
+                << QStringLiteral("sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq");
+
+    KyFixtureMachine machine;
+    makeFullMachine(machine);
+    for (const QString &e : earlier)
+        machine.remove(e);
+    machine.use();
+    const QByteArray good = answers();
+
+    machine.remove(path);
+    machine.use();
+    const QByteArray missing = answers();
+    QVERIFY2(missing != good, "the row must take away a file that matters");
+
+    QVERIFY(makeSpecial(machine.root() + QLatin1Char('/') + path, kind));
+    machine.use();
+    QCOMPARE(answers(), missing);
+    // Twice: a kept descriptor must not have been taken on it either.
+    QCOMPARE(answers(), missing);
+    removeAny(machine.root() + QLatin1Char('/') + path);
+}
+
+void TestKyKernelFile::keptFileFollowsItsPath_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("symlink");
+    const char *const kept[] = {"proc/stat", "sys/devices/system/cpu/present", "proc/loadavg"};
+    for (const char *path : kept) {
+        QTest::addRow("%s: symlink retargeted", path) << QString::fromLatin1(path) << true;
+        QTest::addRow("%s: another file renamed over it", path) << QString::fromLatin1(path) << false;
+    }
+}
+
+// The layer keeps these three open between readings. When the path comes
+// to name another file, the next reading must read that one, not go on
+// with the old descriptor.
+void TestKyKernelFile::keptFileFollowsItsPath()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, symlink);
+    KyFixtureMachine a, b;
+    makeFullMachine(a);
+    makeFullMachine(b);
+    b.setStat({KyFixtureMachine::Cpu{0, 500, 0, 100, 1000, 0, 0, 0, 0}});
+    b.setPresent("0");
+    b.write(QStringLiteral("proc/loadavg"), "3.00 1.25 2.00 1/100 4242\n");
+
+    // The machine in use reads a's file through a link; then the link
+    // names b's file (or b's file is renamed over the path).
+    KyFixtureMachine m;
+    makeFullMachine(m);
+    const QString target = m.root() + QLatin1Char('/') + path;
+    if (symlink) {
+        QFile::remove(target);
+        QVERIFY(QFile::link(a.root() + QLatin1Char('/') + path, target));
+    }
+    m.use();
+    const QByteArray before = answers();
+    QCOMPARE(answers(), before);
+
+    if (symlink) {
+        QFile::remove(target);
+        QVERIFY(QFile::link(b.root() + QLatin1Char('/') + path, target));
+    } else {
+        const QString tmp = target + QStringLiteral(".new");
+        QVERIFY(QFile::copy(b.root() + QLatin1Char('/') + path, tmp));
+        QVERIFY(::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target).constData()) == 0);
+    }
+    const QByteArray after = answers();
+    QVERIFY2(after != before, after.constData());
+    // What stands there now, exactly as a fresh look at it gives.
+    if (path == QLatin1String("proc/loadavg"))
+        QVERIFY(after.contains("load 3 3"));
+    else if (path.endsWith(QLatin1String("present")))
+        QVERIFY(after.contains("ncpu 0 1"));
+    else
+        QVERIFY(after.contains("ticks 0 500"));
+}
+
+void TestKyKernelFile::sizeCap()
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/f");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(10000, 'x'));
+    f.close();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    QVERIFY(fd >= 0);
+    std::vector<char> buf;
+    // At the cap: read whole. One byte over: refused, and the buffer given
+    // back rather than kept at its largest.
+    QCOMPARE(readWholeAt0(fd, buf, 10000), 10000L);
+    QCOMPARE(readWholeAt0(fd, buf, 9999), -1L);
+    QCOMPARE(errno, EFBIG);
+    QCOMPARE(buf.capacity(), std::size_t(0));
+    // Never more than cap + 1 bytes asked for, whatever the file's size.
+    QCOMPARE(readWholeAt0(fd, buf, 5000), -1L);
+    QVERIFY(buf.capacity() <= 5001);
+    ::close(fd);
+}
+
+// A file that never ends (or a huge one) is a failed reading at once; when
+// the real file is back, readings go on.
+void TestKyKernelFile::oversizedStatFailsThenRecovers()
+{
+    KyFixtureMachine machine;
+    makeFullMachine(machine);
+    machine.use();
+    QVERIFY(answers().startsWith("ticks 0 "));
+    const QByteArray stat = QFile::encodeName(machine.procRoot() + QStringLiteral("/stat"));
+    QVERIFY(::truncate(stat.constData(), off_t(kMaxKernelFileSize) + 1) == 0); // sparse: costs no disk
+    QVERIFY(answers().startsWith("ticks 5;"));
+    makeFullMachine(machine);
+    QVERIFY(answers().startsWith("ticks 0 "));
+}
+
+void TestKyKernelFile::readKernelFile()
+{
+    KyFixtureMachine machine;
+    makeFullMachine(machine);
+    machine.use();
+    std::string text = "old";
+    QVERIFY(kysys::readKernelFile(Root::Proc, "loadavg", text));
+    QCOMPARE(QByteArray::fromStdString(text), QByteArray("0.50 1.25 2.00 1/100 4242\n"));
+    QVERIFY(kysys::readKernelFile(Root::Sys, "devices/system/cpu/present", text));
+    QCOMPARE(QByteArray::fromStdString(text), QByteArray("0-3\n"));
+    machine.write(QStringLiteral("proc/empty"), QByteArray());
+    QVERIFY(kysys::readKernelFile(Root::Proc, "empty", text));
+    QVERIFY(text.empty());
+
+    text = "kept";
+    QVERIFY(!kysys::readKernelFile(Root::Proc, "missing", text));
+    QVERIFY(makeSpecial(machine.procRoot() + QStringLiteral("/fifo"), Fifo));
+    QVERIFY(!kysys::readKernelFile(Root::Proc, "fifo", text));
+    QVERIFY(!kysys::readKernelFile(Root::Proc, "7", text)); // a directory
+    QVERIFY(makeSpecial(machine.procRoot() + QStringLiteral("/zero"), Device));
+    QVERIFY(!kysys::readKernelFile(Root::Proc, "zero", text));
+    QCOMPARE(text, std::string("kept"));
+}
+
+// A host that saves the roots, sets its own and puts the saved ones back
+// must never read freed memory (ASan watches this one).
+void TestKyKernelFile::rootsSavedAndRestored()
+{
+    KySetSystemRoots("/saved/proc", "/saved/sys");
+    const char *savedProc = KyProcRoot();
+    const char *savedSys = KySysRoot();
+    for (int i = 0; i < 3; ++i) {
+        const QByteArray other = "/other" + QByteArray::number(i);
+        KySetSystemRoots((other + "/proc").constData(), (other + "/sys").constData());
+        QCOMPARE(QByteArray(savedProc), QByteArray("/saved/proc"));
+        QCOMPARE(QByteArray(KySysRoot()), other + "/sys");
+    }
+    KySetSystemRoots(savedProc, savedSys);
+    QCOMPARE(QByteArray(KyProcRoot()), QByteArray("/saved/proc"));
+    QCOMPARE(QByteArray(KySysRoot()), QByteArray("/saved/sys"));
+    KySetSystemRoots(nullptr, "");
+    QCOMPARE(QByteArray(KyProcRoot()), QByteArray("/proc"));
+    QCOMPARE(QByteArray(KySysRoot()), QByteArray("/sys"));
+    QCOMPARE(QByteArray(savedSys), QByteArray("/saved/sys"));
+}
+
+QTEST_GUILESS_MAIN(TestKyKernelFile)
+#include "tst_kykernelfile.moc"
