@@ -73,6 +73,8 @@ def main():
     ap.add_argument('--qt5', help='an existing Qt 5 build directory')
     ap.add_argument('-k', '--refreshes', type=int, default=60, help='K (default 60)')
     ap.add_argument('-r', '--repetitions', type=int, default=5, help='default 5')
+    ap.add_argument('--only', action='append', default=[], metavar='TEXT',
+                    help='run only the programs whose name contains TEXT (mpstat always runs)')
     args = ap.parse_args()
     if shutil.which('mpstat') is None:
         sys.exit('mpstat not found (Debian package sysstat)')
@@ -87,6 +89,8 @@ def main():
             build(qt5, 5)
         env = dict(os.environ, QT_QPA_PLATFORM='offscreen', QT_SCALE_FACTOR='1', LC_ALL='C')
         progs = programs(qt6, qt5, scratch)
+        if args.only:
+            progs = progs[:1] + [p for p in progs[1:] if any(t in p[0] for t in args.only)]
         names = [name for name, _ in progs]
         print('%d processors; ms of CPU per refresh = (CPU over %d refreshes - CPU over 1) / %d'
               % (os.cpu_count(), args.refreshes + 1, args.refreshes))

@@ -68,12 +68,15 @@ int kindOf(int x, int w)
 
 // One device-pixel strip (ratio columns wide, the picture's full height)
 // per kind of column and bar top (h + 1 of them: rows 0 to h - 1, or none).
+// Tops that give the same pixels share one strip, so that a column whose
+// top moves but whose pixels do not (the border columns, say) is left
+// alone.
 struct ColumnStore
 {
     Look look;
     int strip = 0; // pixels in one strip
     std::vector<quint32> pixels;
-    std::vector<bool> filled;
+    std::vector<int> same; // per slot: the first slot with its pixels, or -1 if not drawn yet
 
     int slot(int kind, int code) const { return kind * (look.height + 1) + code; }
     quint32 *stripAt(int s) { return pixels.data() + std::size_t(s) * std::size_t(strip); }
@@ -83,7 +86,7 @@ struct CellPicture
 {
     Look look;
     QImage image;
-    std::vector<int> codes; // per column: its bar's top, or height for none
+    std::vector<int> strips; // per column: the strip it shows
 };
 
 bool s_enabled = true;
@@ -92,8 +95,55 @@ std::unordered_map<const QWidget *, CellPicture> s_pictures;
 // most recently used first.
 std::vector<ColumnStore> s_stores;
 const std::size_t kMaxStores = 4;
+// What a paint wants each column to show; kept to spare an allocation.
+std::vector<int> s_wanted;
 
-void takeStrip(const QImage &image, int x, int ratio, quint32 *strip);
+void copyStrip(QImage &image, int x, int ratio, const quint32 *strip)
+{
+    uchar *bits = image.bits() + std::size_t(x * ratio) * sizeof(quint32);
+    const qsizetype stride = image.bytesPerLine();
+    const int rows = image.height();
+    if (ratio == 1) {
+        for (int row = 0; row < rows; ++row)
+            reinterpret_cast<quint32 *>(bits + row * stride)[0] = strip[row];
+        return;
+    }
+    const std::size_t bytes = std::size_t(ratio) * sizeof(quint32);
+    for (int row = 0; row < rows; ++row)
+        std::memcpy(bits + row * stride, strip + std::size_t(row) * std::size_t(ratio), bytes);
+}
+
+void takeStrip(const QImage &image, int x, int ratio, quint32 *strip)
+{
+    const uchar *bits = image.constBits() + std::size_t(x * ratio) * sizeof(quint32);
+    const qsizetype stride = image.bytesPerLine();
+    const std::size_t bytes = std::size_t(ratio) * sizeof(quint32);
+    for (int row = 0; row < image.height(); ++row)
+        std::memcpy(strip + std::size_t(row) * std::size_t(ratio), bits + row * stride, bytes);
+}
+
+// Takes every column of a direct drawing that the store lacks, and notes
+// which of them have the pixels of one taken before.
+void harvest(ColumnStore &store, const QImage &image, const std::vector<int> &codes)
+{
+    const Look &look = store.look;
+    const std::size_t bytes = std::size_t(store.strip) * sizeof(quint32);
+    for (int x = 0; x < look.width; ++x) {
+        const int kind = kindOf(x, look.width);
+        const int s = store.slot(kind, codes[std::size_t(x)]);
+        if (store.same[std::size_t(s)] >= 0)
+            continue;
+        takeStrip(image, x, look.ratio, store.stripAt(s));
+        store.same[std::size_t(s)] = s;
+        for (int other = store.slot(kind, 0); other < store.slot(kind + 1, 0); ++other) {
+            if (other != s && store.same[std::size_t(other)] == other
+                && std::memcmp(store.stripAt(other), store.stripAt(s), bytes) == 0) {
+                store.same[std::size_t(s)] = other;
+                break;
+            }
+        }
+    }
+}
 
 // Draws, for every bar top, a picture whose columns all show that top, and
 // keeps its columns: from then on every column of this look is at hand.
@@ -102,28 +152,24 @@ void fill(ColumnStore &store, const DirectDrawing &direct)
     const Look &look = store.look;
     QImage image(look.width * look.ratio, look.height * look.ratio, QImage::Format_RGB32);
     image.setDevicePixelRatio(look.ratio);
+    std::vector<int> codes(std::size_t(look.width));
+    QList<float> history;
     for (int code = 0; code <= look.height; ++code) {
         // A fraction whose bar top lies half a row below row `code`, far
         // from any rounding; 0 shows no bar at all.
         const float v = code == look.height ? 0.0f
                                             : (float(look.height - code) - 0.5f) / float(look.height);
         if (barTop(v, look.height) != (code == look.height ? -1 : code))
-            continue; // left unfilled: a cell needing it is drawn afresh
-        QList<float> history;
-        history.reserve(look.width + 1);
+            continue; // left undrawn: a cell needing it is drawn afresh
+        history.clear();
         for (int i = 0; i <= look.width; ++i)
             history.append(v);
         {
             QPainter painter(&image);
             direct(painter, history);
         }
-        for (int x = 0; x < look.width; ++x) {
-            const int s = store.slot(kindOf(x, look.width), code);
-            if (!store.filled[std::size_t(s)]) {
-                takeStrip(image, x, look.ratio, store.stripAt(s));
-                store.filled[std::size_t(s)] = true;
-            }
-        }
+        std::fill(codes.begin(), codes.end(), code);
+        harvest(store, image, codes);
     }
 }
 
@@ -144,7 +190,7 @@ ColumnStore &storeFor(const Look &look, const DirectDrawing &direct)
     store.strip = look.ratio * look.height * look.ratio;
     const std::size_t slotCount = std::size_t(kKinds) * std::size_t(look.height + 1);
     store.pixels.assign(slotCount * std::size_t(store.strip), 0u);
-    store.filled.assign(slotCount, false);
+    store.same.assign(slotCount, -1);
     fill(store, direct);
     s_stores.insert(s_stores.begin(), std::move(store));
     return s_stores.front();
@@ -165,35 +211,15 @@ int wholeRatio(const QPainter &painter)
     return int(r);
 }
 
-void copyStrip(QImage &image, int x, int ratio, const quint32 *strip)
-{
-    uchar *bits = image.bits();
-    const qsizetype stride = image.bytesPerLine();
-    const std::size_t bytes = std::size_t(ratio) * sizeof(quint32);
-    for (int row = 0; row < image.height(); ++row)
-        std::memcpy(bits + row * stride + std::size_t(x * ratio) * sizeof(quint32),
-                    strip + std::size_t(row) * std::size_t(ratio), bytes);
-}
-
-void takeStrip(const QImage &image, int x, int ratio, quint32 *strip)
-{
-    const uchar *bits = image.constBits();
-    const qsizetype stride = image.bytesPerLine();
-    const std::size_t bytes = std::size_t(ratio) * sizeof(quint32);
-    for (int row = 0; row < image.height(); ++row)
-        std::memcpy(strip + std::size_t(row) * std::size_t(ratio),
-                    bits + row * stride + std::size_t(x * ratio) * sizeof(quint32), bytes);
-}
-
 // Moves the middle columns of the picture k columns to the left, as k new
 // samples push them; the columns that come free keep stale pixels and
-// stale codes, which the caller then compares and replaces.
+// their stale strips, which the caller then compares and replaces.
 void scroll(CellPicture &picture, int k)
 {
     const int w = picture.look.width;
     const int ratio = picture.look.ratio;
-    const int first = 2;         // leftmost middle column
-    const int last = w - 3;      // rightmost middle column
+    const int first = 2;    // leftmost middle column
+    const int last = w - 3; // rightmost middle column
     const int moved = last - first + 1 - k;
     if (moved <= 0)
         return;
@@ -206,18 +232,18 @@ void scroll(CellPicture &picture, int k)
                      line + std::size_t((first + k) * ratio) * sizeof(quint32), bytes);
     }
     for (int x = first; x < first + moved; ++x)
-        picture.codes[std::size_t(x)] = picture.codes[std::size_t(x + k)];
+        picture.strips[std::size_t(x)] = picture.strips[std::size_t(x + k)];
 }
 
-// How many middle columns would differ after scrolling by k.
-int changedAfter(const CellPicture &picture, const std::vector<int> &codes, int k)
+// How many middle columns would still differ after scrolling by k.
+int changedAfter(const CellPicture &picture, const std::vector<int> &wanted, int k)
 {
     const int w = picture.look.width;
     int changed = 0;
     for (int x = 2; x <= w - 3; ++x) {
         const int from = x + k;
-        const int old = from <= w - 3 ? picture.codes[std::size_t(from)] : -1;
-        changed += old != codes[std::size_t(x)];
+        const int old = from <= w - 3 ? picture.strips[std::size_t(from)] : -1;
+        changed += old != wanted[std::size_t(x)];
     }
     return changed;
 }
@@ -234,14 +260,11 @@ void drawAfresh(CellPicture &picture, ColumnStore &store, const QList<float> &hi
         QPainter painter(&picture.image);
         direct(painter, history);
     }
-    for (int x = 0; x < look.width; ++x) {
-        const int s = store.slot(kindOf(x, look.width), codes[std::size_t(x)]);
-        if (!store.filled[std::size_t(s)]) {
-            takeStrip(picture.image, x, look.ratio, store.stripAt(s));
-            store.filled[std::size_t(s)] = true;
-        }
-    }
-    picture.codes = codes;
+    harvest(store, picture.image, codes);
+    picture.strips.resize(std::size_t(look.width));
+    for (int x = 0; x < look.width; ++x)
+        picture.strips[std::size_t(x)] =
+            store.same[std::size_t(store.slot(kindOf(x, look.width), codes[std::size_t(x)]))];
 }
 
 } // namespace
@@ -261,11 +284,12 @@ bool paintCachedCell(QPainter &painter, const QWidget *cell, const QList<float> 
         || look.height > 4096)
         return false;
 
-    // The sample each column shows: newest at x = w, one column further
-    // left for each older one.
+    // The bar top each column shows: sample j (0 the newest) is column
+    // w - j, so the newest is just right of the cell.
     const int w = look.width;
     const int n = int(history.size());
-    std::vector<int> codes(std::size_t(w), look.height);
+    std::vector<int> &codes = s_wanted;
+    codes.assign(std::size_t(w), look.height);
     for (int x = 0; x < w; ++x) {
         const int j = w - x;
         if (j < n) {
@@ -278,9 +302,17 @@ bool paintCachedCell(QPainter &painter, const QWidget *cell, const QList<float> 
     CellPicture &picture = s_pictures[cell];
     bool afresh = picture.look != look || picture.image.isNull();
     if (!afresh) {
+        // From here on `codes` holds strips rather than bar tops.
+        for (int x = 0; x < w && !afresh; ++x) {
+            const int strip = store.same[std::size_t(store.slot(kindOf(x, w), codes[std::size_t(x)]))];
+            afresh = strip < 0; // a column not drawn yet: the direct drawing makes it
+            codes[std::size_t(x)] = strip;
+        }
+    }
+    if (!afresh) {
         int bestK = 0;
         int best = changedAfter(picture, codes, 0);
-        for (int k = 1; k <= 4 && best > 0; ++k) {
+        for (int k = 1; k <= 4 && best > 1; ++k) {
             const int changed = changedAfter(picture, codes, k);
             if (changed < best) {
                 best = changed;
@@ -289,20 +321,24 @@ bool paintCachedCell(QPainter &painter, const QWidget *cell, const QList<float> 
         }
         if (bestK > 0)
             scroll(picture, bestK);
-        for (int x = 0; x < w && !afresh; ++x) {
-            const int code = codes[std::size_t(x)];
-            if (picture.codes[std::size_t(x)] == code)
-                continue;
-            const int s = store.slot(kindOf(x, w), code);
-            if (!store.filled[std::size_t(s)]) {
-                afresh = true; // a column not seen yet: the direct drawing makes it
-                break;
+        for (int x = 0; x < w; ++x) {
+            const int strip = codes[std::size_t(x)];
+            if (picture.strips[std::size_t(x)] != strip) {
+                copyStrip(picture.image, x, look.ratio, store.stripAt(strip));
+                picture.strips[std::size_t(x)] = strip;
             }
-            copyStrip(picture.image, x, look.ratio, store.stripAt(s));
-            picture.codes[std::size_t(x)] = code;
         }
-    }
-    if (afresh) {
+    } else {
+        // The bar tops again, for the direct drawing's columns.
+        for (int x = 0; x < w; ++x) {
+            const int j = w - x;
+            int code = look.height;
+            if (j < n) {
+                const int top = barTop(history.at(n - 1 - j), look.height);
+                code = top < 0 ? look.height : top;
+            }
+            codes[std::size_t(x)] = code;
+        }
         picture.look = look;
         drawAfresh(picture, store, history, codes, direct);
     }
@@ -326,7 +362,7 @@ std::size_t cellPictureBytes(const QWidget *cell)
     if (it == s_pictures.end())
         return 0;
     return sizeof(CellPicture) + sizeof(void *) * 2 + std::size_t(it->second.image.sizeInBytes())
-           + it->second.codes.capacity() * sizeof(int);
+           + it->second.strips.capacity() * sizeof(int);
 }
 
 std::size_t columnStoreBytes()
@@ -334,7 +370,7 @@ std::size_t columnStoreBytes()
     std::size_t bytes = 0;
     for (const ColumnStore &store : s_stores)
         bytes += sizeof(ColumnStore) + store.pixels.capacity() * sizeof(quint32)
-                 + store.filled.capacity() / 8;
+                 + store.same.capacity() * sizeof(int);
     return bytes;
 }
 
