@@ -10,11 +10,15 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace kysys {
 
 namespace {
+
+constexpr long kProcSuperMagic = 0x9fa0;
+constexpr long kSysfsMagic = 0x62656572;
 
 const char kDefaultProcRoot[] = "/proc";
 const char kDefaultSysRoot[] = "/sys";
@@ -177,6 +181,12 @@ bool KeptFile::ensureOpen()
     }
     if (m_fd >= 0 && (!S_ISREG(now.st_mode) || now.st_dev != m_dev || now.st_ino != m_ino))
         close();
+    // A file deleted and made anew may get the old inode number back; the
+    // one held is then unlinked. Kernel file systems never do that, so only
+    // other trees pay for the check.
+    struct stat held;
+    if (m_fd >= 0 && !m_onKernelFs && (::fstat(m_fd, &held) != 0 || held.st_nlink == 0))
+        close();
     if (m_fd < 0) {
         struct stat st;
         m_fd = openKernelFileAt(AT_FDCWD, m_path.c_str(), &st);
@@ -184,6 +194,10 @@ bool KeptFile::ensureOpen()
             return false;
         m_dev = st.st_dev;
         m_ino = st.st_ino;
+        struct statfs fs;
+        m_onKernelFs = ::fstatfs(m_fd, &fs) == 0
+                    && (static_cast<long>(fs.f_type) == kProcSuperMagic
+                        || static_cast<long>(fs.f_type) == kSysfsMagic);
     }
     return true;
 }

@@ -92,6 +92,7 @@ private:
     int m_fd = -1;
     dev_t m_dev = 0;
     ino_t m_ino = 0;
+    bool m_onKernelFs = false; // procfs or sysfs, which never unlink a file
 };
 
 } // namespace kysys

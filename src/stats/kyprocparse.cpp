@@ -1,10 +1,13 @@
-// Hand-written parsers for the kernel's text files. No sscanf, strtoul or
-// strtod: nothing here depends on the locale, every read is bounded by len,
-// and a number too large for 64 bits is malformed rather than clamped.
+// Parsers for the kernel's text files. Numbers go through std::from_chars:
+// it ignores the locale, reads no further than it is told, and reports a
+// number too large for its type instead of clamping it. Which texts count
+// as numbers (plain digits, no sign or blanks) is checked here, before it.
 #include "kyprocparse.h"
 
+#include <charconv>
 #include <cstring>
 #include <limits>
+#include <system_error>
 
 namespace kyproc {
 
@@ -14,53 +17,15 @@ inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
 inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
 inline bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
-// Reads one unsigned decimal number at p (at least one digit). False on no
-// digit or on overflow of uint64. Where eight bytes are at hand, the digits
-// among them are found and converted at once (SWAR, little-endian only);
-// the rest goes digit by digit, and only a 20th significant digit needs an
-// overflow check (a 21st never fits).
-inline __attribute__((always_inline)) bool readU64(const char *&p, const char *end, std::uint64_t *value)
+// One unsigned decimal number at p (at least one digit; from_chars takes no
+// sign for unsigned types). False on no digit or on overflow of uint64.
+inline bool readU64(const char *&p, const char *end, std::uint64_t *value)
 {
-    const char *q = p;
-    if (q >= end || !isDigit(*q))
-        return false;
     std::uint64_t v = 0;
-    unsigned digits = 0;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    if (end - q >= 8) {
-        std::uint64_t chunk;
-        std::memcpy(&chunk, q, 8);
-        // A byte is a digit when (byte ^ '0') < 10; the high bit of each
-        // byte of m marks a non-digit (no carry crosses bytes).
-        const std::uint64_t t = chunk ^ 0x3030303030303030ull;
-        const std::uint64_t m = (((t & 0x7f7f7f7f7f7f7f7full) + 0x7676767676767676ull) | t) & 0x8080808080808080ull;
-        if (m) {
-            // Fewer than eight digits (at least one: checked above).
-            const unsigned k = static_cast<unsigned>(__builtin_ctzll(m)) >> 3;
-            std::uint64_t d = chunk << (8 * (8 - k)); // the digits to the high bytes, zeros before
-            d = ((d & 0x0f0f0f0f0f0f0f0full) * 2561) >> 8;
-            d = ((d & 0x00ff00ff00ff00ffull) * 6553601) >> 16;
-            d = ((d & 0x0000ffff0000ffffull) * 42949672960001ull) >> 32;
-            p = q + k;
-            *value = d;
-            return true;
-        }
-    }
-#endif
-    for (; q < end && isDigit(*q); ++q) {
-        const unsigned d = static_cast<unsigned>(*q - '0');
-        if (digits >= 19) {
-            // The 20th significant digit: v has 19 here; a 21st never fits.
-            const std::uint64_t maxDiv10 = std::numeric_limits<std::uint64_t>::max() / 10;
-            const unsigned maxLast = static_cast<unsigned>(std::numeric_limits<std::uint64_t>::max() % 10);
-            if (digits > 19 || v > maxDiv10 || (v == maxDiv10 && d > maxLast))
-                return false;
-        }
-        v = v * 10 + d;
-        if (v != 0)
-            ++digits; // leading zeros do not count
-    }
-    p = q;
+    const std::from_chars_result r = std::from_chars(p, end, v);
+    if (r.ec != std::errc())
+        return false;
+    p = r.ptr;
     *value = v;
     return true;
 }
@@ -80,72 +45,31 @@ inline const char *lineEnd(const char *p, const char *end)
     return nl ? static_cast<const char *>(nl) : end;
 }
 
-// A decimal "123" or "123.456" at p. The digits are kept as an integer
-// mantissa and a count of fraction digits, so that the value can be formed
-// by one correctly rounded division when it is small enough: the same
-// double strtod gives, whatever the locale. Longer texts (never printed by
-// the kernel) get a value within a few units in the last place.
-struct Decimal {
-    std::uint64_t intPart;
-    std::uint64_t mantissa; // every digit, while exact
-    unsigned fracDigits;    // fraction digits folded into mantissa
-    bool exact;
-    std::uint64_t fracSignificant; // up to 18 significant fraction digits
-    unsigned fracScale;            // fraction digits up to the last kept one
-};
-
-bool readDecimal(const char *&p, const char *end, Decimal *d)
+// A decimal "123" or "123.456" at p: digits whose value fits 64 bits, and
+// after a "." at least one more digit. from_chars would also take a sign, an exponent, "inf" or ".5",
+// which no kernel prints, so the extent is found first and only that is
+// converted (rounded as strtod rounds under the C locale).
+bool readDecimal(const char *&p, const char *end, double *value)
 {
-    if (!readU64(p, end, &d->intPart))
+    // The whole part must fit 64 bits, as every other number here.
+    const char *q = p;
+    std::uint64_t whole = 0;
+    if (!readU64(q, end, &whole))
         return false;
-    d->mantissa = d->intPart;
-    d->fracDigits = 0;
-    d->exact = d->intPart < (std::uint64_t(1) << 53);
-    d->fracSignificant = 0;
-    d->fracScale = 0;
-    if (p < end && *p == '.') {
-        ++p;
-        if (p >= end || !isDigit(*p))
+    if (q < end && *q == '.') {
+        ++q;
+        if (q >= end || !isDigit(*q))
             return false;
-        const std::uint64_t limit = (std::uint64_t(1) << 53) - 1;
-        unsigned position = 0;
-        unsigned kept = 0;
-        while (p < end && isDigit(*p)) {
-            const unsigned digit = static_cast<unsigned>(*p - '0');
-            ++position;
-            if (d->exact) {
-                if (d->mantissa <= (limit - digit) / 10 && d->fracDigits < 22) {
-                    d->mantissa = d->mantissa * 10 + digit;
-                    ++d->fracDigits;
-                } else {
-                    d->exact = false;
-                }
-            }
-            if (kept < 18 && (kept > 0 || digit != 0) && position < 4000) {
-                d->fracSignificant = d->fracSignificant * 10 + digit;
-                d->fracScale = position;
-                ++kept;
-            } else if (kept == 0 && position < 4000) {
-                d->fracScale = position;
-            }
-            ++p;
-        }
+        while (q < end && isDigit(*q))
+            ++q;
     }
+    double v = 0;
+    const std::from_chars_result r = std::from_chars(p, q, v, std::chars_format::fixed);
+    if (r.ec != std::errc() || r.ptr != q)
+        return false;
+    p = q;
+    *value = v;
     return true;
-}
-
-double decimalToDouble(const Decimal &d)
-{
-    static const double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    if (d.exact)
-        return static_cast<double>(d.mantissa) / kPow10[d.fracDigits];
-    long double scale = 1.0L;
-    for (unsigned i = 0; i < d.fracScale; ++i)
-        scale *= 10.0L;
-    return static_cast<double>(static_cast<long double>(d.intPart)
-                               + static_cast<long double>(d.fracSignificant) / scale);
 }
 
 } // namespace
@@ -342,10 +266,8 @@ bool parseLoadAvg(const char *data, std::size_t len, double loads[3])
             while (p < end && isBlank(*p))
                 ++p;
         }
-        Decimal d;
-        if (!readDecimal(p, end, &d))
+        if (!readDecimal(p, end, &values[i]))
             return false;
-        values[i] = decimalToDouble(d);
     }
     if (p < end && !isSpace(*p))
         return false;

@@ -4,9 +4,9 @@
 // malformed input as false without touching the outputs' meaning.
 // Internal: not installed, not exported.
 //
-// Common rules (kyprocparse.cpp): hand-written, no sscanf/strto*, so
-// nothing depends on the locale; numbers are plain decimal digits (no
-// sign, no blanks inside), leading zeros allowed, and one beyond uint64 is
+// Common rules (kyprocparse.cpp): numbers go through std::from_chars, so
+// nothing depends on the locale; they are plain decimal digits (no sign,
+// no blanks inside), leading zeros allowed, and one beyond uint64 is
 // malformed, never clamped; a missing newline at the end is fine; a NUL or
 // "\r" is an ordinary non-digit byte. On false, outputs keep what they held
 // (parseProcStat leaves out empty). parseProcStat may throw std::bad_alloc
@@ -65,8 +65,8 @@ bool parseUnsigned(const char *data, std::size_t len, std::uint64_t *value);
 bool parseCpuInfoMHz(const char *data, std::size_t len, std::uint64_t *hz);
 
 // The three load averages at the start of /proc/loadavg, each digits with
-// an optional "." and decimals, blank-separated; for up to 15 significant
-// digits the double is the one strtod gives under the C locale.
+// an optional "." and decimals, blank-separated; each double is the one
+// strtod gives under the C locale.
 bool parseLoadAvg(const char *data, std::size_t len, double loads[3]);
 
 // The thread count (field 20, num_threads) of a /proc/<pid>/stat line. The

@@ -123,6 +123,8 @@ void TestKyProcParse::parseProcStat_data()
     QTest::newRow("carriage return") << QByteArray("cpu0 1 2 3 4\r\n") << false << QList<U64List>{};
     QTest::newRow("NUL inside a line") << QByteArray("cpu0 1 2 3 4\0 5\n", 17) << false << QList<U64List>{};
     QTest::newRow("decimal point") << QByteArray("cpu0 1 2 3 4.5\n") << false << QList<U64List>{};
+    QTest::newRow("cpu number glued to a colon") << QByteArray(agg + "cpu0: 1 2 3 4\n") << false << QList<U64List>{};
+    QTest::newRow("field glued to a colon") << QByteArray("cpu0 1 2 3 4:\n") << false << QList<U64List>{};
     QTest::newRow("one good, one truncated") << QByteArray("cpu0 1 2 3 4\ncpu1 1 2") << false
                                              << QList<U64List>{};
 }
@@ -234,6 +236,8 @@ void TestKyProcParse::parseCpuList_data()
     QTest::newRow("blank inside") << QByteArray("0 -3\n") << false << 0u << 0u;
     QTest::newRow("number beyond unsigned") << QByteArray("4294967296\n") << false << 0u << 0u;
     QTest::newRow("count beyond unsigned") << QByteArray("0-4294967295\n") << false << 0u << 0u;
+    QTest::newRow("number glued to a colon") << QByteArray("12:\n") << false << 0u << 0u;
+    QTest::newRow("range glued to a colon") << QByteArray("0-3:\n") << false << 0u << 0u;
 }
 
 void TestKyProcParse::parseCpuList()
@@ -278,6 +282,7 @@ void TestKyProcParse::parseUnsigned_data()
     QTest::newRow("plus") << QByteArray("+1\n") << false << Q_UINT64_C(0);
     QTest::newRow("beyond uint64") << QByteArray("18446744073709551616\n") << false << Q_UINT64_C(0);
     QTest::newRow("hex") << QByteArray("0x10\n") << false << Q_UINT64_C(0);
+    QTest::newRow("glued to a colon") << QByteArray("12:\n") << false << Q_UINT64_C(0);
 }
 
 void TestKyProcParse::parseUnsigned()
@@ -304,6 +309,7 @@ void TestKyProcParse::parseCpuInfoMHz_data()
     QTest::newRow("no fraction") << QByteArray("cpu MHz : 5200\n") << true << Q_UINT64_C(5200000000);
     QTest::newRow("more than six decimals") << QByteArray("cpu MHz : 1.1234567\n") << true << Q_UINT64_C(1123456);
     QTest::newRow("no newline") << QByteArray("cpu MHz\t: 2400.5") << true << Q_UINT64_C(2400500000);
+    QTest::newRow("colon right after the key") << QByteArray("cpu MHz: 2400\n") << true << Q_UINT64_C(2400000000);
     QTest::newRow("first one wins") << QByteArray("cpu MHz : 800.000\ncpu MHz : 3000.000\n") << true
                                     << Q_UINT64_C(800000000);
     QTest::newRow("s390 keys are others")
@@ -325,6 +331,8 @@ void TestKyProcParse::parseCpuInfoMHz_data()
     QTest::newRow("dot without digits") << QByteArray("cpu MHz : 2400.\n") << false << Q_UINT64_C(0);
     QTest::newRow("overflow") << QByteArray("cpu MHz : 18446744073710\n") << false << Q_UINT64_C(0);
     QTest::newRow("cut before the value") << QByteArray("cpu MHz") << false << Q_UINT64_C(0);
+    QTest::newRow("value glued to a colon") << QByteArray("cpu MHz : 2400:\n") << false << Q_UINT64_C(0);
+    QTest::newRow("fraction glued to a colon") << QByteArray("cpu MHz : 2400.5:\n") << false << Q_UINT64_C(0);
 }
 
 void TestKyProcParse::parseCpuInfoMHz()
@@ -369,6 +377,8 @@ void TestKyProcParse::parseLoadAvg_data()
     QTest::newRow("exponent") << QByteArray("1e2 1.25 2.00\n") << false << 0.0 << 0.0 << 0.0 << true;
     QTest::newRow("integer part beyond uint64")
         << QByteArray("18446744073709551616.0 1 1\n") << false << 0.0 << 0.0 << 0.0 << true;
+    QTest::newRow("first glued to a colon") << QByteArray("0.50: 1.25 2.00\n") << false << 0.0 << 0.0 << 0.0 << true;
+    QTest::newRow("third glued to a colon") << QByteArray("0.50 1.25 2:\n") << false << 0.0 << 0.0 << 0.0 << true;
 }
 
 void TestKyProcParse::parseLoadAvg()
@@ -471,6 +481,9 @@ void TestKyProcParse::parsePidStatThreads_data()
     QTest::newRow("threads not a number") << line("x", "many") << false << Q_UINT64_C(0);
     QTest::newRow("threads negative") << line("x", "-1") << false << Q_UINT64_C(0);
     QTest::newRow("threads beyond uint64") << line("x", "18446744073709551616") << false << Q_UINT64_C(0);
+    QTest::newRow("pid glued to a colon") << QByteArray("12: (x) S 1 9 9 0 -1 1 0 0 0 0 0 0 0 0 20 0 8\n") << false
+                                          << Q_UINT64_C(0);
+    QTest::newRow("threads glued to a colon") << line("x", "8:") << false << Q_UINT64_C(0);
     QTest::newRow("double blank") << QByteArray("9 (x) S  1 9 9 0 -1 1 0 0 0 0 0 0 0 0 20 0 8\n") << false
                                   << Q_UINT64_C(0);
 }

@@ -161,6 +161,7 @@ private slots:
     void missingAndEmptyStat();
     void statReplacedAndRemoved();
     void statGrowsBeyondBuffer();
+    void linesBeyondPresentIgnored_data();
     void linesBeyondPresentIgnored();
     void argumentErrors();
     void arrayRelease();
@@ -619,13 +620,21 @@ void TestKySysQuery::statGrowsBeyondBuffer()
     QCOMPARE(cpuTicks(r, 1023), (Ticks{0, 0, 0, 0}));
 }
 
+void TestKySysQuery::linesBeyondPresentIgnored_data()
+{
+    QTest::addColumn<int>("beyond");
+    QTest::newRow("just past the list") << 1;
+    QTest::newRow("further out") << 3;
+}
+
 void TestKySysQuery::linesBeyondPresentIgnored()
 {
-    // present says one CPU; a line for cpu3 (a moment of disagreement) is
-    // not shown and does not change the count.
+    // present says one CPU; a line for a processor past it (a moment of
+    // disagreement) is not shown and does not change the count.
+    QFETCH(int, beyond);
     KyFixtureMachine machine;
     machine.setPresent("0");
-    machine.setStat({KyFixtureMachine::Cpu{0, 1, 0, 2, 3, 0, 0, 0, 0}, KyFixtureMachine::Cpu{3, 9, 9, 9, 9, 0, 0, 0, 0}});
+    machine.setStat({KyFixtureMachine::Cpu{0, 1, 0, 2, 3, 0, 0, 0, 0}, KyFixtureMachine::Cpu{beyond, 9, 9, 9, 9, 0, 0, 0, 0}});
     machine.use();
     const Reading r = readTicks();
     QCOMPARE(r.status, KERN_SUCCESS);
@@ -634,15 +643,15 @@ void TestKySysQuery::linesBeyondPresentIgnored()
     QCOMPARE(ncpu(), 1);
 
     // Only lines beyond the present count: nothing to show, a failure.
-    machine.setStat({KyFixtureMachine::Cpu{3, 9, 9, 9, 9, 0, 0, 0, 0}});
+    machine.setStat({KyFixtureMachine::Cpu{beyond, 9, 9, 9, 9, 0, 0, 0, 0}});
     QCOMPARE(readTicks().status, KERN_FAILURE);
 
     // A present list beyond any kernel's limit is malformed: fallback to
-    // the highest processor listed since the roots were set (cpu3) + 1.
+    // the highest processor listed since the roots were set + 1.
     machine.setPresent("0-70000");
     machine.setStat({KyFixtureMachine::Cpu{0, 1, 0, 2, 3, 0, 0, 0, 0}});
-    QCOMPARE(ncpu(), 4);
-    QCOMPARE(int(readTicks().count), 4);
+    QCOMPARE(ncpu(), beyond + 1);
+    QCOMPARE(int(readTicks().count), beyond + 1);
     KySetSystemRoots(nullptr, nullptr);
     machine.use();
     QCOMPARE(ncpu(), 1);
