@@ -155,6 +155,7 @@ private Q_SLOTS:
     void refreshRepaintsEveryCell_data();
     void refreshRepaintsEveryCell();
     void offlineProcessorGoesGrey();
+    void smtOff();
     void noSignalAfterDestruction();
     void metaObject();
     void stringBasedConnections();
@@ -738,6 +739,35 @@ void TestKyCpuInfoWnd::offlineProcessorGoesGrey()
     const KyCpuInfoWidget *first = cells.at(0);
     delete panel;
     QVERIFY(!kymeter::cellReading(first));
+}
+
+// SMT switched off on a 4-thread machine: threads 1 and 3 are present but
+// never listed. Both online threads fully busy is 100 %, as every other
+// tool says, and the two offline cells are grey from the first refresh.
+void TestKyCpuInfoWnd::smtOff()
+{
+    typedef KyFixtureMachine::Cpu Cpu;
+    KyFixtureMachine machine;
+    QList<Cpu> online = {Cpu{0, 100, 0, 100, 1000, 0, 0, 0, 0}, Cpu{2, 100, 0, 100, 1000, 0, 0, 0, 0}};
+    machine.makeMachine(4);
+    machine.setStat(online);
+    machine.setPresent("0-3");
+    machine.use();
+    CKyCpuInfoEx::m_nCpuNumber = 0;
+    KyCpuInfoWnd panel;
+    const QList<KyCpuInfoWidget *> cells = panel.findChildren<KyCpuInfoWidget *>();
+    QCOMPARE(cells.size(), 4);
+    QSignalSpy spy(&panel, &KyCpuInfoWnd::totleCpuUsage);
+
+    for (Cpu &cpu : online)
+        cpu.user += 100;
+    machine.setStat(online);
+    panel.showCpuUsage();
+    QCOMPARE(lastText(spy), QStringLiteral("CPU:100.00%"));
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(cells.at(i)->isActive(), i % 2 == 0);
+        QCOMPARE(kymeter::cellReading(cells.at(i))->online, i % 2 == 0);
+    }
 }
 
 void TestKyCpuInfoWnd::noSignalAfterDestruction()
