@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,7 @@ QByteArray answers()
     std::uint64_t hz = 0;
     len = sizeof hz;
     const int freqRc = kysys::sysctl(mib, 2, &hz, &len, nullptr, 0);
-    out += "; hz " + QByteArray::number(freqRc) + ' ' + QByteArray::number(freqRc == 0 ? hz : 0);
+    out += "; hz " + QByteArray::number(freqRc) + ' ' + QByteArray::number(qulonglong(freqRc == 0 ? hz : 0));
     double loads[3] = {0, 0, 0};
     const int loadRc = kysys::getloadavg(loads, 3);
     out += "; load " + QByteArray::number(loadRc) + ' ' + QByteArray::number(loads[0]);
