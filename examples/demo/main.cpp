@@ -125,6 +125,10 @@ int main(int argc, char *argv[])
     big.setBold(true);
     big.setPointSizeF(big.pointSizeF() * 1.3);
     total->setFont(big);
+    // Every total ("CPU:100.00%" at the widest) fits in the room the first
+    // text takes. A label of fixed size does not make the window lay itself
+    // out again each time its text changes, once a second.
+    total->setFixedSize(total->sizeHint());
     layout->addWidget(total);
 
     // A sampler of our own for the texts, as a host would have.

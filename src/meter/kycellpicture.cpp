@@ -284,63 +284,69 @@ bool paintCachedCell(QPainter &painter, const QWidget *cell, const QList<float> 
         || look.height > 4096)
         return false;
 
-    // The bar top each column shows: sample j (0 the newest) is column
-    // w - j, so the newest is just right of the cell.
-    const int w = look.width;
-    const int n = int(history.size());
-    std::vector<int> &codes = s_wanted;
-    codes.assign(std::size_t(w), look.height);
-    for (int x = 0; x < w; ++x) {
-        const int j = w - x;
-        if (j < n) {
-            const int top = barTop(history.at(n - 1 - j), look.height);
-            codes[std::size_t(x)] = top < 0 ? look.height : top;
-        }
-    }
-
     ColumnStore &store = storeFor(look, direct);
     CellPicture &picture = s_pictures[cell];
+
+    // The strip each column wants: sample j (0 the newest) is column w - j,
+    // so the newest is just right of the cell; columns left of the oldest
+    // sample show no bar.
+    const int w = look.width;
+    const int h = look.height;
+    const int n = int(history.size());
+    const float *samples = history.constData();
+    std::vector<int> &wanted = s_wanted;
+    wanted.resize(std::size_t(w));
     bool afresh = picture.look != look || picture.image.isNull();
-    if (!afresh) {
-        // From here on `codes` holds strips rather than bar tops.
-        for (int x = 0; x < w && !afresh; ++x) {
-            const int strip = store.same[std::size_t(store.slot(kindOf(x, w), codes[std::size_t(x)]))];
-            afresh = strip < 0; // a column not drawn yet: the direct drawing makes it
-            codes[std::size_t(x)] = strip;
+    for (int x = 0; x < w; ++x) {
+        const int j = w - x;
+        int code = h;
+        if (j < n) {
+            const int top = barTop(samples[n - 1 - j], h);
+            code = top < 0 ? h : top;
         }
+        const int strip = store.same[std::size_t(store.slot(kindOf(x, w), code))];
+        // A column not drawn yet: the direct drawing makes it.
+        afresh = afresh || strip < 0;
+        wanted[std::size_t(x)] = strip;
     }
+
     if (!afresh) {
-        int bestK = 0;
-        int best = changedAfter(picture, codes, 0);
-        for (int k = 1; k <= 4 && best > 1; ++k) {
-            const int changed = changedAfter(picture, codes, k);
-            if (changed < best) {
-                best = changed;
-                bestK = k;
+        // Mostly one new sample since the last paint: try that first.
+        int bestK = 1;
+        int best = changedAfter(picture, wanted, 1);
+        if (best > 1) {
+            for (int k = 0; k <= 4; ++k) {
+                if (k == 1)
+                    continue;
+                const int changed = changedAfter(picture, wanted, k);
+                if (changed < best) {
+                    best = changed;
+                    bestK = k;
+                }
             }
         }
         if (bestK > 0)
             scroll(picture, bestK);
         for (int x = 0; x < w; ++x) {
-            const int strip = codes[std::size_t(x)];
+            const int strip = wanted[std::size_t(x)];
             if (picture.strips[std::size_t(x)] != strip) {
                 copyStrip(picture.image, x, look.ratio, store.stripAt(strip));
                 picture.strips[std::size_t(x)] = strip;
             }
         }
     } else {
-        // The bar tops again, for the direct drawing's columns.
+        // The bar tops, for the direct drawing's columns.
         for (int x = 0; x < w; ++x) {
             const int j = w - x;
-            int code = look.height;
+            int code = h;
             if (j < n) {
-                const int top = barTop(history.at(n - 1 - j), look.height);
-                code = top < 0 ? look.height : top;
+                const int top = barTop(samples[n - 1 - j], h);
+                code = top < 0 ? h : top;
             }
-            codes[std::size_t(x)] = code;
+            wanted[std::size_t(x)] = code;
         }
         picture.look = look;
-        drawAfresh(picture, store, history, codes, direct);
+        drawAfresh(picture, store, history, wanted, direct);
     }
     painter.drawImage(QPointF(0, 0), picture.image);
     return true;
