@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "kybenchqt.h"
+#include "kycellpicture_p.h"
 #include "kycpuinfoex.h"
 #include "kycpuinfownd.h"
 #include "kycpuinfowidget.h"
@@ -143,6 +144,14 @@ void BM_MemoryOver100kRefreshes(benchmark::State &state)
     state.counters["rss_before_KiB"] = double(before);
     state.counters["rss_after_KiB"] = double(after);
     state.counters["rss_growth_KiB"] = double(after - before);
+    // What the kept pictures cost: each cell's own, and the column store
+    // that all cells of one look share.
+    const QList<KyCpuInfoWidget *> cells = panel->findChildren<KyCpuInfoWidget *>();
+    std::size_t pictures = 0;
+    for (const KyCpuInfoWidget *cell : cells)
+        pictures += kymeter::cellPictureBytes(cell);
+    state.counters["picture_B_per_cell"] = cells.isEmpty() ? 0.0 : double(pictures) / double(cells.size());
+    state.counters["column_store_B"] = double(kymeter::columnStoreBytes());
 }
 
 } // namespace

@@ -293,7 +293,6 @@ bool paintCachedCell(QPainter &painter, const QWidget *cell, const QList<float> 
     const int w = look.width;
     const int h = look.height;
     const int n = int(history.size());
-    const float *samples = history.constData();
     std::vector<int> &wanted = s_wanted;
     wanted.resize(std::size_t(w));
     bool afresh = picture.look != look || picture.image.isNull();
@@ -301,7 +300,7 @@ bool paintCachedCell(QPainter &painter, const QWidget *cell, const QList<float> 
         const int j = w - x;
         int code = h;
         if (j < n) {
-            const int top = barTop(samples[n - 1 - j], h);
+            const int top = barTop(history.at(n - 1 - j), h);
             code = top < 0 ? h : top;
         }
         const int strip = store.same[std::size_t(store.slot(kindOf(x, w), code))];
@@ -340,7 +339,7 @@ bool paintCachedCell(QPainter &painter, const QWidget *cell, const QList<float> 
             const int j = w - x;
             int code = h;
             if (j < n) {
-                const int top = barTop(samples[n - 1 - j], h);
+                const int top = barTop(history.at(n - 1 - j), h);
                 code = top < 0 ? h : top;
             }
             wanted[std::size_t(x)] = code;
