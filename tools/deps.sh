@@ -14,6 +14,7 @@ packages=(
     libbenchmark-dev
     xvfb xauth locales valgrind python3
     dbus-daemon at-spi2-core
+    sysstat  # mpstat, the yardstick of bench/host
     clang libclang-rt-dev
     prometheus prometheus-node-exporter
     # The Designer plugin and its form test; Qt 6's UiTools CMake files

@@ -28,6 +28,7 @@
 #include <memory>
 
 #include "kybenchqt.h"
+#include "kycellpicture_p.h"
 #include "kycpuinfoex.h"
 #include "kycpuinfownd.h"
 #include "kycpuinfowidget.h"
@@ -87,10 +88,12 @@ bool cellsAreFull(const KyCpuInfoWnd &panel, int n)
     return true;
 }
 
+// The repaint as the event loop makes it: the update request that the
+// cells' updates posted, delivered to the window.
 void refresh(KyCpuInfoWnd &panel)
 {
     panel.showCpuUsage();
-    panel.repaint();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
 }
 
 long residentKiB()
@@ -129,6 +132,9 @@ void BM_Refresh(benchmark::State &state)
         benchmark::DoNotOptimize(last.constData());
     }
     state.counters["cells"] = n;
+    // Compare this across the cell counts: it should not grow with them.
+    state.counters["s_per_cell"] = benchmark::Counter(
+        double(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // While a tooltip is shown, each refresh rebuilds it, reading that one
@@ -218,11 +224,19 @@ void BM_MemoryOver100kRefreshes(benchmark::State &state)
     state.counters["rss_before_KiB"] = double(before);
     state.counters["rss_after_KiB"] = double(after);
     state.counters["rss_growth_KiB"] = double(after - before);
+    // What the kept pictures cost: each cell's own, and the column store
+    // that all cells of one look share.
+    const QList<KyCpuInfoWidget *> cells = panel->findChildren<KyCpuInfoWidget *>();
+    std::size_t pictures = 0;
+    for (const KyCpuInfoWidget *cell : cells)
+        pictures += kymeter::cellPictureBytes(cell);
+    state.counters["picture_B_per_cell"] = cells.isEmpty() ? 0.0 : double(pictures) / double(cells.size());
+    state.counters["column_store_B"] = double(kymeter::columnStoreBytes());
 }
 
 } // namespace
 
-BENCHMARK(BM_Refresh)->Arg(4)->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Refresh)->Arg(4)->Arg(16)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RefreshTooltipShown)->Arg(4)->Arg(64)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RefreshChecksIdle);
 BENCHMARK(BM_CellEventFiltered);

@@ -2,7 +2,8 @@
 //
 // SPDX-License-Identifier: MIT
 
-// One full paint of a panel-sized cell (40 x 21, history full), through the
+// One full paint of a panel-sized cell (40 x 21, history full), unchanged or
+// one sample on since the last paint, through the
 // same widget drawing path the backing store uses, into a raster image: at
 // device pixel ratio 1, and at 2 as on a high-density screen.
 
@@ -21,7 +22,9 @@ void fillHistory(KyCpuInfoWidget &cell)
         cell.addCpuInfo(0.05f + 0.9f * float(k % 13) / 12.0f);
 }
 
-void paintCell(benchmark::State &state, bool toggleMark, int ratio = 1)
+// With scrolling, a new sample arrives before every paint, as on each
+// refresh of the meter.
+void paintCell(benchmark::State &state, bool toggleMark, int ratio = 1, bool scrolling = false)
 {
     KyCpuInfoWidget cell;
     cell.resize(40, 21);
@@ -30,7 +33,10 @@ void paintCell(benchmark::State &state, bool toggleMark, int ratio = 1)
     QImage image(40 * ratio, 21 * ratio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
+    int k = 0;
     for (auto _ : state) {
+        if (scrolling)
+            cell.addCpuInfo(0.05f + 0.9f * float(++k % 13) / 12.0f);
         cell.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
         benchmark::DoNotOptimize(image.constBits());
         benchmark::ClobberMemory();
@@ -47,6 +53,16 @@ void BM_PaintFullCellWithToggleMark(benchmark::State &state)
     paintCell(state, true);
 }
 
+void BM_PaintScrollingCell(benchmark::State &state)
+{
+    paintCell(state, false, 1, true);
+}
+
+void BM_PaintScrollingCellRatio2(benchmark::State &state)
+{
+    paintCell(state, false, 2, true);
+}
+
 void BM_PaintFullCellRatio2(benchmark::State &state)
 {
     paintCell(state, false, 2);
@@ -61,6 +77,8 @@ void BM_PaintFullCellWithToggleMarkRatio2(benchmark::State &state)
 
 BENCHMARK(BM_PaintFullCell)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintFullCellWithToggleMark)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintScrollingCell)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintScrollingCellRatio2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintFullCellRatio2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintFullCellWithToggleMarkRatio2)->Unit(benchmark::kMicrosecond);
 

@@ -36,6 +36,14 @@ QString text(void (KyMacCpuStatus::*query)(std::string &), KyMacCpuStatus &statu
     return QString::fromLocal8Bit(out.c_str());
 }
 
+// A label laid out afresh costs more than the comparison; most texts here
+// stay the same from one second to the next.
+void setTextIfChanged(QLabel *label, const QString &text)
+{
+    if (label->text() != text)
+        label->setText(text);
+}
+
 // Where each cell lies in the window, so that a picture of it can be read
 // back (the end-to-end test does).
 void printCellGeometry(const QWidget &window, const KyCpuInfoWnd &panel)
@@ -169,6 +177,10 @@ int main(int argc, char *argv[])
     big.setBold(true);
     big.setPointSizeF(big.pointSizeF() * 1.3);
     total->setFont(big);
+    // Every total ("CPU:100.00%" at the widest) fits in the room the first
+    // text takes. A label of fixed size does not make the window lay itself
+    // out again each time its text changes, once a second.
+    total->setFixedSize(total->sizeHint());
     layout->addWidget(total);
 
     // A sampler of our own for the texts, as a host would have.
@@ -189,9 +201,9 @@ int main(int argc, char *argv[])
     // one, and it does not change while we run.
     name->setText(QString::fromLocal8Bit(KyCpuModelName().c_str()));
     auto refreshTexts = [&]() {
-        speed->setText(text(&KyMacCpuStatus::getCpuSpeed, status));
-        load->setText(text(&KyMacCpuStatus::loadAverage, status));
-        tasks->setText(text(&KyMacCpuStatus::currentProcessorTasks, status));
+        setTextIfChanged(speed, text(&KyMacCpuStatus::getCpuSpeed, status));
+        setTextIfChanged(load, text(&KyMacCpuStatus::loadAverage, status));
+        setTextIfChanged(tasks, text(&KyMacCpuStatus::currentProcessorTasks, status));
     };
     refreshTexts();
 
@@ -202,7 +214,8 @@ int main(int argc, char *argv[])
     window.resize(qBound(360, panelWidth + m.left() + m.right(), 1200), 150);
 
     int refreshes = 0;
-    QObject::connect(panel, &KyCpuInfoWnd::totleCpuUsage, total, &QLabel::setText);
+    QObject::connect(panel, &KyCpuInfoWnd::totleCpuUsage, total,
+                     [total](const QString &usage) { setTextIfChanged(total, usage); });
     QObject::connect(panel, &KyCpuInfoWnd::totleCpuUsage, &window, [&]() {
         refreshTexts();
         if (screenshot.isEmpty() || ++refreshes < after)

@@ -14,7 +14,9 @@
 
 #include <cmath>
 
+#include "kycellpicture_p.h"
 #include "kycellreading.h"
+#include "kycellrepaint_p.h"
 
 namespace {
 
@@ -103,6 +105,7 @@ KyCpuInfoWidget::KyCpuInfoWidget(QWidget *parent)
 KyCpuInfoWidget::~KyCpuInfoWidget()
 {
     kymeter::forgetCellReading(this);
+    kymeter::forgetCellPicture(this);
 }
 
 QSize KyCpuInfoWidget::sizeHint() const
@@ -146,7 +149,8 @@ void KyCpuInfoWidget::addCpuInfo(float cupInfo)
     m_history.append(cupInfo);
     if (length > width)
         m_history.removeFirst();
-    update();
+    if (!KyCellRepaintBatch::takeOver(this))
+        update();
 }
 
 void KyCpuInfoWidget::paintEvent(QPaintEvent *event)
@@ -155,74 +159,74 @@ void KyCpuInfoWidget::paintEvent(QPaintEvent *event)
     if (m_history.isEmpty())
         return;
 
-    const CellColours &colours = coloursFor(m_active);
-    const int w = width();
-    const int h = height();
+    // The whole cell, drawn from a history; the kept picture and its store
+    // of columns are made with this too, so both ways give the same pixels.
+    const auto drawDirect = [this](QPainter &painter, const QList<float> &history) {
+        const CellColours &colours = coloursFor(m_active);
+        const int w = width();
+        const int h = height();
+
+        painter.save();
+        const DeviceGrid grid(painter);
+
+        grid.fill(painter, 0, 0, w, h, Qt::white);
+        fillWithPattern(&painter, QColor(colours.stripes));
+
+        // Sample j (0 the newest) is column w - j: the newest lies just right
+        // of the cell and the second newest under the right border, so
+        // neither shows. A bar covers the rows from its top t down; the
+        // border's rows and columns are the border's alone, so bars are cut
+        // to its inside (at ratio 1 that changes no pixel, as the border used
+        // to cover them). Neighbouring bars with the same top are filled as
+        // one rectangle.
+        const QColor barColour(colours.bars);
+        const int n = int(history.size());
+        const int bars = qMin(w, n);
+        const int bottom = h - 1;
+        int runRight = -1; // the run's columns are x .. runRight - 1
+        int runTop = bottom;
+        for (int j = 2; j < bars; ++j) {
+            const int x = w - j;
+            const int top = kymeter::barTop(history.at(n - 1 - j), h);
+            const int t = top < 0 ? bottom : qBound(1, top, bottom);
+            if (t != runTop) {
+                grid.fill(painter, x + 1, runTop, runRight, bottom, barColour);
+                runTop = t;
+                runRight = x + 1;
+            }
+        }
+        grid.fill(painter, w - bars + 1, runTop, runRight, bottom, barColour);
+
+        if (m_showToggleMark) {
+            const QPen markPen(QBrush(QColor(colours.toggleMark), Qt::SolidPattern), 2.0,
+                               Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+            painter.setPen(markPen);
+            painter.drawLine(w - 19, h - 2, w - 19, h - 19);
+            painter.drawLine(w - 19, h - 2, w - 2, h - 2);
+            painter.drawLine(w - 2, h - 2, w - 2, h - 19);
+            painter.drawLine(w - 2, h - 19, w - 19, h - 19);
+            if (m_active) {
+                painter.drawLine(w - 15, h - 6, w - 6, h - 15);
+                painter.drawLine(w - 6, h - 6, w - 15, h - 15);
+            } else {
+                painter.drawLine(w - 18, h - 9, w - 11, h - 4);
+                painter.drawLine(w - 11, h - 4, w - 3, h - 17);
+            }
+        }
+
+        // The outermost columns and rows, drawn last over whatever lies there.
+        const QColor borderColour(colours.border);
+        grid.fill(painter, 0, 0, w, 1, borderColour);
+        grid.fill(painter, 0, h - 1, w, h, borderColour);
+        grid.fill(painter, 0, 1, 1, h - 1, borderColour);
+        grid.fill(painter, w - 1, 1, w, h - 1, borderColour);
+
+        painter.restore();
+    };
 
     QPainter painter(this);
-    painter.save();
-    const DeviceGrid grid(painter);
-
-    grid.fill(painter, 0, 0, w, h, Qt::white);
-    fillWithPattern(&painter, QColor(colours.stripes));
-
-    // Sample j (0 the newest) is column w - j: the newest lies just right of
-    // the cell and the second newest under the right border, so neither
-    // shows. A bar covers the rows from its top t down; the border's rows
-    // and columns are the border's alone, so bars are cut to its inside
-    // (at ratio 1 that changes no pixel, as the border used to cover them).
-    // Neighbouring bars with the same top are filled as one rectangle.
-    const QColor barColour(colours.bars);
-    const int n = m_history.size();
-    const int bars = qMin(w, n);
-    const float hf = float(h);
-    const int bottom = h - 1;
-    int runRight = -1; // the run's columns are x .. runRight - 1
-    int runTop = bottom;
-    for (int j = 2; j < bars; ++j) {
-        const int x = w - j;
-        const float v = m_history.at(n - 1 - j);
-        const float scaled = v * hf;
-        const float top = hf - scaled;
-        // A bar whose top lies at or below row h shows nothing; a NaN sample
-        // lands here too. Converting such values (or a huge negative top) to
-        // int is undefined, so they are settled while still in float.
-        int t = bottom;
-        if (top < hf)
-            t = top < 1.0f ? 1 : qMin(int(top), bottom);
-        if (t != runTop) {
-            grid.fill(painter, x + 1, runTop, runRight, bottom, barColour);
-            runTop = t;
-            runRight = x + 1;
-        }
-    }
-    grid.fill(painter, w - bars + 1, runTop, runRight, bottom, barColour);
-
-    if (m_showToggleMark) {
-        const QPen markPen(QBrush(QColor(colours.toggleMark), Qt::SolidPattern), 2.0,
-                           Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
-        painter.setPen(markPen);
-        painter.drawLine(w - 19, h - 2, w - 19, h - 19);
-        painter.drawLine(w - 19, h - 2, w - 2, h - 2);
-        painter.drawLine(w - 2, h - 2, w - 2, h - 19);
-        painter.drawLine(w - 2, h - 19, w - 19, h - 19);
-        if (m_active) {
-            painter.drawLine(w - 15, h - 6, w - 6, h - 15);
-            painter.drawLine(w - 6, h - 6, w - 15, h - 15);
-        } else {
-            painter.drawLine(w - 18, h - 9, w - 11, h - 4);
-            painter.drawLine(w - 11, h - 4, w - 3, h - 17);
-        }
-    }
-
-    // The outermost columns and rows, drawn last over whatever lies there.
-    const QColor borderColour(colours.border);
-    grid.fill(painter, 0, 0, w, 1, borderColour);
-    grid.fill(painter, 0, h - 1, w, h, borderColour);
-    grid.fill(painter, 0, 1, 1, h - 1, borderColour);
-    grid.fill(painter, w - 1, 1, w, h - 1, borderColour);
-
-    painter.restore();
+    if (!kymeter::paintCachedCell(painter, this, m_history, m_active, m_showToggleMark, drawDirect))
+        drawDirect(painter, m_history);
     painter.end();
 }
 

@@ -16,6 +16,7 @@
 
 #include "kyaccessible.h"
 #include "kycellreading.h"
+#include "kycellrepaint_p.h"
 #include "kycpuinfoex_p.h"
 #include "kycpuinfowidget.h"
 #include "kycputooltip.h"
@@ -144,15 +145,18 @@ void KyCpuInfoWnd::showCpuUsage()
         anyRan = anyRan || split.ran;
 
     const int fed = qMin(m_cpuWidgets.size(), m_cpuUsages.size());
-    for (int i = 0; i < fed; ++i) {
-        KyCpuInfoWidget *cell = m_cpuWidgets.at(i);
-        const float busy = m_cpuUsages.at(i);
-        const std::size_t k = std::size_t(i);
-        const kyusage::Split split = k < splits.size() ? splits[k] : kyusage::Split();
-        const bool online = k >= splits.size() || split.ran || (!anyRan && cell->isActive());
-        kymeter::setCellReading(cell, kymeter::CellReading{i, online, busy, split.user, split.system, split.nice});
-        cell->setActive(online);
-        cell->addCpuInfo(busy);
+    {
+        KyCellRepaintBatch oneRepaint(this);
+        for (int i = 0; i < fed; ++i) {
+            KyCpuInfoWidget *cell = m_cpuWidgets.at(i);
+            const float busy = m_cpuUsages.at(i);
+            const std::size_t k = std::size_t(i);
+            const kyusage::Split split = k < splits.size() ? splits[k] : kyusage::Split();
+            const bool online = k >= splits.size() || split.ran || (!anyRan && cell->isActive());
+            kymeter::setCellReading(cell, kymeter::CellReading{i, online, busy, split.user, split.system, split.nice});
+            cell->setActive(online);
+            cell->addCpuInfo(busy);
+        }
     }
 
     if (QToolTip::isVisible())

@@ -113,6 +113,21 @@ QString lastText(const QSignalSpy &spy)
     return spy.isEmpty() ? QString() : spy.last().at(0).toString();
 }
 
+// Counts the paint events each watched widget gets.
+class PaintCounter : public QObject
+{
+public:
+    QHash<QObject *, int> paints;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints[watched];
+        return false;
+    }
+};
+
 } // namespace
 
 class TestKyCpuInfoWnd : public QObject
@@ -141,6 +156,8 @@ private Q_SLOTS:
     void directCallSamplesAfresh();
     void cellsAndFractionsDiffer_data();
     void cellsAndFractionsDiffer();
+    void refreshRepaintsEveryCell_data();
+    void refreshRepaintsEveryCell();
     void offlineProcessorGoesGrey();
     void smtOff();
     void noSignalAfterDestruction();
@@ -615,6 +632,42 @@ void TestKyCpuInfoWnd::cellsAndFractionsDiffer()
     QCOMPARE(lastText(spy), text);
     for (int i = 0; i < cells.size(); ++i)
         QCOMPARE(Rig::paint(cells.at(i)).pixel(0, 0), i < 4 ? kBorder : kUnpainted);
+}
+
+void TestKyCpuInfoWnd::refreshRepaintsEveryCell_data()
+{
+    QTest::addColumn<int>("cpus");
+    QTest::addColumn<int>("refreshes");
+    QTest::newRow("one cell") << 1 << 1;
+    QTest::newRow("four cells, twice") << 4 << 2;
+    QTest::newRow("many cells") << 64 << 1;
+}
+
+// However the panel schedules the repaints of the cells it feeds, each of
+// them is painted again through the window's backing store, and the picture
+// there shows the newest samples.
+void TestKyCpuInfoWnd::refreshRepaintsEveryCell()
+{
+    QFETCH(int, cpus);
+    QFETCH(int, refreshes);
+    Rig rig(cpus);
+    rig.host.resize(cpus * 6 + 10, 60);
+    rig.resizePanel(cpus * 6 + 2);
+    const QList<KyCpuInfoWidget *> cells = rig.cells();
+    QCOMPARE(cells.size(), cpus);
+    QTRY_VERIFY(rig.host.isVisible());
+    QCoreApplication::processEvents();
+
+    PaintCounter counter;
+    for (KyCpuInfoWidget *cell : cells)
+        cell->installEventFilter(&counter);
+    for (int r = 0; r < refreshes; ++r) {
+        rig.advanceAll(1000, 0);
+        rig.publish();
+        rig.panel->showCpuUsage();
+    }
+    for (KyCpuInfoWidget *cell : cells)
+        QTRY_VERIFY2(counter.paints.value(cell) >= 1, qPrintable(QString::number(cells.indexOf(cell))));
 }
 
 // A processor that drops out of /proc/stat (hot-unplugged) while still

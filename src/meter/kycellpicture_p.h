@@ -1,0 +1,63 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
+// The cell's picture kept between paints.
+//
+// A cell's picture scrolls by one column per sample, and every column
+// between the two border columns shows one sample's bar over the same
+// background, so a column's pixels depend only on where its bar's top lies.
+// Each cell therefore keeps its last picture; a paint moves it on by the
+// columns that scrolled and copies in the columns that changed, from a
+// store of columns shared by all cells of the same size, device pixel
+// ratio and colour set. Columns enter that store from the cells' own
+// direct drawings, so a copied column is always one that the direct
+// drawing made.
+//
+// The cache is used only where it can match the direct drawing pixel for
+// pixel: a painter whose device transform is an integer scale (the device
+// pixel ratio) plus a whole number of device pixels. Everything else, and
+// a cell showing its toggle mark, is drawn directly.
+#ifndef KYCELLPICTURE_P_H
+#define KYCELLPICTURE_P_H
+
+#include <QList>
+
+#include <cstddef>
+#include <functional>
+
+class QPainter;
+class QWidget;
+
+namespace kymeter {
+
+// Where a bar of fraction v starts in a cell h pixels high: the row of its
+// top, from 0 to h - 1, or -1 for a bar that lies wholly at or below row h
+// and shows nothing (fractions of 0 or less, and NaN).
+int barTop(float v, int h);
+
+// Draws the whole cell, at its size and in its colour set, as if it held
+// the given history.
+using DirectDrawing = std::function<void(QPainter &, const QList<float> &)>;
+
+// Paints the cell from its kept picture. `direct` is called when the
+// picture, or the store of columns for the cell's look, is made. Returns
+// false, having painted nothing, where the cache cannot be exact; the
+// caller then draws directly.
+bool paintCachedCell(QPainter &painter, const QWidget *cell, const QList<float> &history,
+                     bool active, bool toggleMark, const DirectDrawing &direct);
+
+// Drops a cell's kept picture (its destructor calls this).
+void forgetCellPicture(const QWidget *cell);
+
+// For tests and measurements: with false, every paint draws directly.
+void setCellPicturesEnabled(bool enabled);
+
+// Bytes a cell's kept picture takes (0 when it has none), and bytes the
+// shared column stores take.
+std::size_t cellPictureBytes(const QWidget *cell);
+std::size_t columnStoreBytes();
+
+} // namespace kymeter
+
+#endif // KYCELLPICTURE_P_H
