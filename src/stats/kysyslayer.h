@@ -147,6 +147,12 @@ private:
 
     // The counter arrays handed out and not yet released.
     std::vector<natural_t *> m_arraysOut;
+
+    // The last whole-machine task count and the part of /proc/loadavg it
+    // was taken at (its "total last-pid" tail; empty: none kept).
+    std::string m_tasksKey;
+    std::uint64_t m_tasksKept = 0;
+    std::uint64_t m_threadsKept = 0;
 };
 
 // The layer the process-wide queries use, on the roots of

@@ -71,6 +71,21 @@ bool showsWholeMachine(int dfd, std::vector<char> &buf)
         && buf[prefix + 1] == ' ' && buf[prefix + 2] == '0' && buf[prefix + 3] == ' ';
 }
 
+// /proc/loadavg's "total last-pid" tail ("231 15091" of
+// "0.04 0.73 2.41 1/231 15091"): the running count before the "/" changes
+// all the time and says nothing about which tasks exist. Empty when the
+// text has no "/".
+std::string loadavgTasksKey(const char *text, std::size_t len)
+{
+    const char *slash = static_cast<const char *>(std::memchr(text, '/', len));
+    if (!slash)
+        return std::string();
+    const char *end = slash + 1;
+    while (end < text + len && *end != '\n')
+        ++end;
+    return std::string(slash + 1, end);
+}
+
 } // namespace
 
 // The nominal frequency in hertz: cpufreq's base_frequency, else its
@@ -119,12 +134,24 @@ bool SystemLayer::tasks(std::uint64_t *tasks, std::uint64_t *threads)
     // and the processes need only be counted, not looked into: about 6 CPU
     // samples' worth instead of 25 on a desktop.
     bool whole = false;
+    std::string key;
     if (showsWholeMachine(dfd, buf)) {
         char text[256];
         const long n = m_loadavg.readStart(text, sizeof text);
         whole = n > 0 && kyproc::parseLoadAvgThreads(text, std::size_t(n), &threadCount);
         if (!whole)
             threadCount = 0;
+        else
+            key = loadavgTasksKey(text, std::size_t(n));
+    }
+    // Every task the kernel makes, process or thread, takes a new pid, and
+    // every one that ends lowers the total: while neither field moved, the
+    // set of processes is the one counted last time.
+    if (whole && !key.empty() && key == m_tasksKey) {
+        ::closedir(dir);
+        *tasks = m_tasksKept;
+        *threads = m_threadsKept;
+        return true;
     }
     while (struct dirent *entry = ::readdir(dir)) {
         const char *name = entry->d_name;
@@ -154,6 +181,9 @@ bool SystemLayer::tasks(std::uint64_t *tasks, std::uint64_t *threads)
     ::closedir(dir);
     if (!ok || taskCount == 0)
         return false;
+    m_tasksKey = whole ? key : std::string();
+    m_tasksKept = taskCount;
+    m_threadsKept = threadCount;
     *tasks = taskCount;
     *threads = threadCount;
     return true;

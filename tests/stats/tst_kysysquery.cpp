@@ -178,6 +178,7 @@ private slots:
     void tasks();
     void tasksFromTaskDirectories_data();
     void tasksFromTaskDirectories();
+    void tasksRecountedWhenLoadavgMoves();
     void loadAverage_data();
     void loadAverage();
     void loadAverageCounts();
@@ -1045,6 +1046,62 @@ void TestKySysQuery::tasksFromTaskDirectories()
         QCOMPARE(info.task_count, int(processes.size()));
         QCOMPARE(info.thread_count, sum);
     }
+}
+
+// With the whole machine in view the processes are counted again only
+// when /proc/loadavg's "total last-pid" tail moves: every task the kernel
+// makes takes a new pid and every one that ends lowers the total. Between
+// such moves the count kept is the answer, without a walk of procfs.
+void TestKySysQuery::tasksRecountedWhenLoadavgMoves()
+{
+    KyFixtureMachine machine;
+    machine.makeMachine(1);
+    const auto process = [&machine](int pid, const QByteArray &name, int ppid, int threads) {
+        machine.write(QStringLiteral("proc/%1/stat").arg(pid),
+                      QByteArray::number(pid) + " (" + name + ") S " + QByteArray::number(ppid)
+                          + " 1 1 0 -1 0 0 0 0 0 0 0 0 0 20 0 " + QByteArray::number(threads) + " 0 1 0 0\n");
+    };
+    process(1, "systemd", 0, 3);
+    process(2, "kthreadd", 0, 1);
+    machine.write(QStringLiteral("proc/loadavg"), "0.10 0.20 0.30 1/4 2\n");
+    machine.use();
+    processor_set_name_t set = 0;
+    kysys::processor_set_default(kysys::mach_host_self(), &set);
+    const auto ask = [&set]() {
+        processor_set_load_info info = {-1, -1, -1, -1};
+        mach_msg_type_number_t n = PROCESSOR_SET_LOAD_INFO_COUNT;
+        if (kysys::processor_set_statistics(set, PROCESSOR_SET_LOAD_INFO,
+                                            reinterpret_cast<processor_set_info_t>(&info), &n)
+            != KERN_SUCCESS)
+            return QPair<int, int>(-1, -1);
+        return qMakePair(int(info.task_count), int(info.thread_count));
+    };
+    QCOMPARE(ask(), qMakePair(2, 4));
+
+    // Only the running count moved: the same tasks.
+    machine.write(QStringLiteral("proc/loadavg"), "0.10 0.20 0.30 3/4 2\n");
+    QCOMPARE(ask(), qMakePair(2, 4));
+
+    // A new process took pid 9.
+    process(9, "app", 1, 2);
+    machine.write(QStringLiteral("proc/loadavg"), "0.10 0.20 0.30 1/6 9\n");
+    QCOMPARE(ask(), qMakePair(3, 6));
+
+    // It ended: no new pid, but the total fell.
+    machine.remove(QStringLiteral("proc/9/stat"));
+    QVERIFY(QDir(machine.root() + QStringLiteral("/proc/9")).removeRecursively());
+    machine.write(QStringLiteral("proc/loadavg"), "0.10 0.20 0.30 1/4 9\n");
+    QCOMPARE(ask(), qMakePair(2, 4));
+
+    // New roots keep nothing of the old count.
+    KyFixtureMachine other;
+    other.makeMachine(1);
+    other.write(QStringLiteral("proc/1/stat"), "1 (init) S 0 1 1 0 -1 0 0 0 0 0 0 0 0 0 20 0 2 0 1 0 0\n");
+    other.write(QStringLiteral("proc/2/stat"), "2 (kthreadd) S 0 1 1 0 -1 0 0 0 0 0 0 0 0 0 20 0 1 0 1 0 0\n");
+    other.write(QStringLiteral("proc/5/stat"), "5 (app) S 1 1 1 0 -1 0 0 0 0 0 0 0 0 0 20 0 1 0 1 0 0\n");
+    other.write(QStringLiteral("proc/loadavg"), "0.10 0.20 0.30 1/4 9\n");
+    other.use();
+    QCOMPARE(ask(), qMakePair(3, 4));
 }
 
 void TestKySysQuery::loadAverage_data()
