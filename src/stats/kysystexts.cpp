@@ -123,6 +123,20 @@ try {
 bool SystemLayer::tasks(std::uint64_t *tasks, std::uint64_t *threads)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    // Every task the kernel makes, process or thread, takes a new pid, and
+    // every one that ends lowers the total: while neither field of
+    // loadavg's tail moved, the processes are the ones counted last time,
+    // and procfs need not be walked again. Only a count of the whole
+    // machine is kept, since only then does loadavg speak of the same tasks.
+    if (!m_tasksKey.empty()) {
+        char text[256];
+        const long n = m_loadavg.readStart(text, sizeof text);
+        if (n > 0 && loadavgTasksKey(text, std::size_t(n)) == m_tasksKey) {
+            *tasks = m_tasksKept;
+            *threads = m_threadsKept;
+            return true;
+        }
+    }
     std::vector<char> buf;
     DIR *dir = ::opendir(m_procRoot.c_str());
     if (!dir)
@@ -144,15 +158,7 @@ bool SystemLayer::tasks(std::uint64_t *tasks, std::uint64_t *threads)
         else
             key = loadavgTasksKey(text, std::size_t(n));
     }
-    // Every task the kernel makes, process or thread, takes a new pid, and
-    // every one that ends lowers the total: while neither field moved, the
-    // set of processes is the one counted last time.
-    if (whole && !key.empty() && key == m_tasksKey) {
-        ::closedir(dir);
-        *tasks = m_tasksKept;
-        *threads = m_threadsKept;
-        return true;
-    }
+
     while (struct dirent *entry = ::readdir(dir)) {
         const char *name = entry->d_name;
         if (!*name)
