@@ -299,15 +299,17 @@ bool paintCachedCell(QPainter &painter, const QWidget *cell, const QList<float> 
     const int n = int(history.size());
     std::vector<int> &wanted = s_wanted;
     wanted.resize(std::size_t(w));
+    // A column's bar top, or h for a column without a bar.
+    const auto codeAt = [&](int x) {
+        const int j = w - x;
+        if (j >= n)
+            return h;
+        const int top = barTop(history.at(n - 1 - j), h);
+        return top < 0 ? h : top;
+    };
     bool afresh = picture.look != look || picture.image.isNull();
     for (int x = 0; x < w; ++x) {
-        const int j = w - x;
-        int code = h;
-        if (j < n) {
-            const int top = barTop(history.at(n - 1 - j), h);
-            code = top < 0 ? h : top;
-        }
-        const int strip = store.same[std::size_t(store.slot(kindOf(x, w), code))];
+        const int strip = store.same[std::size_t(store.slot(kindOf(x, w), codeAt(x)))];
         // A column not drawn yet: the direct drawing makes it.
         afresh = afresh || strip < 0;
         wanted[std::size_t(x)] = strip;
@@ -339,15 +341,8 @@ bool paintCachedCell(QPainter &painter, const QWidget *cell, const QList<float> 
         }
     } else {
         // The bar tops, for the direct drawing's columns.
-        for (int x = 0; x < w; ++x) {
-            const int j = w - x;
-            int code = h;
-            if (j < n) {
-                const int top = barTop(history.at(n - 1 - j), h);
-                code = top < 0 ? h : top;
-            }
-            wanted[std::size_t(x)] = code;
-        }
+        for (int x = 0; x < w; ++x)
+            wanted[std::size_t(x)] = codeAt(x);
         picture.look = look;
         drawAfresh(picture, store, history, wanted, direct);
     }
