@@ -51,6 +51,19 @@ void hover(QWidget *w)
     QApplication::sendEvent(w, &event);
 }
 
+// A panel on the fixture machine in use, shown, so that its cells can be
+// hovered as a user would.
+std::unique_ptr<KyCpuInfoWnd> shownPanel(int width)
+{
+    CKyCpuInfoEx::m_nCpuNumber = 0;
+    auto panel = std::make_unique<KyCpuInfoWnd>();
+    panel->resize(width, 23);
+    panel->show();
+    if (!QTest::qWaitForWindowExposed(panel.get()))
+        return nullptr;
+    return panel;
+}
+
 } // namespace
 
 class TestKyCpuTooltip : public QObject
@@ -112,12 +125,9 @@ void TestKyCpuTooltip::hoveredCellShowsItsProcessor()
     machine.write(QStringLiteral("sys/devices/cpu_core/cpus"), "1\n");
     machine.write(QStringLiteral("sys/devices/cpu_atom/cpus"), "0\n");
     machine.use();
-    CKyCpuInfoEx::m_nCpuNumber = 0;
-    KyCpuInfoWnd panel;
-    panel.resize(100, 23);
-    panel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
-    const QList<KyCpuInfoWidget *> cells = panel.findChildren<KyCpuInfoWidget *>();
+    const std::unique_ptr<KyCpuInfoWnd> panel = shownPanel(100);
+    QVERIFY(panel);
+    const QList<KyCpuInfoWidget *> cells = panel->findChildren<KyCpuInfoWidget *>();
     QCOMPARE(cells.size(), 2);
 
     // Not fed yet: nothing to say.
@@ -126,7 +136,7 @@ void TestKyCpuTooltip::hoveredCellShowsItsProcessor()
 
     // cpu0 idle; cpu1: 30 user, 10 system, 5 nice, 55 idle ticks.
     machine.setStat({{0, 100, 0, 100, 1100, 0, 0, 0, 0}, {1, 130, 5, 110, 1055, 0, 0, 0, 0}});
-    panel.showCpuUsage();
+    panel->showCpuUsage();
     hover(cells.at(1));
     QVERIFY(QToolTip::isVisible());
     QCOMPARE(QToolTip::text(),
@@ -138,7 +148,7 @@ void TestKyCpuTooltip::hoveredCellShowsItsProcessor()
 
     // cpu0 gains no ticks: it went offline, and says so, without a clock.
     machine.setStat({{0, 100, 0, 100, 1100, 0, 0, 0, 0}, {1, 130, 5, 110, 1155, 0, 0, 0, 0}});
-    panel.showCpuUsage();
+    panel->showCpuUsage();
     QCOMPARE(QToolTip::text(), QStringLiteral("CPU 0: offline"));
     QToolTip::hideText();
 }
@@ -148,27 +158,24 @@ void TestKyCpuTooltip::followsRefreshesWhileShown()
     KyFixtureMachine machine;
     machine.makeMachine(1);
     machine.use();
-    CKyCpuInfoEx::m_nCpuNumber = 0;
-    KyCpuInfoWnd panel;
-    panel.resize(60, 23);
-    panel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
-    KyCpuInfoWidget *cell = panel.findChild<KyCpuInfoWidget *>();
+    const std::unique_ptr<KyCpuInfoWnd> panel = shownPanel(60);
+    QVERIFY(panel);
+    KyCpuInfoWidget *cell = panel->findChild<KyCpuInfoWidget *>();
 
     machine.setStat({{0, 150, 0, 100, 1050, 0, 0, 0, 0}});
-    panel.showCpuUsage();
+    panel->showCpuUsage();
     hover(cell);
     QCOMPARE(QToolTip::text().section(QLatin1Char('\n'), 0, 0), QStringLiteral("CPU 0: 50.0 %"));
 
     machine.setStat({{0, 170, 0, 100, 1130, 0, 0, 0, 0}});
-    panel.showCpuUsage();
+    panel->showCpuUsage();
     QVERIFY(QToolTip::isVisible());
     QCOMPARE(QToolTip::text().section(QLatin1Char('\n'), 0, 0), QStringLiteral("CPU 0: 20.0 %"));
 
     // Hidden: a refresh brings nothing back.
     QToolTip::hideText();
     QTRY_VERIFY(!QToolTip::isVisible());
-    panel.showCpuUsage();
+    panel->showCpuUsage();
     QVERIFY(!QToolTip::isVisible());
 }
 
@@ -177,21 +184,18 @@ void TestKyCpuTooltip::leavesOtherTooltipsAlone()
     KyFixtureMachine machine;
     machine.makeMachine(1);
     machine.use();
-    CKyCpuInfoEx::m_nCpuNumber = 0;
-    KyCpuInfoWnd panel;
-    panel.resize(60, 23);
-    panel.show();
+    const std::unique_ptr<KyCpuInfoWnd> panel = shownPanel(60);
+    QVERIFY(panel);
     QLabel other(QStringLiteral("other"));
     other.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
-    KyCpuInfoWidget *cell = panel.findChild<KyCpuInfoWidget *>();
+    KyCpuInfoWidget *cell = panel->findChild<KyCpuInfoWidget *>();
 
     machine.setStat({{0, 150, 0, 100, 1050, 0, 0, 0, 0}});
-    panel.showCpuUsage();
+    panel->showCpuUsage();
     hover(cell);
     QToolTip::showText(other.mapToGlobal(QPoint(1, 1)), QStringLiteral("someone else's"), &other);
     machine.setStat({{0, 170, 0, 100, 1130, 0, 0, 0, 0}});
-    panel.showCpuUsage();
+    panel->showCpuUsage();
     QCOMPARE(QToolTip::text(), QStringLiteral("someone else's"));
     QToolTip::hideText();
 }
@@ -201,13 +205,10 @@ void TestKyCpuTooltip::hostTooltipWins()
     KyFixtureMachine machine;
     machine.makeMachine(1);
     machine.use();
-    CKyCpuInfoEx::m_nCpuNumber = 0;
-    KyCpuInfoWnd panel;
-    panel.resize(60, 23);
-    panel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
-    KyCpuInfoWidget *cell = panel.findChild<KyCpuInfoWidget *>();
-    panel.showCpuUsage();
+    const std::unique_ptr<KyCpuInfoWnd> panel = shownPanel(60);
+    QVERIFY(panel);
+    KyCpuInfoWidget *cell = panel->findChild<KyCpuInfoWidget *>();
+    panel->showCpuUsage();
     cell->setToolTip(QStringLiteral("the host's"));
     hover(cell);
     QCOMPARE(QToolTip::text(), QStringLiteral("the host's"));
