@@ -29,7 +29,7 @@ build=${2:-${KY_FUZZ_BUILD_DIR:-$root/build-fuzz}}
 cxx=${KY_FUZZ_CXX:-clang++}
 rss=${KY_FUZZ_RSS_MB:-2048}
 fixtures=$root/tests/fixtures
-targets=${KY_FUZZ_TARGETS:-"fuzz_proc_stat fuzz_cpu_list fuzz_unsigned fuzz_cpuinfo_mhz fuzz_loadavg fuzz_pid_stat fuzz_sysquery fuzz_sampler fuzz_fleet_query fuzz_fleet_text"}
+targets=${KY_FUZZ_TARGETS:-"fuzz_proc_stat fuzz_cpu_list fuzz_unsigned fuzz_cpuinfo_mhz fuzz_loadavg fuzz_pid_stat fuzz_sysquery fuzz_sampler fuzz_fleet_query fuzz_fleet_text fuzz_cpu_model"}
 
 case $seconds in
     '' | *[!0-9]*) echo "run_fuzzers.sh: SECONDS_PER_TARGET must be a whole number" >&2; exit 2 ;;
@@ -76,9 +76,9 @@ for target in $targets; do
         done
     fi
 
-    # The fleet parsers are small: 25 s each is plenty.
+    # The fleet and model-name parsers are small: 25 s each is plenty.
     budget=$seconds
-    case $target in fuzz_fleet_*) [ "$budget" -le 25 ] || budget=25 ;; esac
+    case $target in fuzz_fleet_*|fuzz_cpu_model) [ "$budget" -le 25 ] || budget=25 ;; esac
     echo "== $target: ${budget}s, $(find "$dir/corpus" -type f | wc -l) seeds"
     set +e
     TMPDIR=$dir/tmp "$bin" -max_total_time="$budget" -rss_limit_mb="$rss" -malloc_limit_mb="$rss" \
