@@ -29,35 +29,32 @@ namespace {
 const char kSourceFileName[] = "kycpuinfoex.cpp";
 const int kCountFailureLine = 96;
 
-// Which sampler each aggregator owns, so that the panel can ask for the
-// last interval's splits without a new member in the aggregator.
-struct Samplers {
+// The splits of each aggregator's last sample, so that the panel can show
+// what GetCpuUsage measured without a new member in the aggregator and
+// without taking them from the sampler a second time.
+struct LastSplits {
     std::mutex mutex;
-    std::unordered_map<const CKyCpuInfoEx *, const KyMacCpuStatus *> of;
+    std::unordered_map<const CKyCpuInfoEx *, std::vector<kyusage::Split>> of;
 };
 
-Samplers &samplers()
+LastSplits &lastSplits()
 {
-    static Samplers *const instance = new Samplers;
+    static LastSplits *const instance = new LastSplits;
     return *instance;
 }
 
-void setSampler(const CKyCpuInfoEx *aggregator, const KyMacCpuStatus *sampler)
+void keepSplits(const CKyCpuInfoEx *aggregator, std::vector<kyusage::Split> &splits)
 {
-    Samplers &s = samplers();
+    LastSplits &s = lastSplits();
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (sampler)
-        s.of[aggregator] = sampler;
-    else
-        s.of.erase(aggregator);
+    s.of[aggregator].swap(splits);
 }
 
-const KyMacCpuStatus *samplerOf(const CKyCpuInfoEx *aggregator)
+void forgetSplits(const CKyCpuInfoEx *aggregator)
 {
-    Samplers &s = samplers();
+    LastSplits &s = lastSplits();
     std::lock_guard<std::mutex> lock(s.mutex);
-    const auto it = s.of.find(aggregator);
-    return it == s.of.end() ? nullptr : it->second;
+    s.of.erase(aggregator);
 }
 
 } // namespace
@@ -66,12 +63,15 @@ namespace kymeter {
 
 bool lastInterval(const CKyCpuInfoEx *aggregator, std::vector<kyusage::Split> &out)
 {
-    const KyMacCpuStatus *sampler = samplerOf(aggregator);
-    if (!sampler) {
+    LastSplits &s = lastSplits();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    const auto it = s.of.find(aggregator);
+    if (it == s.of.end()) {
         out.clear();
         return false;
     }
-    return kysampler::lastInterval(sampler, out);
+    out = it->second;
+    return true;
 }
 
 float meanOverRan(const float *fractions, int count, const std::vector<kyusage::Split> &splits)
@@ -111,12 +111,11 @@ CKyCpuInfoEx::CKyCpuInfoEx()
 {
     GetCpuNumber();
     m_pCpuStatus = new KyMacCpuStatus;
-    setSampler(this, m_pCpuStatus);
 }
 
 CKyCpuInfoEx::~CKyCpuInfoEx()
 {
-    setSampler(this, nullptr);
+    forgetSplits(this);
     delete m_pCpuStatus;
     m_pCpuStatus = nullptr;
 }
@@ -139,10 +138,13 @@ float CKyCpuInfoEx::GetCpuUsage(QQueue<float> &cpuUsages)
     // hot-unplugged) is no idle one, and a machine that reports more
     // processors than the cache holds must not read above 100 %. With every
     // counted processor online both come to the same number.
+    if (loads.empty())
+        return 0.0f;
     std::vector<kyusage::Split> splits;
-    if (!loads.empty())
-        kysampler::lastInterval(m_pCpuStatus, splits);
-    return kymeter::meanOverRan(fractions.data(), int(fractions.size()), splits);
+    kysampler::lastInterval(m_pCpuStatus, splits);
+    const float total = kymeter::meanOverRan(fractions.data(), int(fractions.size()), splits);
+    keepSplits(this, splits);
+    return total;
 }
 
 int CKyCpuInfoEx::GetCpuNumber()

@@ -15,9 +15,10 @@ class CKyCpuInfoEx;
 
 namespace kymeter {
 
-// The per-processor splits of the last successful sample the aggregator's
-// sampler took (kysampler::lastInterval), in the order of the fractions
-// GetCpuUsage appends. False, with out emptied, when there is none yet.
+// The per-processor splits of the aggregator's last successful sample
+// (kysampler::lastInterval, kept by GetCpuUsage), in the order of the
+// fractions GetCpuUsage appends. False, with out emptied, when there is
+// none yet.
 bool lastInterval(const CKyCpuInfoEx *aggregator, std::vector<kyusage::Split> &out);
 
 // The total the meter shows: 100 x the sum of the fractions / the number of
