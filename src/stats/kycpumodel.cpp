@@ -255,39 +255,9 @@ bool parseCpuMHzOf(const char *data, std::size_t len, unsigned cpu, std::uint64_
 
 bool cpuListContains(const char *data, std::size_t len, unsigned cpu, bool *contains)
 {
-    const char *p = data;
-    const char *end = data + len;
-    while (end > p && (end[-1] == '\n' || isBlank(end[-1])))
-        --end;
-    if (p == end)
-        return false;
     bool in = false;
-    bool first = true;
-    unsigned last = 0;
-    while (p < end) {
-        unsigned lo = 0, hi = 0;
-        std::from_chars_result r = std::from_chars(p, end, lo);
-        if (r.ec != std::errc() || r.ptr == p)
-            return false;
-        p = r.ptr;
-        hi = lo;
-        if (p < end && *p == '-') {
-            r = std::from_chars(p + 1, end, hi);
-            if (r.ec != std::errc() || r.ptr == p + 1 || hi < lo)
-                return false;
-            p = r.ptr;
-        }
-        if (!first && lo <= last)
-            return false;
-        first = false;
-        last = hi;
-        in = in || (cpu >= lo && cpu <= hi);
-        if (p < end) {
-            if (*p != ',' || p + 1 == end)
-                return false;
-            ++p;
-        }
-    }
+    if (!kyproc::forEachCpuRange(data, len, [&](unsigned lo, unsigned hi) { in = in || (cpu >= lo && cpu <= hi); }))
+        return false;
     *contains = in;
     return true;
 }

@@ -41,7 +41,7 @@ std::string armPartName(unsigned implementer, unsigned part);
 bool parseCpuMHzOf(const char *data, std::size_t len, unsigned cpu, std::uint64_t *khz);
 
 // Whether a sysfs CPU list such as "0-7,16\n" names cpu. False when the
-// list is empty or malformed (ranges must ascend, as the kernel prints).
+// list is empty or malformed, by kyproc::parseCpuList's rules.
 bool cpuListContains(const char *data, std::size_t len, unsigned cpu, bool *contains);
 
 enum class CoreType { Unknown, Performance, Efficiency };

@@ -137,9 +137,9 @@ bool parseProcStat(const char *data, std::size_t len, std::vector<StatCpuLine> &
     return false;
 }
 
-bool parseCpuList(const char *data, std::size_t len, unsigned *count, unsigned *highest)
+bool forEachCpuRange(const char *data, std::size_t len, const std::function<void(unsigned, unsigned)> &each)
 {
-    if (!data || !count || !highest)
+    if (!data)
         return false;
     const char *p = data;
     const char *end = data + len;
@@ -147,7 +147,6 @@ bool parseCpuList(const char *data, std::size_t len, unsigned *count, unsigned *
         --end;
     if (p >= end)
         return false;
-    std::uint64_t total = 0;
     bool havePrev = false;
     unsigned prevHigh = 0;
     for (;;) {
@@ -165,19 +164,32 @@ bool parseCpuList(const char *data, std::size_t len, unsigned *count, unsigned *
         // The kernel prints ranges in ascending order, never overlapping.
         if (havePrev && lo <= prevHigh)
             return false;
-        total += std::uint64_t(hi) - lo + 1;
+        each(lo, hi);
         prevHigh = hi;
         havePrev = true;
         if (p >= end)
-            break;
+            return true;
         if (*p != ',')
             return false;
         ++p;
     }
+}
+
+bool parseCpuList(const char *data, std::size_t len, unsigned *count, unsigned *highest)
+{
+    if (!count || !highest)
+        return false;
+    std::uint64_t total = 0;
+    unsigned high = 0;
+    if (!forEachCpuRange(data, len, [&](unsigned lo, unsigned hi) {
+            total += std::uint64_t(hi) - lo + 1;
+            high = hi;
+        }))
+        return false;
     if (total > std::numeric_limits<unsigned>::max())
         return false;
     *count = static_cast<unsigned>(total);
-    *highest = prevHigh;
+    *highest = high;
     return true;
 }
 

@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace kyproc {
@@ -57,6 +58,11 @@ bool parseProcStat(const char *data, std::size_t len, std::vector<StatCpuLine> &
 // names, *highest the largest number. False when empty or malformed;
 // ranges must ascend without overlapping, as the kernel prints them.
 bool parseCpuList(const char *data, std::size_t len, unsigned *count, unsigned *highest);
+
+// The same list range by range: each(lo, hi) for every range, in order
+// (a single CPU is lo == hi). False, possibly after some calls, when the
+// list is empty or malformed by the rules above.
+bool forEachCpuRange(const char *data, std::size_t len, const std::function<void(unsigned, unsigned)> &each);
 
 // A single unsigned decimal number, optionally followed by white space (a
 // sysfs value such as cpufreq's "2450000\n"). False otherwise.
