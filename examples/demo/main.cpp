@@ -85,6 +85,21 @@ void describe(QCommandLineParser &parser)
     parser.addOption(fleetOption);
 }
 
+// Saves a picture of the window and says so on standard output; on failure
+// it says why and ends the program with 1. grab() paints the cells afresh,
+// so the newest samples are in the picture.
+bool saveScreenshot(QWidget &window, const QString &file)
+{
+    const QPixmap picture = window.grab();
+    if (!picture.save(file, "PNG")) {
+        std::fprintf(stderr, "kycpuusage-demo: cannot write %s\n", qPrintable(file));
+        QCoreApplication::exit(1);
+        return false;
+    }
+    std::printf("screenshot: %s %d %d\n", qPrintable(file), picture.width(), picture.height());
+    return true;
+}
+
 // --fleet: one row per machine that the source reports, in a window of its
 // own; with --screenshot, the picture is taken after --after answers.
 int runFleet(QApplication &app, const QUrl &url, const QString &screenshot, int after)
@@ -100,13 +115,8 @@ int runFleet(QApplication &app, const QUrl &url, const QString &screenshot, int 
     QObject::connect(&fleet, &KyFleetCpuWnd::answered, &fleet, [&]() {
         if (screenshot.isEmpty() || ++answers < after)
             return;
-        const QPixmap picture = fleet.grab();
-        if (!picture.save(screenshot, "PNG")) {
-            std::fprintf(stderr, "kycpuusage-demo: cannot write %s\n", qPrintable(screenshot));
-            QCoreApplication::exit(1);
+        if (!saveScreenshot(fleet, screenshot))
             return;
-        }
-        std::printf("screenshot: %s %d %d\n", qPrintable(screenshot), picture.width(), picture.height());
         for (const QString &label : fleet.shownMachines())
             std::printf("row %s: %.2f%%\n", qPrintable(label), double(fleet.machineTotal(label)));
         std::fflush(stdout);
@@ -220,14 +230,8 @@ int main(int argc, char *argv[])
         refreshTexts();
         if (screenshot.isEmpty() || ++refreshes < after)
             return;
-        // grab() paints the cells afresh, so the newest samples are in it.
-        const QPixmap picture = window.grab();
-        if (!picture.save(screenshot, "PNG")) {
-            std::fprintf(stderr, "kycpuusage-demo: cannot write %s\n", qPrintable(screenshot));
-            QCoreApplication::exit(1);
+        if (!saveScreenshot(window, screenshot))
             return;
-        }
-        std::printf("screenshot: %s %d %d\n", qPrintable(screenshot), picture.width(), picture.height());
         printCellGeometry(window, *panel);
         std::printf("total: %s\n", qPrintable(total->text()));
         std::fflush(stdout);
