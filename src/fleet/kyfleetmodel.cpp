@@ -5,6 +5,8 @@
 // The fleet's state from answer to answer; see kyfleetmodel.h.
 #include "kyfleetmodel.h"
 
+#include "kylayoutmath.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -127,11 +129,11 @@ std::vector<const Machine *> FleetModel::shown(int maxRows) const
 
 int cellWidthFor(std::int64_t width, int n, int spacing, int maxWidth)
 {
+    // The panel's rule, then what a widget can be: the panel hands a share
+    // below 0 on as it is, a fleet row never.
     if (n <= 0)
         return 0;
-    const std::int64_t share = (width - 2 - std::int64_t(n - 1) * spacing) / n;
-    const std::int64_t w = std::min<std::int64_t>(maxWidth, share);
-    return int(std::clamp<std::int64_t>(w, 0, 16777215));
+    return std::clamp(kymeter::cellWidth(width, n, spacing, maxWidth), 0, 16777215);
 }
 
 } // namespace kyfleet

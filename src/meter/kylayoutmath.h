@@ -18,12 +18,12 @@ namespace kymeter {
 // below is given as it is. The spacing is the host's to set, so the
 // arithmetic runs in 64 bits and the share is clamped to int: a spacing of
 // INT_MAX / 2 must not overflow. Cells of 0 or less give the cap.
-inline int cellWidth(int rowWidth, int cells, int spacing, int cap)
+inline int cellWidth(std::int64_t rowWidth, int cells, int spacing, int cap)
 {
     if (cells <= 0)
         return cap;
     const std::int64_t share =
-        (std::int64_t(rowWidth) - 2 - (std::int64_t(cells) - 1) * std::int64_t(spacing)) / cells;
+        (rowWidth - 2 - (std::int64_t(cells) - 1) * std::int64_t(spacing)) / cells;
     const int clamped = share > INT_MAX ? INT_MAX : share < INT_MIN ? INT_MIN : int(share);
     return cap < clamped ? cap : clamped;
 }
