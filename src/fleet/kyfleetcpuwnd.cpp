@@ -30,6 +30,7 @@
 #include "kycpuinfowidget.h"
 #include "kyfleetmodel.h"
 #include "kyfleetparse.h"
+#include "kytotaltext_p.h"
 
 namespace {
 
@@ -396,7 +397,7 @@ public:
                 cell->addCpuInfo(ran ? m.fractions[std::size_t(i)] : 0.0f);
         }
         if (m.measured)
-            row.total->setText(QString::asprintf("CPU:%5.2f%%", double(m.total)));
+            row.total->setText(kymeter::totalUsageText(m.total));
         else
             row.total->setText(QStringLiteral("CPU:   --"));
     }

@@ -21,6 +21,7 @@
 #include "kycpuinfowidget.h"
 #include "kycputooltip.h"
 #include "kylayoutmath.h"
+#include "kytotaltext_p.h"
 
 KyCpuInfoWnd::KyCpuInfoWnd()
     : QWidget(nullptr, Qt::WindowFlags())
@@ -129,9 +130,7 @@ void KyCpuInfoWnd::showCpuUsage()
     m_cpuUsages.clear();
     const float total = m_cpuInfo.GetCpuUsage(m_cpuUsages);
 
-    // QString::asprintf always uses the C locale, so the separator is a full
-    // stop whatever the user's locale (libc's printf would not promise that).
-    const QString text = QString::asprintf("CPU:%5.2f%%", double(total));
+    const QString text = kymeter::totalUsageText(total);
 
     // A processor that gained no ticks was offline the whole interval: its
     // cell goes grey until it runs again. When none ran at all, the interval
