@@ -273,20 +273,20 @@ void drawAfresh(CellPicture &picture, ColumnStore &store, const QList<float> &hi
 
 } // namespace
 
-bool paintCachedCell(QPainter &painter, const QWidget *cell, const QList<float> &history,
-                     bool active, bool toggleMark, const DirectDrawing &direct)
+const QImage *keptCellPicture(int ratio, const QWidget *cell, const QList<float> &history,
+                              bool active, bool toggleMark, const DirectDrawing &direct)
 {
     // The toggle mark is drawn with a wide pen across many columns.
     if (!s_enabled || toggleMark || history.isEmpty())
-        return false;
+        return nullptr;
     Look look;
-    look.ratio = wholeRatio(painter);
+    look.ratio = ratio;
     look.width = cell->width();
     look.height = cell->height();
     look.active = active;
-    if (look.ratio == 0 || look.width < 5 || look.height < 1 || look.width > 4096
-        || look.height > 4096)
-        return false;
+    if (look.ratio < 1 || look.ratio > 16 || look.width < 5 || look.height < 1
+        || look.width > 4096 || look.height > 4096)
+        return nullptr;
 
     ColumnStore &store = storeFor(look, direct);
     CellPicture &picture = s_pictures[cell];
@@ -346,7 +346,17 @@ bool paintCachedCell(QPainter &painter, const QWidget *cell, const QList<float> 
         picture.look = look;
         drawAfresh(picture, store, history, wanted, direct);
     }
-    painter.drawImage(QPointF(0, 0), picture.image);
+    return &picture.image;
+}
+
+bool paintCachedCell(QPainter &painter, const QWidget *cell, const QList<float> &history,
+                     bool active, bool toggleMark, const DirectDrawing &direct)
+{
+    const QImage *picture =
+        keptCellPicture(wholeRatio(painter), cell, history, active, toggleMark, direct);
+    if (!picture)
+        return false;
+    painter.drawImage(QPointF(0, 0), *picture);
     return true;
 }
 

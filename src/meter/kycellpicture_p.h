@@ -26,6 +26,7 @@
 #include <cstddef>
 #include <functional>
 
+class QImage;
 class QPainter;
 class QWidget;
 
@@ -46,6 +47,13 @@ using DirectDrawing = std::function<void(QPainter &, const QList<float> &)>;
 // caller then draws directly.
 bool paintCachedCell(QPainter &painter, const QWidget *cell, const QList<float> &history,
                      bool active, bool toggleMark, const DirectDrawing &direct);
+
+// The same kept picture, made ready for a device of the given whole device
+// pixel ratio, for a caller that puts it on the device itself (it is
+// opaque, Format_RGB32, ratio times the cell's size). Null where the cache
+// cannot be exact; the caller then draws directly.
+const QImage *keptCellPicture(int ratio, const QWidget *cell, const QList<float> &history,
+                              bool active, bool toggleMark, const DirectDrawing &direct);
 
 // Drops a cell's kept picture (its destructor calls this).
 void forgetCellPicture(const QWidget *cell);

@@ -14,6 +14,7 @@
 
 #include <cmath>
 
+#include "kycellblit_p.h"
 #include "kycellpicture_p.h"
 #include "kycellreading.h"
 #include "kycellrepaint_p.h"
@@ -155,7 +156,6 @@ void KyCpuInfoWidget::addCpuInfo(float cupInfo)
 
 void KyCpuInfoWidget::paintEvent(QPaintEvent *event)
 {
-    Q_UNUSED(event);
     if (m_history.isEmpty())
         return;
 
@@ -223,6 +223,18 @@ void KyCpuInfoWidget::paintEvent(QPaintEvent *event)
 
         painter.restore();
     };
+
+    // Painted into the window's backing store, a kept picture is copied
+    // there directly; every other device gets it through a painter.
+    QPoint redirect;
+    QPaintDevice *device = sharedPainter() ? nullptr : redirected(&redirect);
+    if (const int ratio = kymeter::blitRatio(device)) {
+        const QImage *picture = kymeter::keptCellPicture(ratio, this, m_history, m_active,
+                                                         m_showToggleMark, drawDirect);
+        if (picture
+            && kymeter::copyIntoBackingStore(device, redirect, event->region(), size(), *picture))
+            return;
+    }
 
     QPainter painter(this);
     if (!kymeter::paintCachedCell(painter, this, m_history, m_active, m_showToggleMark, drawDirect))

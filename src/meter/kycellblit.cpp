@@ -1,0 +1,97 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
+// Copying a kept cell picture straight into the backing store (see the
+// header for when that is exact).
+#include "kycellblit_p.h"
+
+#include <QImage>
+#include <QPaintDevice>
+#include <QRect>
+#include <QRegion>
+#include <QSize>
+
+#include <cmath>
+#include <cstring>
+
+namespace kymeter {
+
+namespace {
+
+bool s_enabled = true;
+unsigned long s_copies = 0;
+
+} // namespace
+
+int blitRatio(const QPaintDevice *device)
+{
+    if (!s_enabled || !device || device->devType() != QInternal::Image)
+        return 0;
+    const QImage *image = static_cast<const QImage *>(device);
+    // Formats whose pixel for an opaque colour is the RGB32 pixel itself.
+    switch (image->format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        break;
+    default:
+        return 0;
+    }
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    const qreal ratio = image->devicePixelRatio();
+#else
+    const qreal ratio = image->devicePixelRatioF();
+#endif
+    if (ratio < 1 || ratio > 16 || ratio != std::floor(ratio))
+        return 0;
+    return int(ratio);
+}
+
+bool copyIntoBackingStore(QPaintDevice *device, QPoint redirect, const QRegion &region,
+                          const QSize &logical, const QImage &picture)
+{
+    const int ratio = blitRatio(device);
+    if (ratio == 0 || picture.format() != QImage::Format_RGB32
+        || picture.size() != logical * ratio)
+        return false;
+    QImage &target = *static_cast<QImage *>(device);
+    // bits() detaches a shared image first, as a painter opening on it would.
+    uchar *bits = target.bits();
+    if (!bits)
+        return false;
+    const qsizetype stride = target.bytesPerLine();
+    const QRect targetRect = target.rect();
+    const QRect inside(QPoint(0, 0), logical);
+    for (const QRect &logicalRect : region) {
+        const QRect r = logicalRect & inside;
+        if (r.isEmpty())
+            continue;
+        // The rectangle in the picture's pixels, and where it lands.
+        const QRect from(r.topLeft() * ratio, r.size() * ratio);
+        QRect to = from.translated(-redirect * ratio) & targetRect;
+        if (to.isEmpty())
+            continue;
+        const QPoint src = to.topLeft() + redirect * ratio;
+        const std::size_t rowBytes = std::size_t(to.width()) * sizeof(quint32);
+        for (int y = 0; y < to.height(); ++y) {
+            const uchar *in = picture.constScanLine(src.y() + y) + std::size_t(src.x()) * sizeof(quint32);
+            uchar *out = bits + qsizetype(to.y() + y) * stride + std::size_t(to.x()) * sizeof(quint32);
+            std::memcpy(out, in, rowBytes);
+        }
+    }
+    ++s_copies;
+    return true;
+}
+
+void setBackingStoreCopyEnabled(bool enabled)
+{
+    s_enabled = enabled;
+}
+
+unsigned long backingStoreCopies()
+{
+    return s_copies;
+}
+
+} // namespace kymeter
