@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFont>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QLabel>
 #include <QPixmap>
@@ -216,6 +217,20 @@ int main(int argc, char *argv[])
         setTextIfChanged(tasks, text(&KyMacCpuStatus::currentProcessorTasks, status));
     };
     refreshTexts();
+
+    // The load and task texts change every few seconds. Like the total,
+    // each gets a fixed size that its widest text fits ("%d tasks %d
+    // threads" with ten-digit counts, three loads of up to 9999.999, or
+    // "No info available"), so a new text repaints the label alone.
+    for (QLabel *changing : { load, tasks }) {
+        const QFontMetrics metrics = changing->fontMetrics();
+        int widest = 0;
+        for (const QString &sample : { QStringLiteral("0000000000 tasks 0000000000 threads"),
+                                       QStringLiteral("0000.000, 0000.000, 0000.000"),
+                                       QStringLiteral("No info available") })
+            widest = qMax(widest, metrics.horizontalAdvance(sample));
+        changing->setFixedSize(widest + 2 * changing->margin() + 4, changing->sizeHint().height());
+    }
 
     // Wide enough for every cell at the default cap, within reason.
     const int cells = CKyCpuInfoEx::GetCpuNumber();
