@@ -12,7 +12,12 @@
 #include <new>
 #include <set>
 
+#include <climits>
+#include <cstdlib>
+
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
@@ -49,6 +54,116 @@ RootStore &roots()
 {
     static RootStore *const store = new RootStore;
     return *store;
+}
+
+// Changes to this process's mount table, counted. /proc/self/mountinfo
+// flags POLLPRI on a descriptor once for every batch of mounts and unmounts
+// since that descriptor was last polled, so a poll with no timeout tells
+// whether anything was mounted or unmounted since the previous one.
+class MountWatch
+{
+public:
+    MountWatch()
+    {
+        pthread_atfork(&MountWatch::beforeFork, &MountWatch::afterForkInParent,
+                       &MountWatch::afterForkInChild);
+    }
+
+    // The number of changes seen so far (polling first), or -1 when the
+    // mount table cannot be watched here.
+    long long generation()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_fd == kNotOpened)
+            open();
+        if (m_fd < 0)
+            return -1;
+        pollfd p = { m_fd, POLLPRI, 0 };
+        int n;
+        do {
+            n = ::poll(&p, 1, 0);
+        } while (n < 0 && errno == EINTR);
+        if (n < 0 || (p.revents & POLLNVAL))
+            return -1;
+        if (p.revents & (POLLERR | POLLPRI))
+            ++m_generation;
+        return m_generation;
+    }
+
+private:
+    static constexpr int kNotOpened = -2;
+
+    void open()
+    {
+        // The real procfs, whatever the roots: only its mountinfo reports
+        // the changes.
+        m_fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        struct statfs fs;
+        if (m_fd >= 0 && (::fstatfs(m_fd, &fs) != 0 || static_cast<long>(fs.f_type) != kProcSuperMagic)) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+
+    // A forked child shares the parent's open descriptor, and its polls
+    // would take the parent's news: it opens one of its own, and counts the
+    // fork as a change, since it cannot tell what it missed. The watch is
+    // locked across the fork, so the child never inherits it mid-poll.
+    static void beforeFork();
+    static void afterForkInParent();
+    static void afterForkInChild();
+
+    std::mutex m_mutex;
+    int m_fd = kNotOpened;
+    long long m_generation = 0;
+};
+
+MountWatch &mountWatch()
+{
+    static MountWatch *const watch = new MountWatch;
+    return *watch;
+}
+
+void MountWatch::beforeFork()
+{
+    mountWatch().m_mutex.lock();
+}
+
+void MountWatch::afterForkInParent()
+{
+    mountWatch().m_mutex.unlock();
+}
+
+void MountWatch::afterForkInChild()
+{
+    MountWatch &w = mountWatch();
+    if (w.m_fd >= 0)
+        ::close(w.m_fd);
+    w.m_fd = kNotOpened;
+    ++w.m_generation;
+    w.m_mutex.unlock();
+}
+
+// Whether the file at path (open as fd, on procfs) is a direct entry of a
+// procfs mount's root reached without symbolic links: "/proc/stat", not
+// "/proc/self/stat" or "/proc/1/stat". Such entries are made once by the
+// kernel and are never renamed or replaced, so what stands at the path can
+// change only by a mount or an unmount, which MountWatch sees. (A process
+// entry goes away with its process and a link may be retargeted at any
+// time; those paths are stat'ed on every reading.)
+bool isProcRootEntry(const std::string &path, const struct stat &file)
+{
+    if (path.empty() || path[0] != '/')
+        return false;
+    char resolved[PATH_MAX];
+    if (!::realpath(path.c_str(), resolved) || path != resolved)
+        return false;
+    const std::string::size_type slash = path.rfind('/');
+    const std::string parent = slash == 0 ? std::string("/") : path.substr(0, slash);
+    struct stat dir;
+    // The root directory of every procfs mount is inode 1.
+    return ::stat(parent.c_str(), &dir) == 0 && S_ISDIR(dir.st_mode) && dir.st_ino == 1
+        && dir.st_dev == file.st_dev;
 }
 
 } // namespace
@@ -172,12 +287,19 @@ void KeptFile::close()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
+    m_watchMounts = false;
 }
 
 bool KeptFile::ensureOpen()
 {
-    // One stat of the path per reading: cheap next to making the text, and
-    // the only way to notice that the path now names another file.
+    // The mount table's count is taken before the path is looked at, so a
+    // mount that comes after the look is counted as news next time.
+    const long long mounts = (m_fd < 0 || m_watchMounts) ? mountWatch().generation() : -1;
+    if (m_fd >= 0 && m_watchMounts && mounts >= 0 && mounts == m_mountsSeen)
+        return true;
+
+    // Otherwise one stat of the path per reading: the only way to notice
+    // that the path now names another file.
     struct stat now;
     if (::stat(m_path.c_str(), &now) != 0) {
         close();
@@ -199,10 +321,11 @@ bool KeptFile::ensureOpen()
         m_dev = st.st_dev;
         m_ino = st.st_ino;
         struct statfs fs;
-        m_onKernelFs = ::fstatfs(m_fd, &fs) == 0
-                    && (static_cast<long>(fs.f_type) == kProcSuperMagic
-                        || static_cast<long>(fs.f_type) == kSysfsMagic);
+        const long type = ::fstatfs(m_fd, &fs) == 0 ? static_cast<long>(fs.f_type) : 0;
+        m_onKernelFs = type == kProcSuperMagic || type == kSysfsMagic;
+        m_watchMounts = type == kProcSuperMagic && isProcRootEntry(m_path, st);
     }
+    m_mountsSeen = mounts;
     return true;
 }
 

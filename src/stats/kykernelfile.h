@@ -69,7 +69,12 @@ long readFileOnce(const std::string &path, std::vector<char> &buf,
 // each such read). Each reading stats the path first: when the path is gone,
 // is no regular file, or names another file than the one held (a symlink
 // retargeted, a file renamed over it, a mount removed), the old descriptor is
-// dropped and what stands there now is read.
+// dropped and what stands there now is read. For a direct entry of procfs's
+// root reached without links (/proc/stat, /proc/loadavg), which only a mount
+// or an unmount can replace, the stat is made only after the process's
+// mount table changed; a poll of /proc/self/mountinfo says whether it did.
+// (A host that moves itself into another mount namespace or root directory
+// after the first reading is not followed there.)
 class KeptFile
 {
 public:
@@ -88,6 +93,9 @@ public:
     // Reads at most size bytes from the start of the file into dst, for a
     // file whose start is all that counts. Returns the length or -1.
     long readStart(char *dst, std::size_t size);
+    // Whether the open file is one whose path is looked at only when the
+    // mount table changed (see above).
+    bool watchesMounts() const { return m_fd >= 0 && m_watchMounts; }
 
 private:
     bool ensureOpen();
@@ -97,6 +105,8 @@ private:
     dev_t m_dev = 0;
     ino_t m_ino = 0;
     bool m_onKernelFs = false; // procfs or sysfs, which never unlink a file
+    bool m_watchMounts = false; // the path is stat'ed only after mounts changed
+    long long m_mountsSeen = -1; // the mount table's count at the last look
 };
 
 } // namespace kysys

@@ -14,12 +14,16 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "kyfixturemachine.h"
+#include "kykernelfile.h"
 #include "kysysquery.h"
 #include "kysystemroots.h"
 
@@ -135,6 +139,7 @@ private slots:
     void specialFileReadsAsMissing();
     void keptFileFollowsItsPath_data();
     void keptFileFollowsItsPath();
+    void keptProcFileFollowsMounts();
     void sizeCap();
     void oversizedStatFailsThenRecovers();
     void readKernelFile();
@@ -252,6 +257,75 @@ void TestKyKernelFile::keptFileFollowsItsPath()
         QVERIFY(after.contains("ncpu 0 1"));
     else
         QVERIFY(after.contains("ticks 0 500"));
+}
+
+namespace {
+
+// Run in a child with a mount namespace of its own: /proc/stat kept open,
+// a file bind-mounted over it, then the mount taken away. 0 when each
+// reading gave what stood at the path; 77 when mounts cannot be made here.
+int followMountsInChild()
+{
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return 77;
+    kysys::KeptFile stat;
+    stat.setPath("/proc/stat");
+    std::vector<char> buf;
+    const auto reads = [&](const char *start) {
+        const long n = stat.read(buf);
+        return n > 0 && std::string(buf.data(), std::size_t(n)).rfind(start, 0) == 0;
+    };
+    if (!reads("cpu "))
+        return 1;
+    if (!stat.watchesMounts())
+        return 2; // the stat would be made on every reading
+    for (int i = 0; i < 3; ++i)
+        if (!reads("cpu "))
+            return 1;
+
+    char dir[] = "/tmp/kymountXXXXXX";
+    if (!::mkdtemp(dir))
+        return 77;
+    const std::string fake = std::string(dir) + "/stat";
+    const int fd = ::open(fake.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const char text[] = "mounted over\n";
+    const bool written = fd >= 0 && ::write(fd, text, sizeof(text) - 1) == ssize_t(sizeof(text) - 1);
+    if (fd >= 0)
+        ::close(fd);
+    int result = written ? 0 : 77;
+    if (result == 0 && ::mount(fake.c_str(), "/proc/stat", nullptr, MS_BIND, nullptr) != 0)
+        result = 77;
+    if (result == 0) {
+        if (!reads("mounted over"))
+            result = 3;
+        ::umount2("/proc/stat", MNT_DETACH);
+        if (result == 0 && !reads("cpu "))
+            result = 4;
+        if (result == 0 && !stat.watchesMounts())
+            result = 5;
+    }
+    ::unlink(fake.c_str());
+    ::rmdir(dir);
+    return result;
+}
+
+} // namespace
+
+// /proc/stat is looked up again only when a mount came or went; a file
+// mounted over it is read at the next reading all the same, and so is the
+// real one once that mount is gone.
+void TestKyKernelFile::keptProcFileFollowsMounts()
+{
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0)
+        ::_exit(followMountsInChild());
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        QSKIP("no mount namespace can be made here");
+    QCOMPARE(WEXITSTATUS(status), 0);
 }
 
 void TestKyKernelFile::sizeCap()
