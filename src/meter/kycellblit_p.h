@@ -19,6 +19,9 @@
 #define KYCELLBLIT_P_H
 
 #include <QPoint>
+#include <QtGlobal>
+
+#include <vector>
 
 class QImage;
 class QPaintDevice;
@@ -39,6 +42,12 @@ int blitRatio(const QPaintDevice *device);
 // if the picture does not fit those.
 bool copyIntoBackingStore(QPaintDevice *device, QPoint redirect, const QRegion &region,
                           const QSize &logical, const QImage &picture);
+
+// The same for a picture given as its columns (see cellColumns() in
+// kycellpicture_p.h): column x is `ratio` device pixels wide and the
+// picture's full height, row after row, at columns[x].
+bool copyColumnsIntoBackingStore(QPaintDevice *device, QPoint redirect, const QRegion &region,
+                                 const QSize &logical, const std::vector<const quint32 *> &columns);
 
 // For tests and measurements: with false, blitRatio() is always 0; and
 // how many copies copyIntoBackingStore() has made.

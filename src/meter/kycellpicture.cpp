@@ -349,6 +349,46 @@ const QImage *keptCellPicture(int ratio, const QWidget *cell, const QList<float>
     return &picture.image;
 }
 
+bool cellColumns(int ratio, const QWidget *cell, const QList<float> &history, bool active,
+                 bool toggleMark, std::vector<const quint32 *> &columns)
+{
+    if (!s_enabled || toggleMark || history.isEmpty())
+        return false;
+    Look look;
+    look.ratio = ratio;
+    look.width = cell->width();
+    look.height = cell->height();
+    look.active = active;
+    // Only a store made already is used: making one takes the direct
+    // drawing, which keptCellPicture() has.
+    ColumnStore *store = nullptr;
+    for (ColumnStore &candidate : s_stores) {
+        if (candidate.look == look) {
+            store = &candidate;
+            break;
+        }
+    }
+    if (!store)
+        return false;
+    const int w = look.width;
+    const int h = look.height;
+    const int n = int(history.size());
+    columns.resize(std::size_t(w));
+    for (int x = 0; x < w; ++x) {
+        const int j = w - x;
+        int code = h;
+        if (j < n) {
+            const int top = barTop(history.at(n - 1 - j), h);
+            code = top < 0 ? h : top;
+        }
+        const int strip = store->same[std::size_t(store->slot(kindOf(x, w), code))];
+        if (strip < 0)
+            return false;
+        columns[std::size_t(x)] = store->stripAt(strip);
+    }
+    return true;
+}
+
 bool paintCachedCell(QPainter &painter, const QWidget *cell, const QList<float> &history,
                      bool active, bool toggleMark, const DirectDrawing &direct)
 {

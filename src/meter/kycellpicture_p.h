@@ -22,9 +22,11 @@
 #define KYCELLPICTURE_P_H
 
 #include <QList>
+#include <QtGlobal>
 
 #include <cstddef>
 #include <functional>
+#include <vector>
 
 class QImage;
 class QPainter;
@@ -54,6 +56,15 @@ bool paintCachedCell(QPainter &painter, const QWidget *cell, const QList<float> 
 // cannot be exact; the caller then draws directly.
 const QImage *keptCellPicture(int ratio, const QWidget *cell, const QList<float> &history,
                               bool active, bool toggleMark, const DirectDrawing &direct);
+
+// The cell's columns as the shared store of columns holds them, for a
+// caller that puts them on a device of the given whole ratio itself: column
+// x is ratio device pixels wide and ratio times the cell's height tall,
+// row after row, at columns[x]. Side by side they are the kept picture's
+// pixels. False where the cache cannot be exact or the store for the cell's
+// look has not been made yet (keptCellPicture() makes it).
+bool cellColumns(int ratio, const QWidget *cell, const QList<float> &history, bool active,
+                 bool toggleMark, std::vector<const quint32 *> &columns);
 
 // Drops a cell's kept picture (its destructor calls this).
 void forgetCellPicture(const QWidget *cell);

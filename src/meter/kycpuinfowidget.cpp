@@ -13,6 +13,7 @@
 #include <QTransform>
 
 #include <cmath>
+#include <vector>
 
 #include "kycellblit_p.h"
 #include "kycellpicture_p.h"
@@ -229,6 +230,13 @@ void KyCpuInfoWidget::paintEvent(QPaintEvent *event)
     QPoint redirect;
     QPaintDevice *device = sharedPainter() ? nullptr : redirected(&redirect);
     if (const int ratio = kymeter::blitRatio(device)) {
+        // Straight from the shared store of columns when it has them all;
+        // the kept picture (made afresh where it must be) otherwise.
+        static std::vector<const quint32 *> columns;
+        if (kymeter::cellColumns(ratio, this, m_history, m_active, m_showToggleMark, columns)
+            && kymeter::copyColumnsIntoBackingStore(device, redirect, event->region(), size(),
+                                                    columns))
+            return;
         const QImage *picture = kymeter::keptCellPicture(ratio, this, m_history, m_active,
                                                          m_showToggleMark, drawDirect);
         if (picture
