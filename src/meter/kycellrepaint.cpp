@@ -28,6 +28,13 @@ KyCellRepaintBatch::~KyCellRepaintBatch()
         m_panel->update(m_dirty);
 }
 
+QRect KyCellRepaintBatch::release()
+{
+    const QRect dirty = m_dirty;
+    m_dirty = QRect();
+    return dirty;
+}
+
 bool KyCellRepaintBatch::takeOver(const QWidget *cell)
 {
     KyCellRepaintBatch *batch = s_open;

@@ -35,6 +35,10 @@ public:
     // not repaint anyway).
     static bool takeOver(const QWidget *cell);
 
+    // Closes the batch without scheduling anything, for a caller that
+    // repaints the rectangle returned itself.
+    QRect release();
+
 private:
     QWidget *m_panel;
     QRect m_dirty;

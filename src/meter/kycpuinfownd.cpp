@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <QResizeEvent>
+#include <QPointer>
 #include <QTimer>
 #include <QToolTip>
 
@@ -127,6 +128,7 @@ void KyCpuInfoWnd::setMaxInfoWidth(int value)
 
 void KyCpuInfoWnd::showCpuUsage()
 {
+    const bool fromTimer = sender() == m_pTimer;
     m_cpuUsages.clear();
     const float total = m_cpuInfo.GetCpuUsage(m_cpuUsages);
 
@@ -144,6 +146,7 @@ void KyCpuInfoWnd::showCpuUsage()
         anyRan = anyRan || split.ran;
 
     const int fed = qMin(m_cpuWidgets.size(), m_cpuUsages.size());
+    QRect dirty;
     {
         KyCellRepaintBatch oneRepaint(this);
         for (int i = 0; i < fed; ++i) {
@@ -156,6 +159,7 @@ void KyCpuInfoWnd::showCpuUsage()
             cell->setActive(online);
             cell->addCpuInfo(busy);
         }
+        dirty = oneRepaint.release();
     }
 
     if (QToolTip::isVisible())
@@ -163,7 +167,20 @@ void KyCpuInfoWnd::showCpuUsage()
     if (QAccessible::isActive())
         kymeter::announceRefresh(m_cpuWidgets, fed);
 
+    const QPointer<KyCpuInfoWnd> alive(this);
     Q_EMIT totleCpuUsage(text);
+    // The cells are repainted once the host has answered the signal, so
+    // that what it changed in the same window (a label showing the total,
+    // say) is painted in the same pass. The panel's own once-a-second
+    // refresh paints at once: waiting would only cost another turn of the
+    // event loop. A direct call schedules the repaint, so that several
+    // calls in a row still paint once.
+    if (alive && !dirty.isEmpty()) {
+        if (fromTimer)
+            repaint(dirty);
+        else
+            update(dirty);
+    }
 }
 
 void KyCpuInfoWnd::setRowCount(int rows)

@@ -161,6 +161,8 @@ private Q_SLOTS:
     void offlineProcessorGoesGrey();
     void smtOff();
     void noSignalAfterDestruction();
+    void deletedByItsOwnSignal_data();
+    void deletedByItsOwnSignal();
     void metaObject();
     void stringBasedConnections();
 
@@ -792,6 +794,41 @@ void TestKyCpuInfoWnd::noSignalAfterDestruction()
     QTest::qWait(2500);
     QVERIFY(panel.isNull());
     QCOMPARE(spy.count(), 1);
+}
+
+void TestKyCpuInfoWnd::deletedByItsOwnSignal_data()
+{
+    QTest::addColumn<bool>("byTimer");
+    QTest::newRow("the panel's refresh") << true;
+    QTest::newRow("a direct call") << false;
+}
+
+// A host may delete a shown panel from a slot of its signal; the cells'
+// repaint, which comes after the signal, must not touch it then.
+void TestKyCpuInfoWnd::deletedByItsOwnSignal()
+{
+    QFETCH(bool, byTimer);
+    KyFixtureMachine machine;
+    machine.makeMachine(4);
+    machine.use();
+    CKyCpuInfoEx::m_nCpuNumber = 0;
+
+    QPointer<KyCpuInfoWnd> panel = new KyCpuInfoWnd;
+    panel->resize(4 * 40 + 3 * 2 + 2, 23);
+    panel->show();
+    QVERIFY(QTest::qWaitForWindowExposed(panel.data()));
+    int seen = 0;
+    connect(panel.data(), &KyCpuInfoWnd::totleCpuUsage, panel.data(), [&]() {
+        ++seen;
+        delete panel.data();
+    });
+    if (byTimer)
+        QTRY_VERIFY_WITH_TIMEOUT(panel.isNull(), 3000);
+    else
+        panel->showCpuUsage();
+    QVERIFY(panel.isNull());
+    QCOMPARE(seen, 1);
+    QCoreApplication::processEvents();
 }
 
 void TestKyCpuInfoWnd::metaObject()
