@@ -271,42 +271,54 @@ void drawAfresh(CellPicture &picture, ColumnStore &store, const QList<float> &hi
             store.same[std::size_t(store.slot(kindOf(x, look.width), codes[std::size_t(x)]))];
 }
 
+
+// The look a cell is kept under at the given ratio; false where a copy
+// could not be exact.
+bool cacheableLook(int ratio, const QWidget *cell, const QList<float> &history, bool active,
+                   bool toggleMark, Look &look)
+{
+    // The toggle mark is drawn with a wide pen across many columns.
+    if (!s_enabled || toggleMark || history.isEmpty())
+        return false;
+    look.ratio = ratio;
+    look.width = cell->width();
+    look.height = cell->height();
+    look.active = active;
+    return look.ratio >= 1 && look.ratio <= 16 && look.width >= 5 && look.height >= 1
+        && look.width <= 4096 && look.height <= 4096;
+}
+
+// The bar top of column x of a cell w by h, or h for a column without a
+// bar: sample j (0 the newest) is column w - j, so the newest is just
+// right of the cell, and columns left of the oldest sample show no bar.
+int columnCode(const QList<float> &history, int x, int w, int h)
+{
+    const int n = int(history.size());
+    const int j = w - x;
+    if (j >= n)
+        return h;
+    const int top = barTop(history.at(n - 1 - j), h);
+    return top < 0 ? h : top;
+}
+
 } // namespace
 
 const QImage *keptCellPicture(int ratio, const QWidget *cell, const QList<float> &history,
                               bool active, bool toggleMark, const DirectDrawing &direct)
 {
-    // The toggle mark is drawn with a wide pen across many columns.
-    if (!s_enabled || toggleMark || history.isEmpty())
-        return nullptr;
     Look look;
-    look.ratio = ratio;
-    look.width = cell->width();
-    look.height = cell->height();
-    look.active = active;
-    if (look.ratio < 1 || look.ratio > 16 || look.width < 5 || look.height < 1
-        || look.width > 4096 || look.height > 4096)
+    if (!cacheableLook(ratio, cell, history, active, toggleMark, look))
         return nullptr;
 
     ColumnStore &store = storeFor(look, direct);
     CellPicture &picture = s_pictures[cell];
 
-    // The strip each column wants: sample j (0 the newest) is column w - j,
-    // so the newest is just right of the cell; columns left of the oldest
-    // sample show no bar.
+    // The strip each column wants.
     const int w = look.width;
     const int h = look.height;
-    const int n = int(history.size());
     std::vector<int> &wanted = s_wanted;
     wanted.resize(std::size_t(w));
-    // A column's bar top, or h for a column without a bar.
-    const auto codeAt = [&](int x) {
-        const int j = w - x;
-        if (j >= n)
-            return h;
-        const int top = barTop(history.at(n - 1 - j), h);
-        return top < 0 ? h : top;
-    };
+    const auto codeAt = [&](int x) { return columnCode(history, x, w, h); };
     bool afresh = picture.look != look || picture.image.isNull();
     for (int x = 0; x < w; ++x) {
         const int strip = store.same[std::size_t(store.slot(kindOf(x, w), codeAt(x)))];
@@ -352,13 +364,9 @@ const QImage *keptCellPicture(int ratio, const QWidget *cell, const QList<float>
 bool cellColumns(int ratio, const QWidget *cell, const QList<float> &history, bool active,
                  bool toggleMark, std::vector<const quint32 *> &columns)
 {
-    if (!s_enabled || toggleMark || history.isEmpty())
-        return false;
     Look look;
-    look.ratio = ratio;
-    look.width = cell->width();
-    look.height = cell->height();
-    look.active = active;
+    if (!cacheableLook(ratio, cell, history, active, toggleMark, look))
+        return false;
     // Only a store made already is used: making one takes the direct
     // drawing, which keptCellPicture() has.
     ColumnStore *store = nullptr;
@@ -372,16 +380,9 @@ bool cellColumns(int ratio, const QWidget *cell, const QList<float> &history, bo
         return false;
     const int w = look.width;
     const int h = look.height;
-    const int n = int(history.size());
     columns.resize(std::size_t(w));
     for (int x = 0; x < w; ++x) {
-        const int j = w - x;
-        int code = h;
-        if (j < n) {
-            const int top = barTop(history.at(n - 1 - j), h);
-            code = top < 0 ? h : top;
-        }
-        const int strip = store->same[std::size_t(store->slot(kindOf(x, w), code))];
+        const int strip = store->same[std::size_t(store->slot(kindOf(x, w), columnCode(history, x, w, h)))];
         if (strip < 0)
             return false;
         columns[std::size_t(x)] = store->stripAt(strip);
