@@ -13,7 +13,6 @@
 #include <QSize>
 
 #include <cmath>
-#include <cstring>
 
 namespace kymeter {
 
@@ -48,15 +47,12 @@ int blitRatio(const QPaintDevice *device)
     return int(ratio);
 }
 
-namespace {
-
-// Calls put(out, x, y, n) for every run of n device pixels of the widget's
-// picture, from (x, y) in the picture's device pixels, that lands inside
-// both the region and the device, with out where the run goes.
-template<typename Put>
-bool forEachRun(QPaintDevice *device, QPoint redirect, const QRegion &region, const QSize &logical,
-                int ratio, Put put)
+bool copyColumnsIntoBackingStore(QPaintDevice *device, QPoint redirect, const QRegion &region,
+                                 const QSize &logical, const std::vector<const quint32 *> &columns)
 {
+    const int ratio = blitRatio(device);
+    if (ratio == 0 || columns.size() != std::size_t(logical.width()))
+        return false;
     QImage &target = *static_cast<QImage *>(device);
     // bits() detaches a shared image first, as a painter opening on it would.
     uchar *bits = target.bits();
@@ -69,7 +65,7 @@ bool forEachRun(QPaintDevice *device, QPoint redirect, const QRegion &region, co
         const QRect r = logicalRect & inside;
         if (r.isEmpty())
             continue;
-        // The rectangle in the picture's pixels, and where it lands.
+        // The rectangle in the picture's device pixels, and where it lands.
         const QRect from(r.topLeft() * ratio, r.size() * ratio);
         const QRect to = from.translated(-redirect * ratio) & targetRect;
         if (to.isEmpty())
@@ -77,48 +73,20 @@ bool forEachRun(QPaintDevice *device, QPoint redirect, const QRegion &region, co
         const QPoint src = to.topLeft() + redirect * ratio;
         for (int y = 0; y < to.height(); ++y) {
             quint32 *out = reinterpret_cast<quint32 *>(bits + qsizetype(to.y() + y) * stride) + to.x();
-            put(out, src.x(), src.y() + y, to.width());
+            const std::size_t row = std::size_t(src.y() + y) * std::size_t(ratio);
+            if (ratio == 1) {
+                for (int i = 0; i < to.width(); ++i)
+                    out[i] = columns[std::size_t(src.x() + i)][row];
+                continue;
+            }
+            for (int i = 0; i < to.width(); ++i) {
+                const int px = src.x() + i;
+                out[i] = columns[std::size_t(px / ratio)][row + std::size_t(px % ratio)];
+            }
         }
     }
     ++s_copies;
     return true;
-}
-
-} // namespace
-
-bool copyIntoBackingStore(QPaintDevice *device, QPoint redirect, const QRegion &region,
-                          const QSize &logical, const QImage &picture)
-{
-    const int ratio = blitRatio(device);
-    if (ratio == 0 || picture.format() != QImage::Format_RGB32
-        || picture.size() != logical * ratio)
-        return false;
-    return forEachRun(device, redirect, region, logical, ratio,
-                      [&picture](quint32 *out, int x, int y, int n) {
-                          const auto *in = reinterpret_cast<const quint32 *>(picture.constScanLine(y)) + x;
-                          std::memcpy(out, in, std::size_t(n) * sizeof(quint32));
-                      });
-}
-
-bool copyColumnsIntoBackingStore(QPaintDevice *device, QPoint redirect, const QRegion &region,
-                                 const QSize &logical, const std::vector<const quint32 *> &columns)
-{
-    const int ratio = blitRatio(device);
-    if (ratio == 0 || columns.size() != std::size_t(logical.width()))
-        return false;
-    return forEachRun(device, redirect, region, logical, ratio,
-                      [&columns, ratio](quint32 *out, int x, int y, int n) {
-                          const std::size_t row = std::size_t(y) * std::size_t(ratio);
-                          if (ratio == 1) {
-                              for (int i = 0; i < n; ++i)
-                                  out[i] = columns[std::size_t(x + i)][row];
-                              return;
-                          }
-                          for (int i = 0; i < n; ++i) {
-                              const int px = x + i;
-                              out[i] = columns[std::size_t(px / ratio)][row + std::size_t(px % ratio)];
-                          }
-                      });
 }
 
 void setBackingStoreCopyEnabled(bool enabled)

@@ -23,7 +23,6 @@
 
 #include <vector>
 
-class QImage;
 class QPaintDevice;
 class QRegion;
 class QSize;
@@ -31,26 +30,22 @@ class QSize;
 namespace kymeter {
 
 // The whole device pixel ratio of a redirected paint device that
-// copyIntoBackingStore() can write into, or 0.
+// copyColumnsIntoBackingStore() can write into, or 0.
 int blitRatio(const QPaintDevice *device);
 
-// Copies `picture` (opaque, Format_RGB32, at ratio blitRatio(device)) so
-// that its top left lands on the widget's origin: `redirect` is the offset
+// Copies a picture given as its columns (see cellColumns() in
+// kycellpicture_p.h: column x is blitRatio(device) device pixels wide and
+// the picture's full height, row after row, at columns[x]) so that its top
+// left lands on the widget's origin. `redirect` is the offset
 // QWidget::redirected() handed out with `device`, and `region` the paint
 // event's region in the widget's coordinates, which bounds every pixel
 // written. `logical` is the widget's size. False, having written nothing,
-// if the picture does not fit those.
-bool copyIntoBackingStore(QPaintDevice *device, QPoint redirect, const QRegion &region,
-                          const QSize &logical, const QImage &picture);
-
-// The same for a picture given as its columns (see cellColumns() in
-// kycellpicture_p.h): column x is `ratio` device pixels wide and the
-// picture's full height, row after row, at columns[x].
+// if the columns do not fit it.
 bool copyColumnsIntoBackingStore(QPaintDevice *device, QPoint redirect, const QRegion &region,
                                  const QSize &logical, const std::vector<const quint32 *> &columns);
 
 // For tests and measurements: with false, blitRatio() is always 0; and
-// how many copies copyIntoBackingStore() has made.
+// how many copies copyColumnsIntoBackingStore() has made.
 void setBackingStoreCopyEnabled(bool enabled);
 unsigned long backingStoreCopies();
 

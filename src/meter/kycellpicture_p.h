@@ -51,9 +51,10 @@ bool paintCachedCell(QPainter &painter, const QWidget *cell, const QList<float> 
                      bool active, bool toggleMark, const DirectDrawing &direct);
 
 // The same kept picture, made ready for a device of the given whole device
-// pixel ratio, for a caller that puts it on the device itself (it is
-// opaque, Format_RGB32, ratio times the cell's size). Null where the cache
-// cannot be exact; the caller then draws directly.
+// pixel ratio (it is opaque, Format_RGB32, ratio times the cell's size);
+// making it also makes the store of columns for the cell's look, with
+// every column the picture shows. Null where the cache cannot be exact;
+// the caller then draws directly.
 const QImage *keptCellPicture(int ratio, const QWidget *cell, const QList<float> &history,
                               bool active, bool toggleMark, const DirectDrawing &direct);
 

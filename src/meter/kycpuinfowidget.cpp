@@ -225,22 +225,23 @@ void KyCpuInfoWidget::paintEvent(QPaintEvent *event)
         painter.restore();
     };
 
-    // Painted into the window's backing store, a kept picture is copied
-    // there directly; every other device gets it through a painter.
+    // Painted into the window's backing store, the cell's columns are
+    // copied there straight from the shared store of columns; every other
+    // device gets the kept picture through a painter. The store is made,
+    // and a column it lacks drawn into it, by the kept picture.
     QPoint redirect;
     QPaintDevice *device = sharedPainter() ? nullptr : redirected(&redirect);
     if (const int ratio = kymeter::blitRatio(device)) {
-        // Straight from the shared store of columns when it has them all;
-        // the kept picture (made afresh where it must be) otherwise.
         static std::vector<const quint32 *> columns;
-        if (kymeter::cellColumns(ratio, this, m_history, m_active, m_showToggleMark, columns)
+        const auto haveColumns = [&]() {
+            return kymeter::cellColumns(ratio, this, m_history, m_active, m_showToggleMark, columns);
+        };
+        const bool ready = haveColumns()
+            || (kymeter::keptCellPicture(ratio, this, m_history, m_active, m_showToggleMark, drawDirect)
+                && haveColumns());
+        if (ready
             && kymeter::copyColumnsIntoBackingStore(device, redirect, event->region(), size(),
                                                     columns))
-            return;
-        const QImage *picture = kymeter::keptCellPicture(ratio, this, m_history, m_active,
-                                                         m_showToggleMark, drawDirect);
-        if (picture
-            && kymeter::copyIntoBackingStore(device, redirect, event->region(), size(), *picture))
             return;
     }
 
