@@ -357,9 +357,10 @@ long KeptFile::readStart(char *dst, std::size_t size)
             errno = saved;
             return -1;
         }
-        if (n == 0)
-            break;
         total += static_cast<std::size_t>(n);
+        // A read that leaves room has reached the end, as in readWholeAt0.
+        if (n == 0 || total < size)
+            break;
     }
     return static_cast<long>(total);
 }

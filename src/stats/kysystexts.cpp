@@ -128,9 +128,12 @@ bool SystemLayer::tasks(std::uint64_t *tasks, std::uint64_t *threads)
     // loadavg's tail moved, the processes are the ones counted last time,
     // and procfs need not be walked again. Only a count of the whole
     // machine is kept, since only then does loadavg speak of the same tasks.
+    // loadavg is read at most once per call, before any walk: the key kept
+    // with a fresh count must be the one the walk started from.
+    char text[256];
+    long n = -1;
     if (!m_tasksKey.empty()) {
-        char text[256];
-        const long n = m_loadavg.readStart(text, sizeof text);
+        n = m_loadavg.readStart(text, sizeof text);
         if (n > 0 && loadavgTasksKey(text, std::size_t(n)) == m_tasksKey) {
             *tasks = m_tasksKept;
             *threads = m_threadsKept;
@@ -150,8 +153,8 @@ bool SystemLayer::tasks(std::uint64_t *tasks, std::uint64_t *threads)
     bool whole = false;
     std::string key;
     if (showsWholeMachine(dfd, buf)) {
-        char text[256];
-        const long n = m_loadavg.readStart(text, sizeof text);
+        if (n <= 0)
+            n = m_loadavg.readStart(text, sizeof text);
         whole = n > 0 && kyproc::parseLoadAvgThreads(text, std::size_t(n), &threadCount);
         if (!whole)
             threadCount = 0;
