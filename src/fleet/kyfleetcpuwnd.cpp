@@ -171,10 +171,15 @@ public:
         r->deleteLater();
     }
 
+    // An answer must be in before the next one is due.
+    int transferTimeout() const { return qMax(1, interval * 4 / 5); }
+
+    void failTooLarge() { fail(QStringLiteral("answer larger than %1 bytes").arg(maxBody)); }
+
     void start()
     {
         QNetworkRequest request(requestUrl);
-        request.setTransferTimeout(qMax(1, interval * 4 / 5));
+        request.setTransferTimeout(transferTimeout());
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
         request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
         request.setRawHeader("Accept", exporter ? QByteArray("text/plain;version=0.0.4") : QByteArray("application/json"));
@@ -221,7 +226,7 @@ public:
         case QNetworkReply::RemoteHostClosedError: return QStringLiteral("connection closed by the server");
         case QNetworkReply::TimeoutError:
         case QNetworkReply::OperationCanceledError:
-            return QStringLiteral("no answer within %1 ms").arg(qMax(1, interval * 4 / 5));
+            return QStringLiteral("no answer within %1 ms").arg(transferTimeout());
         case QNetworkReply::SslHandshakeFailedError:
             return QStringLiteral("TLS handshake failed: %1").arg(r->errorString());
         default: return r->errorString();
@@ -235,7 +240,7 @@ public:
         reply = nullptr;
         r->deleteLater();
         if (replyTooLarge) {
-            fail(QStringLiteral("answer larger than %1 bytes").arg(maxBody));
+            failTooLarge();
             return;
         }
         // Errors below 200 are the connection's (refused, timed out, TLS,
@@ -251,7 +256,7 @@ public:
         auto job = std::make_shared<ParseJob>();
         job->body = r->readAll();
         if (job->body.size() > maxBody) {
-            fail(QStringLiteral("answer larger than %1 bytes").arg(maxBody));
+            failTooLarge();
             return;
         }
         job->exporter = exporter;
@@ -287,7 +292,7 @@ public:
         if (job->code != 200) {
             // Prometheus explains its refusals in a JSON body.
             QString why = QStringLiteral("HTTP %1 %2").arg(job->code).arg(job->reason);
-            if (!job->exporter && result.error.rfind("server error", 0) == 0)
+            if (!job->exporter && result.serverError)
                 why += QStringLiteral(", ") + QString::fromStdString(result.error);
             fail(why.trimmed());
             return;

@@ -149,7 +149,7 @@ public:
     {
         ParseResult r;
         std::string_view status, resultType;
-        std::string statusBuf, resultTypeBuf, errorBuf, errorTypeBuf, junk;
+        std::string statusBuf, resultTypeBuf, errorBuf, errorTypeBuf;
         std::string_view error, errorType;
         bool sawData = false;
 
@@ -172,13 +172,16 @@ public:
         if (m_p != m_end)
             return fail(r, "text after the JSON document");
         if (status != "success") {
+            if (status != "error") {
+                r.error = "answer has no status \"success\"";
+                return r;
+            }
+            r.serverError = true;
             r.error = "server error";
             if (!errorType.empty())
                 r.error += ": " + std::string(errorType.substr(0, 60));
             if (!error.empty())
                 r.error += ": " + std::string(error.substr(0, 200));
-            if (status != "error")
-                r.error = "answer has no status \"success\"";
             return r;
         }
         if (!sawData || resultType != "vector") {

@@ -65,6 +65,7 @@ private:
 struct ParseResult {
     bool ok = false;
     std::string error; // why not, in a few words, when !ok
+    bool serverError = false; // the server answered, and said why it would not
 };
 
 // A body of GET /api/v1/query?query=node_cpu_seconds_total. The whole body
