@@ -17,7 +17,7 @@
 
 #include "kylog.h"
 #include "kymaccpustatus.h"
-#include "kysamplerinterval.h"
+#include "kysamplerinterval_p.h"
 #include "kysysquery.h"
 
 using namespace kysys;

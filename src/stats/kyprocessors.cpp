@@ -184,7 +184,7 @@ kern_return_t SystemLayer::releaseTicks(natural_t *array)
 }
 
 kern_return_t SystemLayer::readTicks(natural_t *count, processor_info_array_t *info,
-                                     mach_msg_type_number_t *elementCount, std::uint64_t *roots)
+                                     mach_msg_type_number_t *elementCount)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
 
@@ -264,7 +264,6 @@ kern_return_t SystemLayer::readTicks(natural_t *count, processor_info_array_t *i
     }
 
     m_processors.readingTaken(m_listing);
-    *roots = m_roots;
     *count = n;
     *info = reinterpret_cast<processor_info_array_t>(out);
     *elementCount = static_cast<mach_msg_type_number_t>(elements);

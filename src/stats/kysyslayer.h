@@ -94,10 +94,8 @@ public:
     // handed out stay valid. Changes rootsGeneration().
     void setRoots(const char *procRoot, const char *sysRoot);
 
-    // host_processor_info's reading (kysysquery.h has the contract); on
-    // success *roots is the roots generation it was read through.
-    kern_return_t readTicks(natural_t *count, processor_info_array_t *info, mach_msg_type_number_t *elements,
-                            std::uint64_t *roots);
+    // host_processor_info's reading (kysysquery.h has the contract).
+    kern_return_t readTicks(natural_t *count, processor_info_array_t *info, mach_msg_type_number_t *elements);
     // vm_deallocate of an array readTicks handed out.
     kern_return_t releaseTicks(natural_t *array);
 

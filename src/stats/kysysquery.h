@@ -85,12 +85,12 @@
 
 namespace kysys {
 
-// Which roots the calling thread's last successful host_processor_info
-// read through: a number that every KySetSystemRoots call changes, even to
-// the same roots. A sampler whose snapshot came through other roots takes
-// the next reading as a fresh baseline instead of a difference between two
-// machines.
-std::uint64_t readingRoots();
+// A number that every KySetSystemRoots call changes, even to the same
+// roots. A sampler whose snapshot came through other roots takes the next
+// reading as a fresh baseline instead of a difference between two
+// machines; it asks before and after its reading, and only when both agree
+// does it know which roots the reading came through.
+std::uint64_t rootsGeneration();
 
 // Called after every KySetSystemRoots, on its thread, once the layer has
 // dropped what it remembered; the aggregator forgets its processor count

@@ -22,7 +22,7 @@
 #include "kyfixturemachine.h"
 #include "kylocalehelper.h"
 #include "kymaccpustatus.h"
-#include "kysamplerinterval.h"
+#include "kysamplerinterval_p.h"
 #include "kysysquery.h"
 
 typedef QList<QList<quint64>> Ticks;   // per processor: user, system, idle, nice
