@@ -18,7 +18,7 @@
 #include "kylog.h"
 #include "kymaccpustatus.h"
 #include "kysamplerinterval_p.h"
-#include "kysysquery.h"
+#include "kysysquery_p.h"
 
 using namespace kysys;
 

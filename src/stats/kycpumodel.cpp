@@ -4,11 +4,11 @@
 
 // The processor model name, a processor's clock and core type: parsing of
 // the kernel's texts, and reading them through the system layer.
-#include "kycpumodel.h"
+#include "kycpumodel_p.h"
 #include "kycpumodelname.h"
 
-#include "kykernelfile.h"
-#include "kyprocparse.h"
+#include "kykernelfile_p.h"
+#include "kyprocparse_p.h"
 
 #include <charconv>
 #include <cmath>

@@ -8,8 +8,8 @@
 
 #include "kymaccpustatus_p.h"
 #include "kysamplerinterval_p.h"
-#include "kysysquery.h"
-#include "kyusagemath.h"
+#include "kysysquery_p.h"
+#include "kyusagemath_p.h"
 
 #include <cerrno>
 #include <cstdarg>

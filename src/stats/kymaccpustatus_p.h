@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "kymachapi.h"
+#include "kymachapi_p.h"
 #include "kymaccpustatus.h"
 #include "kysamplerinterval_p.h"
 

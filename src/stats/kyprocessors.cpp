@@ -5,8 +5,8 @@
 // Processor ticks and the processor set: reading /proc/stat and sysfs'
 // present list into per-processor counters, the hotplug rules (who gets a
 // cell, who counts from when), and the counter arrays handed to callers.
-#include "kysyslayer.h"
-#include "kyusagemath.h"
+#include "kysyslayer_p.h"
+#include "kyusagemath_p.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -6,7 +6,7 @@
 // it ignores the locale, reads no further than it is told, and reports a
 // number too large for its type instead of clamping it. Which texts count
 // as numbers (plain digits, no sign or blanks) is checked here, before it.
-#include "kyprocparse.h"
+#include "kyprocparse_p.h"
 
 #include <charconv>
 #include <cstring>

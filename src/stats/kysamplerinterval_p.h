@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "kymachapi.h"
-#include "kyusagemath.h"
+#include "kymachapi_p.h"
+#include "kyusagemath_p.h"
 
 class KyMacCpuStatus;
 

@@ -3,10 +3,10 @@
 // SPDX-License-Identifier: MIT
 
 // The Mach and BSD queries the sampler and the aggregator make, answered by
-// the default system layer (kysyslayer.h) from procfs and sysfs, and the
+// the default system layer (kysyslayer_p.h) from procfs and sysfs, and the
 // roots the host points it at.
-#include "kysysquery.h"
-#include "kysyslayer.h"
+#include "kysysquery_p.h"
+#include "kysyslayer_p.h"
 #include "kysystemroots.h"
 
 #include <cerrno>

@@ -4,7 +4,7 @@
 
 // The text queries: the nominal clock frequency, the task and thread
 // counts, and the load averages.
-#include "kysyslayer.h"
+#include "kysyslayer_p.h"
 
 #include <cerrno>
 #include <climits>

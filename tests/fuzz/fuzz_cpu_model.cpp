@@ -5,7 +5,7 @@
 // /proc/cpuinfo and sysfs CPU lists as the hover text and the model-name
 // query read them. The first byte picks the processor asked about; the rest
 // is the text.
-#include "kycpumodel.h"
+#include "kycpumodel_p.h"
 #include "kyfuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)

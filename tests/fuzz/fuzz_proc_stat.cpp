@@ -4,7 +4,7 @@
 
 // /proc/stat as any kernel, VM or container might print it, and worse.
 #include "kyfuzz.h"
-#include "kyprocparse.h"
+#include "kyprocparse_p.h"
 
 #include <vector>
 

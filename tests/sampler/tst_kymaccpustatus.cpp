@@ -23,7 +23,7 @@
 #include "kylocalehelper.h"
 #include "kymaccpustatus.h"
 #include "kysamplerinterval_p.h"
-#include "kysysquery.h"
+#include "kysysquery_p.h"
 
 typedef QList<QList<quint64>> Ticks;   // per processor: user, system, idle, nice
 typedef QList<QList<double>> Records;  // per processor: the five ratios in field order

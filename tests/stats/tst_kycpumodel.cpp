@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "kycpumodel.h"
+#include "kycpumodel_p.h"
 #include "kycpumodelname.h"
 #include "kyfixturemachine.h"
 #include "kysystemroots.h"

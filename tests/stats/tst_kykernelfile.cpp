@@ -23,8 +23,8 @@
 #include <unistd.h>
 
 #include "kyfixturemachine.h"
-#include "kykernelfile.h"
-#include "kysysquery.h"
+#include "kykernelfile_p.h"
+#include "kysysquery_p.h"
 #include "kysystemroots.h"
 
 using namespace kysys;

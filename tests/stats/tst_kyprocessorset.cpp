@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "kyfixturemachine.h"
-#include "kysyslayer.h"
+#include "kysyslayer_p.h"
 
 using namespace kysys;
 

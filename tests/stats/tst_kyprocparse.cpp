@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "kyprocparse.h"
+#include "kyprocparse_p.h"
 #include "kylocalehelper.h"
 
 using kyproc::StatCpuLine;

@@ -18,7 +18,7 @@
 
 #include "kyfixturemachine.h"
 #include "kylocalehelper.h"
-#include "kysysquery.h"
+#include "kysysquery_p.h"
 #include "kysystemroots.h"
 
 using namespace kysys;

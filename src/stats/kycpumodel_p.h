@@ -13,8 +13,8 @@
 // data + len. /proc/cpuinfo lines are "key<blanks>: value"; keys and values
 // are compared after trimming blanks and tabs, keys exactly (so "cpu MHz
 // dynamic" is not "cpu MHz").
-#ifndef KYCPUMODEL_H
-#define KYCPUMODEL_H
+#ifndef KYCPUMODEL_P_H
+#define KYCPUMODEL_P_H
 
 #include <cstddef>
 #include <cstdint>
@@ -65,4 +65,4 @@ CoreType readCoreType(unsigned cpu);
 
 } // namespace kycpu
 
-#endif // KYCPUMODEL_H
+#endif // KYCPUMODEL_P_H

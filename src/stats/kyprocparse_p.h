@@ -15,8 +15,8 @@
 // "\r" is an ordinary non-digit byte. On false, outputs keep what they held
 // (parseProcStat leaves out empty). parseProcStat may throw std::bad_alloc
 // while growing out (the layer catches it); the others allocate nothing.
-#ifndef KYPROCPARSE_H
-#define KYPROCPARSE_H
+#ifndef KYPROCPARSE_P_H
+#define KYPROCPARSE_P_H
 
 #include <cstddef>
 #include <cstdint>
@@ -89,4 +89,4 @@ bool parsePidStatThreads(const char *data, std::size_t len, std::uint64_t *threa
 
 } // namespace kyproc
 
-#endif // KYPROCPARSE_H
+#endif // KYPROCPARSE_P_H

@@ -21,7 +21,7 @@
 //   threads visible in procfs.
 // - getloadavg: procfs loadavg.
 //
-// In more detail (the layer: kysyslayer.h and its rooms; tests in tests/stats):
+// In more detail (the layer: kysyslayer_p.h and its rooms; tests in tests/stats):
 // - Handles: mach_host_self() and mach_task_self() return fixed nonzero
 //   handles; processor_set_default gives the one default set for that host
 //   (another host or a null out-pointer: KERN_INVALID_ARGUMENT).
@@ -72,14 +72,14 @@
 //   locale.
 // - Every file it reads: a regular file only, opened without blocking, at
 //   most kMaxKernelFileSize bytes, and a kept descriptor follows its path
-//   (kykernelfile.h); anything else reads as a missing file.
+//   (kykernelfile_p.h); anything else reads as a missing file.
 // - All of it runs behind the layer's mutex; the roots are those of
 //   KySetSystemRoots (kysystemroots.h).
-#ifndef KYSYSQUERY_H
-#define KYSYSQUERY_H
+#ifndef KYSYSQUERY_P_H
+#define KYSYSQUERY_P_H
 
-#include "kymachapi.h" // the queries themselves, declared per platform
-#include "kykernelfile.h"
+#include "kymachapi_p.h" // the queries themselves, declared per platform
+#include "kykernelfile_p.h"
 
 #include <cstdint>
 
@@ -99,4 +99,4 @@ void setRootsChangedHook(void (*hook)());
 
 } // namespace kysys
 
-#endif // KYSYSQUERY_H
+#endif // KYSYSQUERY_P_H

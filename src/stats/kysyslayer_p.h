@@ -5,14 +5,14 @@
 // The system layer's state, as one object: where it reads from, what it
 // keeps open, what it remembers of the machine's processors, and the
 // counter arrays it hands out. The process-wide kernel queries
-// (kysysquery.h) answer from defaultLayer(); tests make layers of their
+// (kysysquery_p.h) answer from defaultLayer(); tests make layers of their
 // own. Internal: not installed, not exported.
-#ifndef KYSYSLAYER_H
-#define KYSYSLAYER_H
+#ifndef KYSYSLAYER_P_H
+#define KYSYSLAYER_P_H
 
-#include "kykernelfile.h"
-#include "kymachapi.h"
-#include "kyprocparse.h"
+#include "kykernelfile_p.h"
+#include "kymachapi_p.h"
+#include "kyprocparse_p.h"
 
 #include <cstdint>
 #include <mutex>
@@ -94,7 +94,7 @@ public:
     // handed out stay valid. Changes rootsGeneration().
     void setRoots(const char *procRoot, const char *sysRoot);
 
-    // host_processor_info's reading (kysysquery.h has the contract).
+    // host_processor_info's reading (kysysquery_p.h has the contract).
     kern_return_t readTicks(natural_t *count, processor_info_array_t *info, mach_msg_type_number_t *elements);
     // vm_deallocate of an array readTicks handed out.
     kern_return_t releaseTicks(natural_t *array);
@@ -160,4 +160,4 @@ SystemLayer &defaultLayer();
 
 } // namespace kysys
 
-#endif // KYSYSLAYER_H
+#endif // KYSYSLAYER_P_H
