@@ -54,7 +54,7 @@ void SystemLayer::setRoots(const char *procRoot, const char *sysRoot)
     m_lines.clear();
     m_generation = 0;
     m_processors = ProcessorSet();
-    m_tasksKey.clear();
+    m_tasksKept = TasksKey();
 }
 
 std::uint64_t SystemLayer::rootsGeneration()

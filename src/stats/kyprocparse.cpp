@@ -268,6 +268,35 @@ bool parseCpuInfoMHz(const char *data, std::size_t len, std::uint64_t *hz)
     return false;
 }
 
+bool parseStatProcesses(const char *data, std::size_t len, std::uint64_t *forks)
+{
+    if (!data || !forks)
+        return false;
+    static const char kKey[] = "processes";
+    const std::size_t keyLen = sizeof(kKey) - 1;
+    const char *p = data;
+    const char *const end = data + len;
+    while (p < end) {
+        const char *const eol = lineEnd(p, end);
+        if (static_cast<std::size_t>(eol - p) > keyLen && std::memcmp(p, kKey, keyLen) == 0 && isBlank(p[keyLen])) {
+            const char *q = p + keyLen;
+            while (q < eol && isBlank(*q))
+                ++q;
+            std::uint64_t value = 0;
+            if (!readU64(q, eol, &value))
+                return false;
+            while (q < eol && isSpace(*q))
+                ++q;
+            if (q != eol)
+                return false;
+            *forks = value;
+            return true;
+        }
+        p = eol < end ? eol + 1 : end;
+    }
+    return false;
+}
+
 bool parseLoadAvg(const char *data, std::size_t len, double loads[3])
 {
     if (!data || !loads)

@@ -83,6 +83,12 @@ bool parseLoadAvg(const char *data, std::size_t len, double loads[3]);
 // fourth field ("1/325"), the kernel's count of all its threads.
 bool parseLoadAvgThreads(const char *data, std::size_t len, std::uint64_t *threads);
 
+// The "processes" line of /proc/stat: the forks since boot, every process
+// and thread the machine started, whatever PID namespace reads it. Only a
+// line that starts with the key counts. False without such a line, or when
+// its value is malformed.
+bool parseStatProcesses(const char *data, std::size_t len, std::uint64_t *forks);
+
 // The thread count (field 20, num_threads) of a /proc/<pid>/stat line. The
 // command name in parentheses may itself hold blanks and parentheses.
 bool parsePidStatThreads(const char *data, std::size_t len, std::uint64_t *threads);

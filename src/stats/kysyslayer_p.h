@@ -146,11 +146,19 @@ private:
     // The counter arrays handed out and not yet released.
     std::vector<natural_t *> m_arraysOut;
 
-    // The last whole-machine task count and the part of /proc/loadavg it
-    // was taken at (its "total last-pid" tail; empty: none kept).
-    std::string m_tasksKey;
-    std::uint64_t m_tasksKept = 0;
-    std::uint64_t m_threadsKept = 0;
+    // What a whole-machine task count was taken at: /proc/stat's forks
+    // since boot and /proc/loadavg's thread total (valid: both were read).
+    struct TasksKey {
+        std::uint64_t forks = 0;
+        std::uint64_t threads = 0;
+        bool valid = false;
+    };
+    bool readTasksKey(TasksKey *key);
+
+    // The last whole-machine task count and its key (not valid: none kept).
+    TasksKey m_tasksKept;
+    std::uint64_t m_taskCount = 0;
+    std::uint64_t m_threadCount = 0;
 };
 
 // The layer the process-wide queries use, on the roots of

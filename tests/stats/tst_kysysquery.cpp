@@ -178,7 +178,7 @@ private slots:
     void tasks();
     void tasksFromTaskDirectories_data();
     void tasksFromTaskDirectories();
-    void tasksRecountedWhenLoadavgMoves();
+    void tasksRecountedWhenTasksMove();
     void loadAverage_data();
     void loadAverage();
     void loadAverageCounts();
@@ -1049,10 +1049,11 @@ void TestKySysQuery::tasksFromTaskDirectories()
 }
 
 // With the whole machine in view the processes are counted again only
-// when /proc/loadavg's "total last-pid" tail moves: every task the kernel
-// makes takes a new pid and every one that ends lowers the total. Between
-// such moves the count kept is the answer, without a walk of procfs.
-void TestKySysQuery::tasksRecountedWhenLoadavgMoves()
+// when the machine's forks since boot (/proc/stat) or its thread total
+// (/proc/loadavg) move: every task the kernel starts adds a fork and every
+// one that ends lowers the total. Between such moves the count kept is the
+// answer, without a walk of procfs.
+void TestKySysQuery::tasksRecountedWhenTasksMove()
 {
     KyFixtureMachine machine;
     machine.makeMachine(1);
@@ -1092,6 +1093,19 @@ void TestKySysQuery::tasksRecountedWhenLoadavgMoves()
     QVERIFY(QDir(machine.root() + QStringLiteral("/proc/9")).removeRecursively());
     machine.write(QStringLiteral("proc/loadavg"), "0.10 0.20 0.30 1/4 9\n");
     QCOMPARE(ask(), qMakePair(2, 4));
+
+    // One of systemd's threads ended while process 12 started, and the pid
+    // counter came round: loadavg reads as before, letter for letter, and
+    // only the forks tell.
+    process(1, "systemd", 0, 2);
+    process(12, "app", 1, 1);
+    QFile stat(machine.procRoot() + QStringLiteral("/stat"));
+    QVERIFY(stat.open(QIODevice::ReadOnly));
+    const QByteArray text = stat.readAll();
+    stat.close();
+    QVERIFY(text.contains("\nprocesses 1\n"));
+    machine.write(QStringLiteral("proc/stat"), QByteArray(text).replace("\nprocesses 1\n", "\nprocesses 3\n"));
+    QCOMPARE(ask(), qMakePair(3, 4));
 
     // New roots keep nothing of the old count.
     KyFixtureMachine other;
