@@ -15,7 +15,9 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
+#include <sys/sysmacros.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -105,9 +107,10 @@ bool makeSpecial(const QString &path, Kind kind)
     case Directory:
         return QDir().mkpath(path);
     case Device:
-        // Making a device node takes root; a symlink to one is what the
-        // layer meets anyway, since it follows links.
-        return ::symlink("/dev/zero", p.constData()) == 0;
+        // A node of /dev/zero's own where one may be made (as root), else a
+        // symlink to it, which the layer follows all the same.
+        return ::mknod(p.constData(), S_IFCHR | 0600, makedev(1, 5)) == 0
+            || ::symlink("/dev/zero", p.constData()) == 0;
     }
     return false;
 }
@@ -167,8 +170,10 @@ void TestKyKernelFile::specialFileReadsAsMissing_data()
 }
 
 // A FIFO would block an ordinary open for ever (holding the layer's lock),
-// a device would feed zeros without end. Each must read like no file at
-// all, for every query, so that the usual fallbacks apply.
+// a device would feed zeros without end, and opening some devices has
+// effects of its own. Each must read like no file at all, for every query,
+// so that the usual fallbacks apply, and a FIFO or device node of the
+// fixture's own is never even opened.
 void TestKyKernelFile::specialFileReadsAsMissing()
 {
     QFETCH(QString, path);
@@ -194,12 +199,23 @@ void TestKyKernelFile::specialFileReadsAsMissing()
     const QByteArray missing = answers();
     QVERIFY2(missing != good, "the row must take away a file that matters");
 
-    QVERIFY(makeSpecial(machine.root() + QLatin1Char('/') + path, kind));
+    const QString special = machine.root() + QLatin1Char('/') + path;
+    QVERIFY(makeSpecial(special, kind));
+    struct stat node;
+    QVERIFY(::lstat(QFile::encodeName(special).constData(), &node) == 0);
+    const int opens = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(opens >= 0);
+    const bool watched = (S_ISFIFO(node.st_mode) || S_ISCHR(node.st_mode))
+                      && ::inotify_add_watch(opens, QFile::encodeName(special).constData(), IN_OPEN) >= 0;
     machine.use();
     QCOMPARE(answers(), missing);
     // Twice: a kept descriptor must not have been taken on it either.
     QCOMPARE(answers(), missing);
-    removeAny(machine.root() + QLatin1Char('/') + path);
+    char events[4096];
+    const bool opened = watched && ::read(opens, events, sizeof events) > 0;
+    ::close(opens);
+    QVERIFY2(!opened, "the special file was opened");
+    removeAny(special);
 }
 
 void TestKyKernelFile::keptFileFollowsItsPath_data()
