@@ -5,6 +5,7 @@
 // The layer against kernel files that block, move or lie: special files at
 // every path it reads, files replaced behind a kept descriptor, files
 // beyond the size cap, and the roots a host saves and restores.
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cerrno>
@@ -143,6 +144,8 @@ private slots:
     void keptFileFollowsItsPath_data();
     void keptFileFollowsItsPath();
     void keptProcFileFollowsMounts();
+    void mountWatchOnlyForProcRootEntries_data();
+    void mountWatchOnlyForProcRootEntries();
     void sizeCap();
     void oversizedStatFailsThenRecovers();
     void readKernelFile();
@@ -342,6 +345,51 @@ void TestKyKernelFile::keptProcFileFollowsMounts()
     if (WEXITSTATUS(status) == 77)
         QSKIP("no mount namespace can be made here");
     QCOMPARE(WEXITSTATUS(status), 0);
+}
+
+void TestKyKernelFile::mountWatchOnlyForProcRootEntries_data()
+{
+    QTest::addColumn<QString>("path"); // "link": a symlink to /proc/loadavg
+    QTest::addColumn<bool>("watched");
+    QTest::newRow("/proc/stat") << QStringLiteral("/proc/stat") << true;
+    QTest::newRow("/proc/loadavg") << QStringLiteral("/proc/loadavg") << true;
+    QTest::newRow("through /proc/self") << QStringLiteral("/proc/self/stat") << false;
+    QTest::newRow("a process entry") << QStringLiteral("/proc/%1/stat").arg(::getpid()) << false;
+    QTest::newRow("deeper in procfs") << QStringLiteral("/proc/sys/kernel/ostype") << false;
+    QTest::newRow("not the plain path") << QStringLiteral("/proc/./loadavg") << false;
+    QTest::newRow("a symlink to a root entry") << QStringLiteral("link") << false;
+}
+
+// Only a direct entry of procfs's root reached without links can change by
+// a mount alone; any other kept file is looked at on every reading, so a
+// link retargeted to another file is read at the next reading.
+void TestKyKernelFile::mountWatchOnlyForProcRootEntries()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, watched);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString link = dir.path() + QStringLiteral("/link");
+    if (path == QLatin1String("link")) {
+        QVERIFY(QFile::link(QStringLiteral("/proc/loadavg"), link));
+        path = link;
+    }
+    kysys::KeptFile file;
+    file.setPath(QFile::encodeName(path).toStdString());
+    std::vector<char> buf;
+    QVERIFY(file.read(buf) > 0);
+    QCOMPARE(file.watchesMounts(), watched);
+
+    if (path == link) {
+        const QString other = dir.path() + QStringLiteral("/other");
+        QFile f(other);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("retargeted\n");
+        f.close();
+        QVERIFY(QFile::remove(link) && QFile::link(other, link));
+        const long n = file.read(buf);
+        QCOMPARE(QByteArray(buf.data(), int(n > 0 ? n : 0)), QByteArray("retargeted\n"));
+    }
 }
 
 void TestKyKernelFile::sizeCap()
