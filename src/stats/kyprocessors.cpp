@@ -151,9 +151,9 @@ void SystemLayer::collectListing()
     }
 }
 
-// A fresh array per reading: reusing one saved some 20 ns of a 25 us sample
-// (0.1 %, and as little on 1024 processors), not worth the bookkeeping. The
-// arrays out are listed, so that vm_deallocate frees only ours, once.
+// A fresh array per reading, as the Mach contract has it: the caller owns
+// it until vm_deallocate. The arrays out are listed, so that vm_deallocate
+// frees only ours, once.
 natural_t *SystemLayer::takeBlock(std::size_t elements)
 {
     if (m_arraysOut.size() == m_arraysOut.capacity()) {

@@ -23,11 +23,10 @@ namespace {
 
 // One process's thread count. On procfs the link count of <pid>/task is 2
 // plus its threads (the same figure as num_threads in <pid>/stat), so one
-// fstatat does it: opening, reading and parsing the stat file costs the
-// kernel a whole status text per process, some 80 CPU samples' worth on a
-// desktop. A tree that does not keep that count (no task directory, fewer
-// than three links) is asked through the stat file, as before. 1 counted,
-// 0 gone (not counted), -1 malformed, -2 out of memory.
+// fstatat does it, where the stat file would cost the kernel a whole status
+// text per process. A tree that does not keep that count (no task
+// directory, fewer than three links) is asked through the stat file. 1
+// counted, 0 gone (not counted), -1 malformed, -2 out of memory.
 int threadsOf(int dfd, const char *name, std::vector<char> &buf, std::uint64_t *threads)
 {
     char path[NAME_MAX + 8];
