@@ -17,8 +17,8 @@
 
 #include "kylog.h"
 #include "kymaccpustatus.h"
-#include "kysamplerinterval.h"
-#include "kysysquery.h"
+#include "kysamplerinterval_p.h"
+#include "kysysquery_p.h"
 
 using namespace kysys;
 
@@ -80,7 +80,7 @@ float meanOverRan(const float *fractions, int count, const std::vector<kyusage::
     int ran = 0;
     for (int i = 0; i < count; ++i) {
         total += fractions[i];
-        if (std::size_t(i) >= splits.size() || splits[std::size_t(i)].ran)
+        if (std::size_t(i) >= splits.size() || splits[std::size_t(i)].online)
             ++ran;
     }
     if (ran == 0)
