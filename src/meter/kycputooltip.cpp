@@ -11,7 +11,7 @@
 
 #include <cmath>
 
-#include "kycellreading.h"
+#include "kycellreading_p.h"
 #include "kycpuinfowidget.h"
 #include "kycpuinfownd.h"
 

@@ -22,7 +22,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "kycellreading.h"
+#include "kycellreading_p.h"
 #include "kycpuinfoex.h"
 #include "kycpuinfowidget.h"
 #include "kycpuinfownd.h"
