@@ -22,8 +22,8 @@ using namespace kysys;
 
 namespace {
 
-// The failure line names this file and a fixed line number, as it always
-// has, so that logs from different builds read alike.
+// The failure line names this file and a fixed line number, so that logs
+// from different builds read alike.
 const char kSourceFileName[] = "kycpuinfoex.cpp";
 const int kCountFailureLine = 96;
 

@@ -15,13 +15,13 @@
 
 #include <vector>
 
-#include "kyaccessible.h"
+#include "kyaccessible_p.h"
 #include "kycellreading_p.h"
 #include "kycellrepaint_p.h"
 #include "kycpuinfoex_p.h"
 #include "kycpuinfowidget.h"
-#include "kycputooltip.h"
-#include "kylayoutmath.h"
+#include "kycputooltip_p.h"
+#include "kylayoutmath_p.h"
 
 KyCpuInfoWnd::KyCpuInfoWnd()
     : QWidget(nullptr, Qt::WindowFlags())

@@ -3,7 +3,7 @@
 // SPDX-License-Identifier: MIT
 
 // The hover text of a meter cell and the filter that shows it.
-#include "kycputooltip.h"
+#include "kycputooltip_p.h"
 
 #include <QEvent>
 #include <QHelpEvent>

@@ -27,7 +27,7 @@
 #include "kycpuinfowidget.h"
 #include "kycpuinfownd.h"
 #include "kyfixturemachine.h"
-#include "kylayoutmath.h"
+#include "kylayoutmath_p.h"
 #include "kylocalehelper.h"
 
 namespace {

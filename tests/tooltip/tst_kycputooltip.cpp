@@ -19,7 +19,7 @@
 #include "kycpuinfoex.h"
 #include "kycpuinfowidget.h"
 #include "kycpuinfownd.h"
-#include "kycputooltip.h"
+#include "kycputooltip_p.h"
 #include "kyfixturemachine.h"
 
 using kycpu::CoreType;
