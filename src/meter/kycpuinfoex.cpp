@@ -15,8 +15,8 @@
 
 #include "kylog.h"
 #include "kymaccpustatus.h"
-#include "kysamplerinterval.h"
-#include "kysysquery.h"
+#include "kysamplerinterval_p.h"
+#include "kysysquery_p.h"
 
 using namespace kysys;
 

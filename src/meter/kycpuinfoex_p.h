@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "kyusagemath.h"
+#include "kyusagemath_p.h"
 
 #include "kycpuinfoex.h"
 

@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-#include "kycpumodel.h"
+#include "kycpumodel_p.h"
 
 class QEvent;
 class KyCpuInfoWidget;
