@@ -76,9 +76,13 @@ bool CellCache::paint(QPainter &painter, const CellLook &look, const QList<float
         drawAfresh(history);
     } else {
         const int lastScrolled = look.toggleMark ? w - 1 - kMarkColumns : w - 2;
-        int bestK = 0;
-        int best = changedAfter(0, lastScrolled);
-        for (int k = 1; k <= kMaxScroll && best > 0 && k < lastScrolled; ++k) {
+        // Mostly one new sample since the last paint, which leaves at most
+        // the newest column to draw: that is tried first.
+        int bestK = lastScrolled > 1 ? 1 : 0;
+        int best = changedAfter(bestK, lastScrolled);
+        for (int k = 0; k <= kMaxScroll && best > 1 && k < lastScrolled; ++k) {
+            if (k == 1)
+                continue;
             const int changed = changedAfter(k, lastScrolled);
             if (changed < best) {
                 best = changed;
