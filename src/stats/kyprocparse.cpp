@@ -49,6 +49,35 @@ inline const char *lineEnd(const char *p, const char *end)
     return nl ? static_cast<const char *>(nl) : end;
 }
 
+// Finds the next line, from p on, that starts with key, and moves p past
+// it: *value is where the blanks after the key end, *eol the line's end.
+bool nextKeyLine(const char *&p, const char *end, const char *key, const char **value, const char **eol)
+{
+    const std::size_t keyLen = std::strlen(key);
+    while (p < end) {
+        const char *const line = p;
+        const char *const e = lineEnd(p, end);
+        p = e < end ? e + 1 : end;
+        if (static_cast<std::size_t>(e - line) >= keyLen && std::memcmp(line, key, keyLen) == 0) {
+            const char *q = line + keyLen;
+            while (q < e && isBlank(*q))
+                ++q;
+            *value = q;
+            *eol = e;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether only white space is left of the line.
+bool onlySpaceLeft(const char *q, const char *eol)
+{
+    while (q < eol && isSpace(*q))
+        ++q;
+    return q == eol;
+}
+
 // A decimal "123" or "123.456" at p: digits whose value fits 64 bits, and
 // after a "." at least one more digit. from_chars would also take a sign, an exponent, "inf" or ".5",
 // which no kernel prints, so the extent is found first and only that is
@@ -215,55 +244,42 @@ bool parseCpuInfoMHz(const char *data, std::size_t len, std::uint64_t *hz)
 {
     if (!data || !hz)
         return false;
-    static const char kKey[] = "cpu MHz";
-    const std::size_t keyLen = sizeof(kKey) - 1;
     const char *p = data;
     const char *const end = data + len;
-    while (p < end) {
-        const char *const eol = lineEnd(p, end);
-        bool keyMatches = static_cast<std::size_t>(eol - p) >= keyLen;
-        for (std::size_t i = 0; keyMatches && i < keyLen; ++i)
-            keyMatches = p[i] == kKey[i];
-        if (keyMatches) {
-            const char *q = p + keyLen;
-            while (q < eol && isBlank(*q))
-                ++q;
-            // "cpu MHz dynamic : ..." (s390) is another key: keep looking.
-            if (q < eol && *q == ':') {
-                ++q;
-                while (q < eol && isBlank(*q))
-                    ++q;
-                std::uint64_t mhz = 0;
-                if (!readU64(q, eol, &mhz))
-                    return false;
-                std::uint64_t micro = 0; // millionths of a MHz, i.e. Hz
-                if (q < eol && *q == '.') {
-                    ++q;
-                    if (q >= eol || !isDigit(*q))
-                        return false;
-                    unsigned digits = 0;
-                    while (q < eol && isDigit(*q)) {
-                        if (digits < 6) {
-                            micro = micro * 10 + static_cast<unsigned>(*q - '0');
-                            ++digits;
-                        }
-                        ++q;
-                    }
-                    for (; digits < 6; ++digits)
-                        micro *= 10;
+    const char *q = nullptr, *eol = nullptr;
+    while (nextKeyLine(p, end, "cpu MHz", &q, &eol)) {
+        // "cpu MHz dynamic : ..." (s390) is another key: keep looking.
+        if (q >= eol || *q != ':')
+            continue;
+        ++q;
+        while (q < eol && isBlank(*q))
+            ++q;
+        std::uint64_t mhz = 0;
+        if (!readU64(q, eol, &mhz))
+            return false;
+        std::uint64_t micro = 0; // millionths of a MHz, i.e. Hz
+        if (q < eol && *q == '.') {
+            ++q;
+            if (q >= eol || !isDigit(*q))
+                return false;
+            unsigned digits = 0;
+            while (q < eol && isDigit(*q)) {
+                if (digits < 6) {
+                    micro = micro * 10 + static_cast<unsigned>(*q - '0');
+                    ++digits;
                 }
-                while (q < eol && isSpace(*q))
-                    ++q;
-                if (q != eol)
-                    return false;
-                const std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
-                if (mhz > (max - micro) / 1000000u)
-                    return false;
-                *hz = mhz * 1000000u + micro;
-                return true;
+                ++q;
             }
+            for (; digits < 6; ++digits)
+                micro *= 10;
         }
-        p = eol < end ? eol + 1 : end;
+        if (!onlySpaceLeft(q, eol))
+            return false;
+        const std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
+        if (mhz > (max - micro) / 1000000u)
+            return false;
+        *hz = mhz * 1000000u + micro;
+        return true;
     }
     return false;
 }
@@ -272,27 +288,17 @@ bool parseStatProcesses(const char *data, std::size_t len, std::uint64_t *forks)
 {
     if (!data || !forks)
         return false;
-    static const char kKey[] = "processes";
-    const std::size_t keyLen = sizeof(kKey) - 1;
     const char *p = data;
     const char *const end = data + len;
-    while (p < end) {
-        const char *const eol = lineEnd(p, end);
-        if (static_cast<std::size_t>(eol - p) > keyLen && std::memcmp(p, kKey, keyLen) == 0 && isBlank(p[keyLen])) {
-            const char *q = p + keyLen;
-            while (q < eol && isBlank(*q))
-                ++q;
-            std::uint64_t value = 0;
-            if (!readU64(q, eol, &value))
-                return false;
-            while (q < eol && isSpace(*q))
-                ++q;
-            if (q != eol)
-                return false;
-            *forks = value;
-            return true;
-        }
-        p = eol < end ? eol + 1 : end;
+    const char *q = nullptr, *eol = nullptr;
+    while (nextKeyLine(p, end, "processes", &q, &eol)) {
+        if (!isBlank(q[-1]))
+            continue; // a longer key, such as "processesx"
+        std::uint64_t value = 0;
+        if (!readU64(q, eol, &value) || !onlySpaceLeft(q, eol))
+            return false;
+        *forks = value;
+        return true;
     }
     return false;
 }

@@ -93,7 +93,7 @@ inline LoadRatios loadRatios(std::uint64_t user, std::uint64_t system, std::uint
 // is online always accrues idle time, so it was offline the whole time.
 //
 // online is what the meter shows: splitOf() sets it to ran, and the local
-// sampler's interval (kysamplerinterval.h) applies the one offline rule on
+// sampler's interval (kysamplerinterval_p.h) applies the one offline rule on
 // top, which also looks at the other processors and the previous interval.
 struct Split {
     double user = 0.0;
