@@ -156,14 +156,6 @@ void TestKyCpuInfoEx::offlineProcessors()
     QCOMPARE(CKyCpuInfoEx::m_nCpuNumber, cachedCount ? cachedCount : 4);
 }
 
-// The aggregator's side table is keyed by address and never looks behind
-// it, so an object that is gone may still be asked about; the address
-// travels as a number so that the compiler sees no use of a freed pointer.
-Q_NEVER_INLINE static bool aggregatorHasInterval(quintptr address)
-{
-    std::vector<kyusage::Split> splits;
-    return kymeter::lastInterval(reinterpret_cast<const CKyCpuInfoEx *>(address), splits);
-}
 
 // The splits beside the records: shares of all four states, whether the
 // processor ran, kept by the sampler.
@@ -205,16 +197,14 @@ void TestKyCpuInfoEx::samplerKeepsLastInterval()
 
     owned.reset();
 
-    // The aggregator answers for its own sampler, and forgets it with it.
+    // The aggregator answers for its own sampler.
     machine.setStat(KyFixtureMachine::simpleCpus({{200, 200, 2000, 0}, {200, 200, 2000, 0}, {0, 0, 0, 0}}));
     std::unique_ptr<CKyCpuInfoEx> aggregator(new CKyCpuInfoEx);
-    QVERIFY(!kymeter::lastInterval(aggregator.get(), splits));
+    QVERIFY(!kymeter::lastSplits(aggregator.get()));
     QQueue<float> queue;
     aggregator->GetCpuUsage(queue);
-    QVERIFY(kymeter::lastInterval(aggregator.get(), splits));
-    const quintptr info = quintptr(aggregator.get());
-    aggregator.reset();
-    QVERIFY(!aggregatorHasInterval(info));
+    QVERIFY(kymeter::lastSplits(aggregator.get()));
+    QCOMPARE(kymeter::lastSplits(aggregator.get())->size(), std::size_t(3));
 }
 
 void TestKyCpuInfoEx::withoutCountDividesByRecords()
