@@ -155,22 +155,18 @@ void KyCpuUsageModel::refresh()
     d->total = d->aggregator.GetCpuUsage(d->fractions);
     d->totalText = kymeter::totalUsageText(d->total);
 
-    // The panel's rule: a processor that gained no ticks was offline; when
-    // none ran at all the interval was too short to tell, and each row
-    // keeps what it said. Missing splits mean online.
+    // Whether each processor was online is the sampler's to say, as for
+    // the panel's cells. Missing splits mean online.
     d->splits.clear();
     if (!d->fractions.isEmpty())
         kymeter::lastInterval(&d->aggregator, d->splits);
-    bool anyRan = false;
-    for (const kyusage::Split &split : d->splits)
-        anyRan = anyRan || split.ran;
 
     const int fed = qMin(int(d->rows.size()), int(d->fractions.size()));
     for (int i = 0; i < fed; ++i) {
         const std::size_t k = std::size_t(i);
         const kyusage::Split split = k < d->splits.size() ? d->splits[k] : kyusage::Split();
         Row &r = d->rows[i];
-        r.online = k >= d->splits.size() || split.ran || (!anyRan && r.online);
+        r.online = k >= d->splits.size() || split.online;
         r.busy = d->fractions.at(i);
         r.user = split.user;
         r.system = split.system;
