@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include "kycpucellpaint.h"
+#include "kycpumeteraccessible_p.h"
 #include "kylayoutmath.h"
 
 namespace {
@@ -34,10 +35,17 @@ KyCpuMeterItem::KyCpuMeterItem(QQuickItem *parent)
     connect(m_model, &QAbstractItemModel::dataChanged, this, &KyCpuMeterItem::feed);
     connect(m_model, &KyCpuUsageModel::refreshed, this, [this] {
         update();
+        kyquick::announceRefresh(this);
         Q_EMIT refreshed();
     });
     connect(m_model, &KyCpuUsageModel::intervalChanged, this, &KyCpuMeterItem::intervalChanged);
     connect(m_model, &KyCpuUsageModel::runningChanged, this, &KyCpuMeterItem::runningChanged);
+}
+
+void KyCpuMeterItem::componentComplete()
+{
+    QQuickPaintedItem::componentComplete();
+    kyquick::makeAccessible(this);
 }
 
 KyCpuMeterItem::~KyCpuMeterItem() = default;

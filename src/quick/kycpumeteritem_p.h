@@ -52,6 +52,9 @@ public:
 
     void paint(QPainter *painter) override;
 
+protected:
+    void componentComplete() override;
+
 Q_SIGNALS:
     void refreshed();
     void intervalChanged();

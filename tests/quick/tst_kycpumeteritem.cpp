@@ -7,6 +7,8 @@
 // the same samples, laid out where the panel lays its cells.
 #include <QtTest>
 
+#include <QAccessible>
+#include <QAccessibleValueInterface>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -74,6 +76,7 @@ class TestKyCpuMeterItem : public QObject
 private Q_SLOTS:
     void sameCellsAsWidgets_data();
     void sameCellsAsWidgets();
+    void accessible();
 };
 
 void TestKyCpuMeterItem::sameCellsAsWidgets_data()
@@ -148,6 +151,56 @@ void TestKyCpuMeterItem::sameCellsAsWidgets()
             QVERIFY2(actual == expected, qPrintable(QStringLiteral("cell %1 at step %2").arg(i).arg(step)));
         }
     }
+}
+
+// Screen readers find the meter from its window, as "CPU usage" with the
+// total, and one "CPU n" per cell with its percentage.
+void TestKyCpuMeterItem::accessible()
+{
+    Scene scene(3);
+    scene.item->setSize(QSizeF(200, 23));
+    // cpu0 45 % busy, cpu1 idle, cpu2 offline.
+    scene.cpus[0].user += 30;
+    scene.cpus[0].system += 15;
+    scene.cpus[0].idle += 55;
+    scene.cpus[1].idle += 100;
+    scene.machine.setStat(scene.cpus);
+    scene.model()->refresh();
+
+    QAccessibleInterface *windowIface = QAccessible::queryAccessibleInterface(&scene.window);
+    QVERIFY(windowIface);
+    QAccessibleInterface *meter = QAccessible::queryAccessibleInterface(scene.item.get());
+    QVERIFY(meter);
+    bool listed = false;
+    for (int i = 0; i < windowIface->childCount(); ++i)
+        listed = listed || windowIface->child(i) == meter;
+    QVERIFY(listed);
+    QCOMPARE(meter->parent(), windowIface);
+
+    QCOMPARE(meter->role(), QAccessible::Grouping);
+    QCOMPARE(meter->text(QAccessible::Name), QStringLiteral("CPU usage"));
+    QCOMPARE(meter->text(QAccessible::Description), QStringLiteral("CPU:22.50%"));
+    QCOMPARE(meter->childCount(), 3);
+
+    const double values[] = {45.0, 0.0, 0.0};
+    for (int i = 0; i < 3; ++i) {
+        QAccessibleInterface *cell = meter->child(i);
+        QVERIFY(cell);
+        QCOMPARE(meter->indexOfChild(cell), i);
+        QCOMPARE(cell->parent(), meter);
+        QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("CPU %1").arg(i));
+        QCOMPARE(cell->role(), QAccessible::ProgressBar);
+        QCOMPARE(cell->state().disabled, i == 2);
+        QAccessibleValueInterface *value = cell->valueInterface();
+        QVERIFY(value);
+        QCOMPARE(value->currentValue().toDouble(), values[i]);
+        QCOMPARE(value->maximumValue().toDouble(), 100.0);
+        // The cell's rectangle on screen is where it is drawn.
+        const QRect r = cell->rect();
+        QCOMPARE(r.size(), QSize(40, 21));
+        QCOMPARE(meter->childAt(r.center().x(), r.center().y()), cell);
+    }
+    QCOMPARE(meter->child(1)->rect().left() - meter->child(0)->rect().left(), 42);
 }
 
 QTEST_MAIN(TestKyCpuMeterItem)
