@@ -19,7 +19,10 @@
 #include <QWidget>
 #ifdef KY_DEMO_QML
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickItemGrabResult>
 #include <QQuickWindow>
+#include <QSharedPointer>
 #endif
 
 #include <cstdio>
@@ -199,20 +202,30 @@ int runQml(QApplication &app, const QString &screenshot, int after)
     }
     int refreshes = 0;
     QObject::connect(model, &KyCpuUsageModel::refreshed, window, [&]() {
-        if (screenshot.isEmpty() || ++refreshes < after)
+        // One grab: it is answered later, and a refresh may come first.
+        if (screenshot.isEmpty() || ++refreshes != after)
             return;
-        // grabWindow() renders the scene afresh, newest samples included.
-        const QImage picture = window->grabWindow();
-        if (!picture.save(screenshot, "PNG")) {
-            std::fprintf(stderr, "kycpuusage-demo: cannot write %s\n", qPrintable(screenshot));
+        // The scene's content rendered afresh, newest samples included
+        // (grabWindow() gives nothing under Qt 5's software scene graph).
+        QSharedPointer<QQuickItemGrabResult> grab = window->contentItem()->grabToImage();
+        if (!grab) {
+            std::fprintf(stderr, "kycpuusage-demo: cannot grab the window\n");
             QCoreApplication::exit(1);
             return;
         }
-        std::printf("screenshot: %s %d %d\n", qPrintable(screenshot), picture.width(), picture.height());
-        std::printf("rows: %d\n", model->rowCount());
-        std::printf("total: %s\n", qPrintable(model->total()));
-        std::fflush(stdout);
-        QCoreApplication::exit(0);
+        QObject::connect(grab.data(), &QQuickItemGrabResult::ready, window, [grab, model, &screenshot]() {
+            const QImage picture = grab->image();
+            if (!picture.save(screenshot, "PNG")) {
+                std::fprintf(stderr, "kycpuusage-demo: cannot write %s\n", qPrintable(screenshot));
+                QCoreApplication::exit(1);
+                return;
+            }
+            std::printf("screenshot: %s %d %d\n", qPrintable(screenshot), picture.width(), picture.height());
+            std::printf("rows: %d\n", model->rowCount());
+            std::printf("total: %s\n", qPrintable(model->total()));
+            std::fflush(stdout);
+            QCoreApplication::exit(0);
+        });
     });
     if (!screenshot.isEmpty()) {
         QTimer::singleShot((after + 10) * qint64(model->interval()), &app, []() {
