@@ -9,13 +9,16 @@
 #   MODE=check: works on copies in WORK_DIR and fails when an entry is
 #   unfinished (a text not translated yet, or new in the sources) or
 #   vanished (a text the sources no longer have).
-# Arguments: LUPDATE, SOURCE_DIR, TS_FILES (a list), MODE, WORK_DIR.
+cmake_minimum_required(VERSION 3.16)
+
+# Arguments: LUPDATE, SOURCE_DIR, TS_FILES (separated by "|"), MODE, WORK_DIR.
 foreach(var LUPDATE SOURCE_DIR TS_FILES MODE)
     if(NOT DEFINED ${var})
         message(FATAL_ERROR "lupdate.cmake needs -D${var}=...")
     endif()
 endforeach()
 
+string(REPLACE "|" ";" TS_FILES "${TS_FILES}")
 set(targets)
 if(MODE STREQUAL "update")
     set(targets ${TS_FILES})

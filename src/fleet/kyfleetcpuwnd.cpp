@@ -12,7 +12,6 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QLabel>
-#include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -31,6 +30,7 @@
 #include "kycpuinfowidget.h"
 #include "kyfleetmodel.h"
 #include "kyfleetparse.h"
+#include "kylocale_p.h"
 #include "kytotaltext_p.h"
 
 namespace {
@@ -178,7 +178,7 @@ public:
     void failTooLarge()
     {
         //: Why a fleet meter shows no data: the server's answer was too big; %1 is a number.
-        fail(KyFleetCpuWnd::tr("answer larger than %1 bytes").arg(QLocale().toString(qlonglong(maxBody))));
+        fail(KyFleetCpuWnd::tr("answer larger than %1 bytes").arg(kyi18n::numberLocale().toString(qlonglong(maxBody))));
     }
 
     void start()
@@ -235,7 +235,7 @@ public:
         case QNetworkReply::TimeoutError:
         case QNetworkReply::OperationCanceledError:
             //: Why a fleet meter shows no data; %1 is a time in milliseconds.
-            return KyFleetCpuWnd::tr("no answer within %1 ms").arg(QLocale().toString(transferTimeout()));
+            return KyFleetCpuWnd::tr("no answer within %1 ms").arg(kyi18n::numberLocale().toString(transferTimeout()));
         case QNetworkReply::SslHandshakeFailedError:
             //: Why a fleet meter shows no data; %1 is the network library's own explanation.
             return KyFleetCpuWnd::tr("TLS handshake failed: %1").arg(r->errorString());
@@ -639,7 +639,7 @@ void KyFleetCpuWnd::refresh()
         d->abandon();
         d->parsing.reset();
         //: Why a fleet meter shows no data; %1 is a time in milliseconds.
-        d->fail(tr("no complete answer within %1 ms").arg(QLocale().toString(d->interval)));
+        d->fail(tr("no complete answer within %1 ms").arg(kyi18n::numberLocale().toString(d->interval)));
     }
     d->start();
 }

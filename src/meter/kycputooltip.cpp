@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QLocale>
 #include <QHelpEvent>
 #include <QToolTip>
 
@@ -16,6 +15,7 @@
 #include "kycellreading.h"
 #include "kycpuinfowidget.h"
 #include "kycpuinfownd.h"
+#include "kylocale_p.h"
 
 namespace kymeter {
 
@@ -38,12 +38,12 @@ QString percent(double fraction)
     else if (p > 100)
         p = 100;
     //: A percentage in the hover text of a CPU meter cell; %1 is the number.
-    return KyCpuTooltip::tr("%1 %").arg(QLocale().toString(p, 'f', 1));
+    return KyCpuTooltip::tr("%1 %").arg(kyi18n::numberLocale().toString(p, 'f', 1));
 }
 
 QString clockText(std::uint64_t khz)
 {
-    const QLocale locale;
+    const QLocale locale = kyi18n::numberLocale();
     if (khz >= 1000000)
         //: A processor clock speed; %1 is the number.
         return KyCpuTooltip::tr("%1 GHz").arg(locale.toString(double(khz) / 1e6, 'f', 2));
