@@ -15,6 +15,7 @@
 
 class QPainter;
 class QPaintEvent;
+struct KyCpuInfoWidgetPrivate;
 
 /// One processor's recent load as a scrolling bar graph: one pixel column
 /// per sample, the newest at the right, over a striped background inside a
@@ -72,6 +73,9 @@ private:
     QList<float> m_history;
     bool m_showToggleMark;
     bool m_active;
+
+    KyCpuInfoWidgetPrivate *d;
+    friend struct KyCpuInfoWidgetPrivate;
 };
 
 #endif // KYCPUINFOWIDGET_H
