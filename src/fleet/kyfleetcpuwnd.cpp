@@ -61,6 +61,7 @@ public:
         cells.clear();
         for (int i = 0; i < n; ++i) {
             auto *cell = new KyCpuInfoWidget(this);
+            cell->setColorsFromPalette(m_coloursFromPalette);
             m_layout->insertWidget(i, cell, 0);
             cells.append(cell);
         }
@@ -71,6 +72,13 @@ public:
     {
         m_maxInfoWidth = w;
         share(width());
+    }
+
+    void setColorsFromPalette(bool on)
+    {
+        m_coloursFromPalette = on;
+        for (KyCpuInfoWidget *cell : cells)
+            cell->setColorsFromPalette(on);
     }
 
 protected:
@@ -86,6 +94,7 @@ private:
 
     QHBoxLayout *m_layout = nullptr;
     int m_maxInfoWidth = 40;
+    bool m_coloursFromPalette = false;
 };
 
 // One answer on its way through the parser, away from the GUI thread.
@@ -138,6 +147,7 @@ public:
     int interval = 1000;
     int maxRows = 16;
     int maxInfoWidth = 40;
+    bool coloursFromPalette = false;
     qint64 maxBody = qint64(256) << 20;
     QString status;
     bool lastOk = false;
@@ -350,6 +360,7 @@ public:
         row.total->setFixedWidth(row.total->fontMetrics().horizontalAdvance(QStringLiteral("CPU:100.00%")) + 4);
         row.strip = new CellStrip(row.widget);
         row.strip->setMaxInfoWidth(maxInfoWidth);
+        row.strip->setColorsFromPalette(coloursFromPalette);
         layout->addWidget(row.name, 0);
         layout->addWidget(row.total, 0);
         layout->addWidget(row.strip, 1);
@@ -563,6 +574,18 @@ void KyFleetCpuWnd::setMaxInfoWidth(int pixels)
 int KyFleetCpuWnd::maxInfoWidth() const
 {
     return d->maxInfoWidth;
+}
+
+void KyFleetCpuWnd::setColorsFromPalette(bool on)
+{
+    d->coloursFromPalette = on;
+    for (auto &entry : d->rows)
+        entry.second.strip->setColorsFromPalette(on);
+}
+
+bool KyFleetCpuWnd::colorsFromPalette() const
+{
+    return d->coloursFromPalette;
 }
 
 void KyFleetCpuWnd::setMaxBodySize(qint64 bytes)
