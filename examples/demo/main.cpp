@@ -13,8 +13,10 @@
 #include <QFontMetrics>
 #include <QFormLayout>
 #include <QLabel>
+#include <QPalette>
 #include <QPixmap>
 #include <QTimer>
+#include <QStyleFactory>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -27,6 +29,7 @@
 #include "kycpumodelname.h"
 #include "kyfleetcpuwnd.h"
 #include "kymaccpustatus.h"
+#include "kytranslator.h"
 
 namespace {
 
@@ -70,6 +73,44 @@ const QCommandLineOption fleetOption(
                    "URL (http://host:9090), or one node_exporter's /metrics URL. --after then counts answers."),
     QStringLiteral("url"));
 
+const QCommandLineOption darkOption(
+    QStringLiteral("dark"),
+    QStringLiteral("Fusion style with a dark palette, and the meter's colours taken from it."));
+
+// A dark palette as dark themes make them: light text on near-black, the
+// frame tones (Mid, Dark) in between.
+QPalette darkPalette()
+{
+    QPalette p;
+    const struct {
+        QPalette::ColorRole role;
+        QColor active, disabled;
+    } roles[] = {
+        {QPalette::Window, QColor(45, 45, 48), QColor(45, 45, 48)},
+        {QPalette::WindowText, QColor(225, 225, 225), QColor(127, 127, 127)},
+        {QPalette::Base, QColor(30, 30, 32), QColor(40, 40, 42)},
+        {QPalette::AlternateBase, QColor(45, 45, 48), QColor(45, 45, 48)},
+        {QPalette::Text, QColor(225, 225, 225), QColor(110, 110, 110)},
+        {QPalette::Button, QColor(53, 53, 56), QColor(53, 53, 56)},
+        {QPalette::ButtonText, QColor(225, 225, 225), QColor(127, 127, 127)},
+        {QPalette::Light, QColor(75, 75, 78), QColor(75, 75, 78)},
+        {QPalette::Midlight, QColor(64, 64, 67), QColor(64, 64, 67)},
+        {QPalette::Mid, QColor(85, 85, 90), QColor(65, 65, 68)},
+        {QPalette::Dark, QColor(20, 20, 22), QColor(28, 28, 30)},
+        {QPalette::Shadow, QColor(0, 0, 0), QColor(0, 0, 0)},
+        {QPalette::Highlight, QColor(42, 130, 218), QColor(80, 80, 80)},
+        {QPalette::HighlightedText, QColor(255, 255, 255), QColor(127, 127, 127)},
+        {QPalette::ToolTipBase, QColor(45, 45, 48), QColor(45, 45, 48)},
+        {QPalette::ToolTipText, QColor(225, 225, 225), QColor(127, 127, 127)},
+    };
+    for (const auto &r : roles) {
+        p.setColor(QPalette::Active, r.role, r.active);
+        p.setColor(QPalette::Inactive, r.role, r.active);
+        p.setColor(QPalette::Disabled, r.role, r.disabled);
+    }
+    return p;
+}
+
 void describe(QCommandLineParser &parser)
 {
     QCoreApplication::setApplicationName(QStringLiteral("kycpuusage-demo"));
@@ -84,6 +125,7 @@ void describe(QCommandLineParser &parser)
     parser.addOption(screenshotOption);
     parser.addOption(afterOption);
     parser.addOption(fleetOption);
+    parser.addOption(darkOption);
 }
 
 // Saves a picture of the window and says so on standard output; on failure
@@ -103,9 +145,10 @@ bool saveScreenshot(QWidget &window, const QString &file)
 
 // --fleet: one row per machine that the source reports, in a window of its
 // own; with --screenshot, the picture is taken after --after answers.
-int runFleet(QApplication &app, const QUrl &url, const QString &screenshot, int after)
+int runFleet(QApplication &app, const QUrl &url, const QString &screenshot, int after, bool dark)
 {
     KyFleetCpuWnd fleet;
+    fleet.setColorsFromPalette(dark);
     fleet.setWindowTitle(QStringLiteral("libkycpuusage demo: fleet"));
     fleet.resize(720, 240);
     int answers = 0;
@@ -162,9 +205,17 @@ int main(int argc, char *argv[])
     }
 
     QApplication app(argc, argv);
+    // The library's texts (hover texts, screen-reader names, the fleet's
+    // status) in the user's language, as any host gets them.
+    KyInstallTranslator();
     QCommandLineParser parser;
     describe(parser);
     parser.process(app);
+    const bool dark = parser.isSet(darkOption);
+    if (dark) {
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setPalette(darkPalette());
+    }
 
     const QString screenshot = parser.value(screenshotOption);
     bool afterOk = false;
@@ -174,13 +225,14 @@ int main(int argc, char *argv[])
         return 1;
     }
     if (parser.isSet(fleetOption))
-        return runFleet(app, QUrl::fromUserInput(parser.value(fleetOption)), screenshot, after);
+        return runFleet(app, QUrl::fromUserInput(parser.value(fleetOption)), screenshot, after, dark);
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("libkycpuusage demo"));
     auto *layout = new QVBoxLayout(&window);
 
     auto *panel = new KyCpuInfoWnd;
+    panel->setColorsFromPalette(dark);
     layout->addWidget(panel);
 
     auto *total = new QLabel(QStringLiteral("CPU: waiting for the first refresh"));
