@@ -20,6 +20,8 @@ packages=(
     # The Designer plugin and its form test; Qt 6's UiTools CMake files
     # need Qt 6 OpenGL's, which qt6-tools-dev does not pull in.
     qt6-tools-dev qttools5-dev libqt6opengl6-dev
+    # lupdate and lrelease for the translation catalogues.
+    qt6-l10n-tools qttools5-dev-tools
     # The API reference and the licence check.
     doxygen reuse
 )
