@@ -20,6 +20,7 @@
 #include "kycpuinfowidget.h"
 #include "kycpuinfowidget_p.h"
 #include "kycpuinfownd.h"
+#include "kydarkpalette.h"
 #include "kyfixturemachine.h"
 #include "kypalettecolours_p.h"
 
@@ -31,30 +32,6 @@ QPalette lightPalette()
 {
     std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
     return fusion->standardPalette();
-}
-
-// A dark theme as such palettes go: Dark below Base, Mid above it.
-QPalette darkPalette()
-{
-    QPalette p;
-    const struct {
-        QPalette::ColorRole role;
-        QColor active, disabled;
-    } roles[] = {
-        {QPalette::Window, QColor(53, 53, 53), QColor(53, 53, 53)},
-        {QPalette::WindowText, QColor(230, 230, 230), QColor(120, 120, 120)},
-        {QPalette::Base, QColor(35, 35, 35), QColor(45, 45, 45)},
-        {QPalette::Text, QColor(230, 230, 230), QColor(110, 110, 110)},
-        {QPalette::Button, QColor(53, 53, 53), QColor(53, 53, 53)},
-        {QPalette::Mid, QColor(80, 80, 80), QColor(65, 65, 65)},
-        {QPalette::Dark, QColor(20, 20, 20), QColor(30, 30, 30)},
-    };
-    for (const auto &r : roles) {
-        p.setColor(QPalette::Active, r.role, r.active);
-        p.setColor(QPalette::Inactive, r.role, r.active);
-        p.setColor(QPalette::Disabled, r.role, r.disabled);
-    }
-    return p;
 }
 
 QImage render(QWidget &w)
@@ -166,8 +143,8 @@ void TestKyPaletteColours::pixels_data()
     QTest::addColumn<bool>("active");
     QTest::newRow("light, active") << lightPalette() << true;
     QTest::newRow("light, inactive") << lightPalette() << false;
-    QTest::newRow("dark, active") << darkPalette() << true;
-    QTest::newRow("dark, inactive") << darkPalette() << false;
+    QTest::newRow("dark, active") << kyDarkPalette() << true;
+    QTest::newRow("dark, inactive") << kyDarkPalette() << false;
 }
 
 void TestKyPaletteColours::pixels()
@@ -206,7 +183,7 @@ void TestKyPaletteColours::pixels()
 void TestKyPaletteColours::offKeepsTheSpecifiedColours()
 {
     KyCpuInfoWidget cell;
-    cell.setPalette(darkPalette());
+    cell.setPalette(kyDarkPalette());
     QVERIFY(!cell.colorsFromPalette());
     fillHalf(cell);
     const QImage image = render(cell);
@@ -254,12 +231,12 @@ void TestKyPaletteColours::paletteChangeReachesTheScreen()
     } counter;
     cell->installEventFilter(&counter);
 
-    QApplication::setPalette(darkPalette());
+    QApplication::setPalette(kyDarkPalette());
     QTRY_VERIFY(counter.paints > 0);
-    QCOMPARE(at(render(*cell), 10, 2), darkPalette().color(QPalette::Base));
+    QCOMPARE(at(render(*cell), 10, 2), kyDarkPalette().color(QPalette::Base));
 
     counter.paints = 0;
-    QPalette own = darkPalette();
+    QPalette own = kyDarkPalette();
     own.setColor(QPalette::Base, QColor(10, 20, 60));
     panel.setPalette(own);
     QTRY_VERIFY(counter.paints > 0);
