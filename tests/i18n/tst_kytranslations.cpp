@@ -14,13 +14,8 @@
 #include <QTemporaryDir>
 #include <QToolTip>
 
-#include <memory>
-
-#include "kycpuinfoex.h"
-#include "kycpuinfowidget.h"
-#include "kycpuinfownd.h"
 #include "kyfakehttp.h"
-#include "kyfixturemachine.h"
+#include "kyfixturepanel.h"
 #include "kyfleetcpuwnd.h"
 #include "kytranslator.h"
 
@@ -28,23 +23,13 @@ namespace {
 
 // A shown panel of two processors, refreshed once with cpu1 45 % busy (30
 // user, 10 system, 5 nice) at 2.45 GHz.
-struct Meter {
-    KyFixtureMachine machine;
-    std::unique_ptr<KyCpuInfoWnd> panel;
-    QList<KyCpuInfoWidget *> cells;
-
-    Meter()
+struct Meter : KyFixturePanel {
+    Meter() : KyFixturePanel(2)
     {
-        machine.makeMachine(2);
         machine.write(QStringLiteral("sys/devices/system/cpu/cpu1/cpufreq/scaling_cur_freq"), "2450000\n");
-        machine.use();
-        CKyCpuInfoEx::m_nCpuNumber = 0;
-        panel.reset(new KyCpuInfoWnd);
-        panel->resize(100, 23);
-        panel->show();
-        cells = panel->findChildren<KyCpuInfoWidget *>();
         machine.setStat({{0, 100, 0, 100, 1100, 0, 0, 0, 0}, {1, 130, 5, 110, 1055, 0, 0, 0, 0}});
-        panel->showCpuUsage();
+        if (panel)
+            panel->showCpuUsage();
     }
 
     QString hoverText(int cell) const
@@ -149,6 +134,7 @@ void TestKyTranslations::texts()
     QCOMPARE(KyInstallTranslator(), installed);
 
     Meter m;
+    QVERIFY(m.panel);
     QCOMPARE(m.cells.size(), 2);
     QTEST(m.hoverText(1), "hover");
     QAccessibleInterface *panel = QAccessible::queryAccessibleInterface(m.panel.get());
@@ -170,6 +156,7 @@ void TestKyTranslations::texts()
 void TestKyTranslations::catalogueIsReplaced()
 {
     Meter m;
+    QVERIFY(m.panel);
     QAccessibleInterface *panel = QAccessible::queryAccessibleInterface(m.panel.get());
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     QVERIFY(KyInstallTranslator(QStringLiteral(KY_CATALOGUE_DIR)));
@@ -191,6 +178,7 @@ void TestKyTranslations::directoryWithoutCatalogue()
     // not taken instead.
     QVERIFY(!KyInstallTranslator(empty.path()));
     Meter m;
+    QVERIFY(m.panel);
     QCOMPARE(QAccessible::queryAccessibleInterface(m.panel.get())->text(QAccessible::Name), QStringLiteral("CPU usage"));
 }
 

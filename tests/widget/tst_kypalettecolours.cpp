@@ -16,12 +16,11 @@
 
 #include <memory>
 
-#include "kycpuinfoex.h"
 #include "kycpuinfowidget.h"
 #include "kycpuinfowidget_p.h"
 #include "kycpuinfownd.h"
 #include "kydarkpalette.h"
-#include "kyfixturemachine.h"
+#include "kyfixturepanel.h"
 #include "kypalettecolours_p.h"
 
 using kymeter::contrastRatio;
@@ -198,17 +197,12 @@ void TestKyPaletteColours::offKeepsTheSpecifiedColours()
 // which comes at once, and the cache in between keeps no old colours.
 void TestKyPaletteColours::paletteChangeReachesTheScreen()
 {
-    KyFixtureMachine machine;
-    machine.makeMachine(2);
-    machine.use();
-    CKyCpuInfoEx::m_nCpuNumber = 0;
-    KyCpuInfoWnd panel;
+    KyFixturePanel meter(2, 80);
+    QVERIFY(meter.panel);
+    KyCpuInfoWnd &panel = *meter.panel;
     panel.setColorsFromPalette(true);
     QVERIFY(panel.colorsFromPalette());
-    panel.resize(80, 23);
-    panel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
-    const QList<KyCpuInfoWidget *> cells = panel.findChildren<KyCpuInfoWidget *>();
+    const QList<KyCpuInfoWidget *> &cells = meter.cells;
     QCOMPARE(cells.size(), 2);
     for (KyCpuInfoWidget *cell : cells) {
         QVERIFY(cell->colorsFromPalette());
