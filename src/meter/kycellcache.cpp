@@ -103,7 +103,11 @@ bool CellCache::paint(QPainter &painter, const CellLook &look, const QList<float
             // Inside the mark's reach: a wide line cut by a clip is not the
             // same line, so the mark is only ever drawn whole.
             drawAfresh(history);
+            first = -1;
         } else if (first >= 0) {
+            copyKnownColumns(first, last, lastScrolled);
+        }
+        if (first >= 0) {
             QPainter picture(&m_picture);
             paintCell(picture, m_look, history, first, last);
             for (int x = first; x <= last; ++x)
@@ -122,11 +126,62 @@ void CellCache::clear()
     m_tops.shrink_to_fit();
     m_wanted.clear();
     m_wanted.shrink_to_fit();
+    m_sources.clear();
+    m_sources.shrink_to_fit();
 }
 
 std::size_t CellCache::bytes() const
 {
-    return std::size_t(m_picture.sizeInBytes()) + (m_tops.capacity() + m_wanted.capacity()) * sizeof(int);
+    return std::size_t(m_picture.sizeInBytes())
+        + (m_tops.capacity() + m_wanted.capacity() + m_sources.capacity()) * sizeof(int);
+}
+
+// Every column inside the border with the same bar top has the same
+// pixels, so a column that changed takes them from one that shows its new
+// top already, where there is one. first and last are narrowed to the
+// columns still left to draw (first is -1 when none is). Columns right of
+// lastScrolled may hold the toggle mark and give nothing.
+void CellCache::copyKnownColumns(int &first, int &last, int lastScrolled)
+{
+    const int w = m_look.size.width();
+    const int h = m_look.size.height();
+    m_sources.assign(std::size_t(h), -1);
+    for (int x = 1; x <= lastScrolled; ++x) {
+        const int top = m_tops[std::size_t(x)];
+        if (top >= 0 && top < h)
+            m_sources[std::size_t(top)] = x;
+    }
+    const int ratio = int(m_look.devicePixelRatio);
+    const bool mirrored = m_look.direction == Qt::RightToLeft;
+    const std::size_t bytes = sizeof(quint32) * std::size_t(ratio);
+    const qsizetype stride = m_picture.bytesPerLine();
+    uchar *bits = m_picture.bits();
+    int left = -1, right = -1;
+    for (int x = first; x <= last; ++x) {
+        const int want = m_wanted[std::size_t(x)];
+        int &have = m_tops[std::size_t(x)];
+        if (have == want)
+            continue;
+        const int from = m_sources[std::size_t(want)];
+        if (from < 0) {
+            if (left < 0)
+                left = x;
+            right = x;
+            continue;
+        }
+        const int to = mirrored ? w - 1 - x : x;
+        const int source = mirrored ? w - 1 - from : from;
+        for (int row = 0; row < m_picture.height(); ++row) {
+            uchar *line = bits + row * stride;
+            std::memcpy(line + std::size_t(to) * bytes, line + std::size_t(source) * bytes, bytes);
+        }
+        if (have >= 0 && have < h && m_sources[std::size_t(have)] == x)
+            m_sources[std::size_t(have)] = -1;
+        have = want;
+        m_sources[std::size_t(want)] = x;
+    }
+    first = left;
+    last = right;
 }
 
 void CellCache::drawAfresh(const QList<float> &history)

@@ -8,9 +8,10 @@
 // Every column inside the border shows one sample's bar over the same
 // background, so a column's pixels depend only on the look and on where
 // its bar's top lies. A new sample moves the picture one column towards
-// the oldest side; the picture is scrolled in place and only the columns
-// whose bar top differs then are drawn again, by the cell's one drawing
-// routine, clipped to them. The picture is drawn afresh whenever the look
+// the oldest side; the picture is scrolled in place, and a column whose
+// bar top differs then takes its pixels from another column that shows
+// that top, or else is drawn again by the cell's one drawing routine,
+// clipped to it. The picture is drawn afresh whenever the look
 // changes, and whenever columns within reach of the toggle mark change: a
 // wide line cut by a clip is not the same line.
 //
@@ -51,11 +52,13 @@ private:
     void drawAfresh(const QList<float> &history);
     void scroll(int k, int lastScrolled);
     int changedAfter(int k, int lastScrolled) const;
+    void copyKnownColumns(int &first, int &last, int lastScrolled);
 
     CellLook m_look;
     QImage m_picture;
     std::vector<int> m_tops;   // per column: the visible bar top it shows
     std::vector<int> m_wanted; // per column: the top the history asks for
+    std::vector<int> m_sources; // per bar top: a column showing it, or -1
 };
 
 // For tests and measurements: with false, no cache is used and every paint
