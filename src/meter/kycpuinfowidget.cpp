@@ -9,6 +9,7 @@
 
 #include "kycellpaint_p.h"
 #include "kycellrepaint_p.h"
+#include "kycpucellpaint.h"
 #include "kycpuinfowidget_p.h"
 #include "kypalettecolours_p.h"
 
@@ -73,14 +74,7 @@ bool KyCpuInfoWidget::colorsFromPalette() const
 
 void KyCpuInfoWidget::addCpuInfo(float cupInfo)
 {
-    // One column per sample plus the one hidden at x = W. The length is
-    // taken before the append and at most one sample leaves per call, so a
-    // narrowed cell keeps its longer history.
-    const int length = m_history.size();
-    const int width = this->width();
-    m_history.append(cupInfo);
-    if (length > width)
-        m_history.removeFirst();
+    KyAppendCpuSample(m_history, cupInfo, width());
     if (!KyCellRepaintBatch::takeOver(this))
         update();
 }

@@ -41,6 +41,8 @@ QString percent(double fraction)
     return KyCpuTooltip::tr("%1 %").arg(kyi18n::numberLocale().toString(p, 'f', 1));
 }
 
+} // namespace
+
 QString clockText(std::uint64_t khz)
 {
     const QLocale locale = kyi18n::numberLocale();
@@ -50,8 +52,6 @@ QString clockText(std::uint64_t khz)
     //: A processor clock speed; %1 is the number.
     return KyCpuTooltip::tr("%1 MHz").arg(locale.toString(qlonglong(std::llround(double(khz) / 1e3))));
 }
-
-} // namespace
 
 QString tooltipText(const TooltipFacts &f)
 {

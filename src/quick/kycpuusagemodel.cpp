@@ -16,6 +16,7 @@
 #include "kycpuinfoex.h"
 #include "kycpuinfoex_p.h"
 #include "kycpumodel_p.h"
+#include "kycputooltip_p.h"
 #include "kyusagemath_p.h"
 
 namespace {
@@ -25,15 +26,6 @@ struct Row {
     float busy = 0;
     double user = 0, system = 0, nice = 0;
 };
-
-QString clockText(std::uint64_t khz)
-{
-    if (khz == 0)
-        return QString();
-    if (khz >= 1000000)
-        return QString::number(double(khz) / 1e6, 'f', 2) + QStringLiteral(" GHz");
-    return QString::number(std::llround(double(khz) / 1e3)) + QStringLiteral(" MHz");
-}
 
 } // namespace
 
@@ -87,7 +79,7 @@ QVariant KyCpuUsageModel::data(const QModelIndex &index, int role) const
         std::uint64_t khz = 0;
         if (!r.online || !kycpu::readCurrentClockKHz(unsigned(index.row()), &khz))
             khz = 0;
-        return clockText(khz);
+        return khz == 0 ? QString() : kymeter::clockText(khz);
     }
     default:
         return QVariant();

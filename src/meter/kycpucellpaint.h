@@ -23,10 +23,11 @@ class QPainter;
 KYCPUUSAGE_EXPORT void KyPaintCpuCell(QPainter &painter, const QSize &size, const QList<float> &history,
                                       bool active);
 
-/// Appends \a sample to a cell's \a history as KyCpuInfoWidget::addCpuInfo()
-/// does for a cell \a width pixels wide: the history grows to width + 1
-/// samples, then drops its oldest sample for each new one (one at most, so
-/// a narrowed cell keeps its longer history).
+/// Appends \a sample to the \a history of a cell \a width pixels wide, the
+/// rule KyCpuInfoWidget::addCpuInfo() follows: one column per sample plus
+/// the one hidden at x = width, so the history grows to width + 1 samples,
+/// then drops its oldest sample for each new one (one at most, so a
+/// narrowed cell keeps its longer history).
 KYCPUUSAGE_EXPORT void KyAppendCpuSample(QList<float> &history, float sample, int width);
 
 #endif // KYCPUCELLPAINT_H
