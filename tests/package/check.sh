@@ -46,7 +46,7 @@ for want in 'KyCpuInfoWnd::showCpuUsage()' 'KyCpuInfoWnd::setMaxInfoWidth(int)' 
             'KySetSystemRoots(char const*, char const*)' 'KyCpuModelName[abi:cxx11]()' 'KyFleetCpuWnd::setSource(QUrl const&)'; do
     grep -qxF "$want" "$work/exports" || { echo "FAIL: $want is not exported"; cat "$work/exports"; exit 1; }
 done
-if grep -E '^(kysys|kyproc|kyfleet)::|kyLogFilePath' "$work/exports"; then
+if grep -E '^(kysys|kyproc|kyfleet)::|::Private::|kyLogFilePath' "$work/exports"; then
     echo "FAIL: internal names are exported"; exit 1
 fi
 unexpected=$(grep -vE '^(KyCpuInfoWnd|KyCpuInfoWidget|KyFleetCpuWnd|CKyCpuInfoEx|KyMacCpuStatus)::|^(WriteLog|GetModuleName|KySetSystemRoots|KyProcRoot|KySysRoot|KyCpuModelName)(\[abi:cxx11\])?\(' "$work/exports" || true)
