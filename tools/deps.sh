@@ -22,6 +22,8 @@ packages=(
     qt6-tools-dev qttools5-dev libqt6opengl6-dev
     # The API reference and the licence check.
     doxygen reuse
+    # The Debian packages and their check.
+    debhelper lintian
 )
 
 missing=()
