@@ -36,6 +36,7 @@ private Q_SLOTS:
     void cleanupTestCase();
     void offersWidget_data();
     void offersWidget();
+    void iconsTellWidgetsApart();
     void formYieldsLibraryClasses();
     void compiledFormBuilds();
 
@@ -120,6 +121,19 @@ void tst_KyDesignerPlugin::offersWidget()
     QCOMPARE(made->parentWidget(), &parent);
     QCOMPARE(QString::fromLatin1(made->metaObject()->className()), className);
     QVERIFY(!made->isWindow());
+}
+
+// Three entries with one picture would leave the user guessing which
+// widget is which.
+void tst_KyDesignerPlugin::iconsTellWidgetsApart()
+{
+    QList<QImage> icons;
+    for (QDesignerCustomWidgetInterface *e : std::as_const(m_entries)) {
+        const QImage icon = e->icon().pixmap(QSize(22, 22)).toImage();
+        for (const QImage &other : std::as_const(icons))
+            QVERIFY2(icon != other, qPrintable(e->name() + QStringLiteral(" has another widget's icon")));
+        icons.append(icon);
+    }
 }
 
 void tst_KyDesignerPlugin::formYieldsLibraryClasses()
