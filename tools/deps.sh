@@ -20,6 +20,10 @@ packages=(
     # The Designer plugin and its form test; Qt 6's UiTools CMake files
     # need Qt 6 OpenGL's, which qt6-tools-dev does not pull in.
     qt6-tools-dev qttools5-dev libqt6opengl6-dev
+    # The QML module, its tests, and the viewers the installed-module check
+    # runs (qml for Qt 6, qmlscene for Qt 5).
+    qt6-declarative-dev qml6-module-qttest qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtqml-models qml-qt6
+    qtdeclarative5-dev qml-module-qttest qml-module-qtquick2 qml-module-qtquick-window2 qmlscene
     # The API reference and the licence check.
     doxygen reuse
     # The Debian packages and their check.

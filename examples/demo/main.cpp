@@ -17,6 +17,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+#ifdef KY_DEMO_QML
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickItemGrabResult>
+#include <QQuickWindow>
+#include <QSharedPointer>
+#endif
 
 #include <cstdio>
 #include <string>
@@ -27,6 +34,9 @@
 #include "kycpumodelname.h"
 #include "kyfleetcpuwnd.h"
 #include "kymaccpustatus.h"
+#ifdef KY_DEMO_QML
+#include "kycpuusagemodel.h"
+#endif
 
 namespace {
 
@@ -69,6 +79,10 @@ const QCommandLineOption fleetOption(
     QStringLiteral("Show the fleet meter for <url> instead of this machine's panel: a Prometheus server's base "
                    "URL (http://host:9090), or one node_exporter's /metrics URL. --after then counts answers."),
     QStringLiteral("url"));
+const QCommandLineOption qmlOption(
+    QStringLiteral("qml"),
+    QStringLiteral("Show the meter as a Qt Quick scene (the CpuMeter item of the KyCpuUsage QML module) "
+                   "with the total under it, instead of the widgets."));
 
 void describe(QCommandLineParser &parser)
 {
@@ -84,6 +98,7 @@ void describe(QCommandLineParser &parser)
     parser.addOption(screenshotOption);
     parser.addOption(afterOption);
     parser.addOption(fleetOption);
+    parser.addOption(qmlOption);
 }
 
 // Saves a picture of the window and says so on standard output; on failure
@@ -134,6 +149,94 @@ int runFleet(QApplication &app, const QUrl &url, const QString &screenshot, int 
     return app.exec();
 }
 
+// --qml: the same meter from QML. The module is looked for where the
+// build tree and an installed package put it, relative to this program,
+// before Qt's own import path.
+#ifdef KY_DEMO_QML
+const char kQmlScene[] = R"(
+import QtQuick 2.15
+import QtQuick.Window 2.15
+import KyCpuUsage 1.0
+
+Window {
+    visible: true
+    title: "libkycpuusage demo: QML"
+    width: Math.min(Math.max(360, meter.implicitWidth + 18), 1200)
+    height: 80
+    Column {
+        anchors.fill: parent
+        anchors.margins: 9
+        spacing: 6
+        CpuMeter {
+            id: meter
+            objectName: "meter"
+            width: parent.width
+        }
+        Text {
+            text: meter.total === "" ? "CPU: waiting for the first refresh" : meter.total
+            font.bold: true
+            font.pointSize: 13
+        }
+    }
+}
+)";
+
+int runQml(QApplication &app, const QString &screenshot, int after)
+{
+    QQmlApplicationEngine engine;
+    const QString here = QCoreApplication::applicationDirPath();
+    for (const char *relative : { KY_DEMO_QML_IMPORT_INSTALLED, KY_DEMO_QML_IMPORT_BUILD })
+        engine.addImportPath(here + QLatin1Char('/') + QLatin1String(relative));
+    engine.loadData(QByteArray(kQmlScene));
+    auto *window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    QObject *meter = window ? window->findChild<QObject *>(QStringLiteral("meter")) : nullptr;
+    if (!meter) {
+        std::fprintf(stderr, "kycpuusage-demo: the KyCpuUsage QML module could not be loaded\n");
+        return 1;
+    }
+    // The meter's own model says when a refresh is done, with the total.
+    auto *model = meter->property("model").value<KyCpuUsageModel *>();
+    if (!model) {
+        std::fprintf(stderr, "kycpuusage-demo: the CpuMeter has no model\n");
+        return 1;
+    }
+    int refreshes = 0;
+    QObject::connect(model, &KyCpuUsageModel::refreshed, window, [&]() {
+        // One grab: it is answered later, and a refresh may come first.
+        if (screenshot.isEmpty() || ++refreshes != after)
+            return;
+        // The scene's content rendered afresh, newest samples included
+        // (grabWindow() gives nothing under Qt 5's software scene graph).
+        QSharedPointer<QQuickItemGrabResult> grab = window->contentItem()->grabToImage();
+        if (!grab) {
+            std::fprintf(stderr, "kycpuusage-demo: cannot grab the window\n");
+            QCoreApplication::exit(1);
+            return;
+        }
+        QObject::connect(grab.data(), &QQuickItemGrabResult::ready, window, [grab, model, &screenshot]() {
+            const QImage picture = grab->image();
+            if (!picture.save(screenshot, "PNG")) {
+                std::fprintf(stderr, "kycpuusage-demo: cannot write %s\n", qPrintable(screenshot));
+                QCoreApplication::exit(1);
+                return;
+            }
+            std::printf("screenshot: %s %d %d\n", qPrintable(screenshot), picture.width(), picture.height());
+            std::printf("rows: %d\n", model->rowCount());
+            std::printf("total: %s\n", qPrintable(model->total()));
+            std::fflush(stdout);
+            QCoreApplication::exit(0);
+        });
+    });
+    if (!screenshot.isEmpty()) {
+        QTimer::singleShot((after + 10) * qint64(model->interval()), &app, []() {
+            std::fprintf(stderr, "kycpuusage-demo: no refresh came; giving up\n");
+            QCoreApplication::exit(2);
+        });
+    }
+    return app.exec();
+}
+#endif
+
 // --help and --version need no display, and a QApplication would insist on
 // one before the parser could answer.
 bool onlyWantsText(int argc, char *argv[])
@@ -172,6 +275,14 @@ int main(int argc, char *argv[])
     if (!afterOk || after < 1) {
         std::fprintf(stderr, "kycpuusage-demo: --after wants a whole number of refreshes, 1 or more\n");
         return 1;
+    }
+    if (parser.isSet(qmlOption)) {
+#ifdef KY_DEMO_QML
+        return runQml(app, screenshot, after);
+#else
+        std::fprintf(stderr, "kycpuusage-demo: built without Qt Quick: --qml is not available\n");
+        return 1;
+#endif
     }
     if (parser.isSet(fleetOption))
         return runFleet(app, QUrl::fromUserInput(parser.value(fleetOption)), screenshot, after);

@@ -6,6 +6,8 @@
 // exact).
 #include "kycellpicture_p.h"
 
+#include "kycellpaint_p.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QTransform>
@@ -18,22 +20,6 @@
 #include <vector>
 
 namespace kymeter {
-
-int barTop(float v, int h)
-{
-    const float hf = float(h);
-    const float scaled = v * hf;
-    float top = hf - scaled;
-    // At or below row h nothing shows; a NaN sample lands here too.
-    // Converting such values (or a huge negative top) to int is undefined,
-    // so they are settled while still in float.
-    if (!(top < hf))
-        return -1;
-    // Everything above row 0 is clipped, so a top of 0 paints the same.
-    if (top < 0.0f)
-        top = 0.0f;
-    return int(top);
-}
 
 namespace {
 

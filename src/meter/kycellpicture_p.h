@@ -34,11 +34,6 @@ class QWidget;
 
 namespace kymeter {
 
-// Where a bar of fraction v starts in a cell h pixels high: the row of its
-// top, from 0 to h - 1, or -1 for a bar that lies wholly at or below row h
-// and shows nothing (fractions of 0 or less, and NaN).
-int barTop(float v, int h);
-
 // Draws the whole cell, at its size and in its colour set, as if it held
 // the given history.
 using DirectDrawing = std::function<void(QPainter &, const QList<float> &)>;

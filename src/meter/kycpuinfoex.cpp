@@ -80,7 +80,7 @@ float meanOverRan(const float *fractions, int count, const std::vector<kyusage::
     int ran = 0;
     for (int i = 0; i < count; ++i) {
         total += fractions[i];
-        if (std::size_t(i) >= splits.size() || splits[std::size_t(i)].ran)
+        if (std::size_t(i) >= splits.size() || splits[std::size_t(i)].online)
             ++ran;
     }
     if (ran == 0)

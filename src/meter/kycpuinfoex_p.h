@@ -22,8 +22,8 @@ namespace kymeter {
 bool lastInterval(const CKyCpuInfoEx *aggregator, std::vector<kyusage::Split> &out);
 
 // The total the meter shows: 100 x the sum of the fractions / the number of
-// processors that ran in the interval. A split missing for a fraction counts
-// as a processor that ran; none that ran gives 0.
+// processors online in the interval (Split::online). A split missing for a
+// fraction counts as online; none online gives 0.
 float meanOverRan(const float *fractions, int count, const std::vector<kyusage::Split> &splits);
 
 } // namespace kymeter

@@ -134,16 +134,11 @@ void KyCpuInfoWnd::showCpuUsage()
 
     const QString text = kymeter::totalUsageText(total);
 
-    // A processor that gained no ticks was offline the whole interval: its
-    // cell goes grey until it runs again. When none ran at all, the interval
-    // was too short to tell (a direct call right after a tick): the cells
-    // keep what they showed. Missing splits mean online.
+    // An offline processor's cell goes grey until it runs again (the rule is
+    // the sampler's interval's, Split::online). Missing splits mean online.
     std::vector<kyusage::Split> splits;
     if (!m_cpuUsages.isEmpty())
         kymeter::lastInterval(&m_cpuInfo, splits);
-    bool anyRan = false;
-    for (const kyusage::Split &split : splits)
-        anyRan = anyRan || split.ran;
 
     const int fed = qMin(m_cpuWidgets.size(), m_cpuUsages.size());
     QRect dirty;
@@ -154,7 +149,7 @@ void KyCpuInfoWnd::showCpuUsage()
             const float busy = m_cpuUsages.at(i);
             const std::size_t k = std::size_t(i);
             const kyusage::Split split = k < splits.size() ? splits[k] : kyusage::Split();
-            const bool online = k >= splits.size() || split.ran || (!anyRan && cell->isActive());
+            const bool online = k >= splits.size() || split.online;
             kymeter::setCellReading(cell, kymeter::CellReading{i, online, busy, split.user, split.system, split.nice});
             cell->setActive(online);
             cell->addCpuInfo(busy);

@@ -29,6 +29,7 @@ static_assert(int(kyusage::StateCount) == int(kysys::CPU_STATE_MAX)
 // out only when someone asks, so sampling stays as cheap as it was.
 struct Interval {
     std::vector<std::uint32_t> deltas;
+    std::vector<bool> online;
 };
 
 struct Table {
@@ -45,13 +46,30 @@ Table &table()
 
 } // namespace
 
+void updateOnline(const std::uint32_t *deltas, std::size_t count, std::vector<bool> &online)
+{
+    const auto ran = [deltas](std::size_t i) {
+        const std::uint32_t *d = deltas + i * kysys::CPU_STATE_MAX;
+        return (d[0] | d[1] | d[2] | d[3]) != 0;
+    };
+    online.resize(count, true);
+    bool anyRan = false;
+    for (std::size_t i = 0; i < count && !anyRan; ++i)
+        anyRan = ran(i);
+    if (!anyRan)
+        return;
+    for (std::size_t i = 0; i < count; ++i)
+        online[i] = ran(i);
+}
+
 void recordInterval(const KyMacCpuStatus *sampler, const kysys::natural_t *now,
                     const kysys::natural_t *then, kysys::natural_t known, kysys::natural_t count)
 {
     Table &t = table();
     std::lock_guard<std::mutex> lock(t.mutex);
     try {
-        std::vector<std::uint32_t> &deltas = t.intervals[sampler].deltas;
+        Interval &interval = t.intervals[sampler];
+        std::vector<std::uint32_t> &deltas = interval.deltas;
         const std::size_t elements = std::size_t(count) * kysys::CPU_STATE_MAX;
         deltas.resize(elements);
         // Processors without a baseline gained nothing we could measure.
@@ -60,6 +78,7 @@ void recordInterval(const KyMacCpuStatus *sampler, const kysys::natural_t *now,
             deltas[k] = kyusage::tickDelta(now[k], then[k]);
         for (std::size_t k = measured; k < elements; ++k)
             deltas[k] = 0;
+        updateOnline(deltas.data(), count, interval.online);
     } catch (const std::bad_alloc &) {
         // Without room the table says nothing rather than something stale.
         t.intervals.erase(sampler);
@@ -85,8 +104,10 @@ bool lastInterval(const KyMacCpuStatus *sampler, std::vector<kyusage::Split> &ou
     const std::vector<std::uint32_t> &deltas = it->second.deltas;
     const std::size_t count = deltas.size() / kysys::CPU_STATE_MAX;
     out.resize(count);
-    for (std::size_t i = 0; i < count; ++i)
+    for (std::size_t i = 0; i < count; ++i) {
         out[i] = kyusage::splitOf(&deltas[i * kysys::CPU_STATE_MAX]);
+        out[i].online = it->second.online[i];
+    }
     return true;
 }
 

@@ -9,6 +9,8 @@
 #ifndef KYSAMPLERINTERVAL_H
 #define KYSAMPLERINTERVAL_H
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "kymachapi.h"
@@ -30,14 +32,24 @@ void recordInterval(const KyMacCpuStatus *sampler, const kysys::natural_t *now,
 // starts with no interval.
 void forgetSampler(const KyMacCpuStatus *sampler);
 
+// The one offline rule. A processor is online in an interval if it ran
+// (gained any tick: an online processor always accrues idle time at least).
+// When no processor ran at all, the interval was too short to tell (two
+// readings within one tick), so every processor keeps the state it had in
+// the previous interval: offline stays offline. A processor without a
+// previous interval counts as online there. deltas holds 4 x count tick
+// differences; online holds the previous states on entry (any length) and
+// the new ones, count of them, on return.
+void updateOnline(const std::uint32_t *deltas, std::size_t count, std::vector<bool> &online);
+
 // Copies the splits of the sampler's last successful reading into out, one
 // per processor in the order of its records (index = kernel CPU number).
 // False, with out emptied, when that sampler has recorded none.
 //
-// Split::ran == false means the processor gained no ticks at all in the
-// interval. A processor that is online always accrues idle time at least,
-// so this is how the meter tells that a processor was offline (SMT switched
-// off, hot-unplugged, or not yet counted since it came back).
+// Split::ran says whether the processor gained any tick in the interval;
+// Split::online is the offline rule's answer (updateOnline), the one the
+// meter shows: false for a processor that was offline (SMT switched off,
+// hot-unplugged, or not yet counted since it came back).
 //
 // Safe from any thread; each sampler itself is used from one thread at a
 // time.

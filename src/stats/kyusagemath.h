@@ -91,12 +91,17 @@ inline LoadRatios loadRatios(std::uint64_t user, std::uint64_t system, std::uint
 // One interval's differences per state as shares of their sum. An interval
 // in which nothing moved gives all zeros and ran == false: a processor that
 // is online always accrues idle time, so it was offline the whole time.
+//
+// online is what the meter shows: splitOf() sets it to ran, and the local
+// sampler's interval (kysamplerinterval.h) applies the one offline rule on
+// top, which also looks at the other processors and the previous interval.
 struct Split {
     double user = 0.0;
     double system = 0.0;
     double nice = 0.0;
     double idle = 0.0;
     bool ran = false;
+    bool online = false;
 };
 
 template <typename T>
@@ -112,6 +117,7 @@ Split splitOf(const T d[StateCount])
     s.nice = double(d[StateNice]) / total;
     s.idle = double(d[StateIdle]) / total;
     s.ran = true;
+    s.online = true;
     return s;
 }
 

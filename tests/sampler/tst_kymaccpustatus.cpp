@@ -22,6 +22,7 @@
 #include "kyfixturemachine.h"
 #include "kylocalehelper.h"
 #include "kymaccpustatus.h"
+#include "kysamplerinterval.h"
 #include "kysysquery.h"
 
 typedef QList<QList<quint64>> Ticks;   // per processor: user, system, idle, nice
@@ -143,6 +144,8 @@ private slots:
     void wholeMachineRecord();
     void moreProcessors();
     void fewerProcessors();
+    void offlineRule_data();
+    void offlineRule();
     void processorSetLine();
     void speedText_data();
     void speedText();
@@ -427,6 +430,58 @@ void TestKyMacCpuStatus::fewerProcessors()
     s.currentLoad(v, false);
     COMPARE_RECORDS(v, 0,
                     (Records{zeros(1)[0], expect(0, 0, 10, 0), expect(30, 10, 50, 10), expect(5, 0, 5, 0)}));
+}
+
+void TestKyMacCpuStatus::offlineRule_data()
+{
+    QTest::addColumn<QList<Ticks>>("readings"); // the first is the constructor's
+    QTest::addColumn<QByteArrayList>("online"); // per later reading, '1' online
+
+    const QList<quint64> t0 = {100, 100, 1000, 100};
+    const QList<quint64> t1 = {110, 105, 1050, 100};
+    const QList<quint64> t2 = {120, 110, 1100, 100};
+    QTest::newRow("a processor without ticks is offline")
+        << QList<Ticks>{{t0, t0, t0}, {t1, t1, t0}} << QByteArrayList{"110"};
+    QTest::newRow("any one state counts as running")
+        << QList<Ticks>{{t0, t0, t0, t0, t0},
+                        {{101, 100, 1000, 100}, {100, 101, 1000, 100}, {100, 100, 1001, 100},
+                         {100, 100, 1000, 101}, t0}}
+        << QByteArrayList{"11110"};
+    // Two readings within one tick: nothing to tell, every cell keeps its state.
+    QTest::newRow("none ran: offline stays offline")
+        << QList<Ticks>{{t0, t0, t0}, {t1, t1, t0}, {t1, t1, t0}, {t2, t2, t1}}
+        << QByteArrayList{"110", "110", "111"};
+    QTest::newRow("none ran in the first interval: all online")
+        << QList<Ticks>{{t0, t0}, {t0, t0}, {t1, t0}} << QByteArrayList{"11", "10"};
+    QTest::newRow("a newcomer has no baseline, then keeps its state")
+        << QList<Ticks>{{t0, t0}, {t1, t1, t0}, {t1, t1, t0}, {t2, t2, t1}}
+        << QByteArrayList{"110", "110", "111"};
+}
+
+// The one offline rule, read where the meter reads it: the sampler's last
+// interval.
+void TestKyMacCpuStatus::offlineRule()
+{
+    QFETCH(QList<Ticks>, readings);
+    QFETCH(QByteArrayList, online);
+
+    KyFixtureMachine m;
+    m.makeMachine(readings.last().size());
+    setTicks(m, readings.first());
+    m.use();
+    KyMacCpuStatus s;
+
+    for (int r = 1; r < readings.size(); ++r) {
+        setTicks(m, readings[r]);
+        std::vector<CpuStatusOfAllProcs> v;
+        s.currentLoad(v, false);
+        std::vector<kyusage::Split> splits;
+        QVERIFY(kysampler::lastInterval(&s, splits));
+        QByteArray got;
+        for (const kyusage::Split &split : splits)
+            got += split.online ? '1' : '0';
+        QCOMPARE(got, online[r - 1]);
+    }
 }
 
 void TestKyMacCpuStatus::processorSetLine()

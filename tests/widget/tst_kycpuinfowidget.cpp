@@ -19,6 +19,7 @@
 #include <cmath>
 #include <limits>
 
+#include "kycellpaint_p.h"
 #include "kycpuinfowidget.h"
 
 namespace {
@@ -190,6 +191,9 @@ private Q_SLOTS:
     void fractionalRatios_data();
     void fractionalRatios();
     void repaintIsScheduled();
+    void routineDrawsWithoutWidget_data();
+    void routineDrawsWithoutWidget();
+    void rightToLeftMirrors();
 };
 
 void TestKyCpuInfoWidget::construction()
@@ -736,6 +740,52 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     TestKyCpuInfoWidget test;
     return QTest::qExec(&test, argc, argv);
+}
+
+// A Qt Quick item draws the cell into its own image with the routine
+// alone: the same look and history must give the widget's pixels.
+void TestKyCpuInfoWidget::routineDrawsWithoutWidget_data()
+{
+    QTest::addColumn<bool>("active");
+    QTest::addColumn<bool>("mark");
+    QTest::newRow("active") << true << false;
+    QTest::newRow("inactive with mark") << false << true;
+    QTest::newRow("active with mark") << true << true;
+}
+
+void TestKyCpuInfoWidget::routineDrawsWithoutWidget()
+{
+    QFETCH(bool, active);
+    QFETCH(bool, mark);
+    KyCpuInfoWidget cell;
+    cell.resize(33, 21);
+    cell.setActive(active);
+    cell.setShowToggleMark(mark);
+    QList<float> fed;
+    feed(cell, fed, distinctFractions(40));
+
+    QImage drawn(cell.size(), QImage::Format_ARGB32);
+    drawn.fill(kSentinel);
+    {
+        QPainter painter(&drawn);
+        kymeter::paintCell(painter,
+                           kymeter::cellLook(cell.size(), 1.0, active, mark, Qt::LeftToRight),
+                           newest(fed, cell.width() + 1));
+    }
+    COMPARE_PICTURE(drawn, render(cell));
+}
+
+// Right to left, time runs the other way: the cell is its mirror image,
+// the newest bar at the left.
+void TestKyCpuInfoWidget::rightToLeftMirrors()
+{
+    KyCpuInfoWidget cell;
+    cell.resize(30, 21);
+    QList<float> fed;
+    feed(cell, fed, distinctFractions(35));
+    const QImage leftToRight = render(cell);
+    cell.setLayoutDirection(Qt::RightToLeft);
+    COMPARE_PICTURE(render(cell), leftToRight.mirrored(true, false));
 }
 
 #include "tst_kycpuinfowidget.moc"

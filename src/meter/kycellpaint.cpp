@@ -1,0 +1,195 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
+// The history cell's drawing (see the header).
+#include "kycellpaint_p.h"
+
+#include <QBrush>
+#include <QPainter>
+#include <QPen>
+#include <QRect>
+#include <QRectF>
+#include <QTransform>
+
+#include <cmath>
+
+namespace kymeter {
+
+namespace {
+
+// Where the cell's pixel edges fall on the paint device. The cell is drawn
+// as filled rectangles between logical pixel edges, never with hairlines:
+// a cosmetic line is one device pixel wide whatever the ratio, which combs
+// the bars at ratio 2 and leaves gaps at 1.5. At a whole ratio every
+// logical edge is a device pixel edge already. At 1.25, 1.5 or 1.75 it is
+// not, and each edge is moved to the nearest device pixel edge, the same
+// rounding Qt applies to a widget's geometry: neighbouring rectangles then
+// share their device edges exactly (no gaps, no overlaps) and the cell's
+// outer edges are its device rectangle's. Under a rotated or sheared
+// painter there is no pixel grid to keep to, and the logical edges are used
+// as they are.
+class DeviceGrid
+{
+public:
+    explicit DeviceGrid(const QPainter &painter)
+    {
+        const QTransform &t = painter.deviceTransform();
+        m_sx = t.m11();
+        m_sy = t.m22();
+        m_dx = t.dx();
+        m_dy = t.dy();
+        // Whole offsets at ratio 1 need no moving: the common case stays
+        // plain integer rectangles.
+        m_snap = t.type() <= QTransform::TxScale && m_sx != 0.0 && m_sy != 0.0
+              && !(m_sx == 1.0 && m_sy == 1.0 && m_dx == std::floor(m_dx) && m_dy == std::floor(m_dy));
+    }
+
+    // Fills columns x0 .. x1 - 1 and rows y0 .. y1 - 1 (nothing if empty).
+    void fill(QPainter &painter, int x0, int y0, int x1, int y1, const QColor &colour) const
+    {
+        if (x1 <= x0 || y1 <= y0)
+            return;
+        if (!m_snap) {
+            painter.fillRect(QRect(x0, y0, x1 - x0, y1 - y0), colour);
+            return;
+        }
+        painter.fillRect(QRectF(QPointF(edge(x0, m_sx, m_dx), edge(y0, m_sy, m_dy)),
+                                QPointF(edge(x1, m_sx, m_dx), edge(y1, m_sy, m_dy))),
+                         colour);
+    }
+
+private:
+    // The logical coordinate of the device pixel edge nearest to v.
+    static qreal edge(int v, qreal scale, qreal offset)
+    {
+        return (std::floor(v * scale + offset + 0.5) - offset) / scale;
+    }
+
+    qreal m_sx = 1.0, m_sy = 1.0, m_dx = 0.0, m_dy = 0.0;
+    bool m_snap = false;
+};
+
+void stripes(QPainter &painter, const DeviceGrid &grid, QSize size, const QColor &colour)
+{
+    // Every fourth row from 3, between the side borders; a stripe on the
+    // bottom border's row would be the border's.
+    for (int y = 3; y < size.height() - 1; y += 4)
+        grid.fill(painter, 1, y, size.width() - 1, y + 1, colour);
+}
+
+} // namespace
+
+CellColours cellColours(bool active)
+{
+    if (active)
+        return { Qt::white, QColor(217, 244, 219), QColor(133, 216, 117), QColor(133, 133, 133),
+                 QColor(87, 201, 65) };
+    return { Qt::white, QColor(230, 230, 230), QColor(166, 166, 166), QColor(87, 201, 65),
+             QColor(133, 133, 133) };
+}
+
+CellLook cellLook(QSize size, qreal devicePixelRatio, bool active, bool toggleMark,
+                  Qt::LayoutDirection direction)
+{
+    CellLook look;
+    look.size = size;
+    look.devicePixelRatio = devicePixelRatio;
+    look.colours = cellColours(active);
+    look.active = active;
+    look.toggleMark = toggleMark;
+    look.direction = direction;
+    return look;
+}
+
+int barTop(float v, int h)
+{
+    const float hf = float(h);
+    const float scaled = v * hf;
+    float top = hf - scaled;
+    // At or below row h nothing shows; a NaN sample lands here too.
+    // Converting such values (or a huge negative top) to int is undefined,
+    // so they are settled while still in float.
+    if (!(top < hf))
+        return -1;
+    // Everything above row 0 is clipped, so a top of 0 paints the same.
+    if (top < 0.0f)
+        top = 0.0f;
+    return int(top);
+}
+
+void paintCell(QPainter &painter, const CellLook &look, const QList<float> &history)
+{
+    if (history.isEmpty())
+        return;
+    const int w = look.size.width();
+    const int h = look.size.height();
+    const CellColours &colours = look.colours;
+
+    painter.save();
+    if (look.direction == Qt::RightToLeft) {
+        painter.translate(w, 0);
+        painter.scale(-1, 1);
+    }
+    const DeviceGrid grid(painter);
+
+    grid.fill(painter, 0, 0, w, h, colours.background);
+    stripes(painter, grid, look.size, colours.stripes);
+
+    // Sample j (0 the newest) is column w - j: the newest lies just right
+    // of the cell and the second newest under the right border, so neither
+    // shows. A bar covers the rows from its top t down; the border's rows
+    // and columns are the border's alone, so bars are cut to its inside.
+    // Neighbouring bars with the same top are filled as one rectangle.
+    const int n = int(history.size());
+    const int bars = qMin(w, n);
+    const int bottom = h - 1;
+    int runRight = -1; // the run's columns are x .. runRight - 1
+    int runTop = bottom;
+    for (int j = 2; j < bars; ++j) {
+        const int x = w - j;
+        const int top = barTop(history.at(n - 1 - j), h);
+        const int t = top < 0 ? bottom : qBound(1, top, bottom);
+        if (t != runTop) {
+            grid.fill(painter, x + 1, runTop, runRight, bottom, colours.bars);
+            runTop = t;
+            runRight = x + 1;
+        }
+    }
+    grid.fill(painter, w - bars + 1, runTop, runRight, bottom, colours.bars);
+
+    if (look.toggleMark) {
+        const QPen markPen(QBrush(colours.toggleMark, Qt::SolidPattern), 2.0, Qt::SolidLine,
+                           Qt::SquareCap, Qt::BevelJoin);
+        painter.setPen(markPen);
+        painter.drawLine(w - 19, h - 2, w - 19, h - 19);
+        painter.drawLine(w - 19, h - 2, w - 2, h - 2);
+        painter.drawLine(w - 2, h - 2, w - 2, h - 19);
+        painter.drawLine(w - 2, h - 19, w - 19, h - 19);
+        if (look.active) {
+            painter.drawLine(w - 15, h - 6, w - 6, h - 15);
+            painter.drawLine(w - 6, h - 6, w - 15, h - 15);
+        } else {
+            painter.drawLine(w - 18, h - 9, w - 11, h - 4);
+            painter.drawLine(w - 11, h - 4, w - 3, h - 17);
+        }
+    }
+
+    // The outermost columns and rows, drawn last over whatever lies there.
+    grid.fill(painter, 0, 0, w, 1, colours.border);
+    grid.fill(painter, 0, h - 1, w, h, colours.border);
+    grid.fill(painter, 0, 1, 1, h - 1, colours.border);
+    grid.fill(painter, w - 1, 1, w, h - 1, colours.border);
+
+    painter.restore();
+}
+
+void paintStripes(QPainter &painter, QSize size, const QColor &colour)
+{
+    painter.save();
+    const DeviceGrid grid(painter);
+    stripes(painter, grid, size, colour);
+    painter.restore();
+}
+
+} // namespace kymeter

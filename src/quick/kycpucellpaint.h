@@ -1,0 +1,32 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
+/// \file
+/// The history cell's drawing, for hosts that draw without widgets.
+#ifndef KYCPUCELLPAINT_H
+#define KYCPUCELLPAINT_H
+
+#include <QList>
+#include <QSize>
+
+#include "kycpuusage_export.h"
+
+class QPainter;
+
+/// Draws one history cell of \a size, its top-left corner at the painter's
+/// origin, exactly as a KyCpuInfoWidget of that size holding \a history
+/// (oldest first) paints itself: green while \a active, grey otherwise,
+/// nothing at all for an empty history. The painter's state is left as it
+/// was; the cell draws nothing outside its rectangle. Any thread that may
+/// paint on the device.
+KYCPUUSAGE_EXPORT void KyPaintCpuCell(QPainter &painter, const QSize &size, const QList<float> &history,
+                                      bool active);
+
+/// Appends \a sample to a cell's \a history as KyCpuInfoWidget::addCpuInfo()
+/// does for a cell \a width pixels wide: the history grows to width + 1
+/// samples, then drops its oldest sample for each new one (one at most, so
+/// a narrowed cell keeps its longer history).
+KYCPUUSAGE_EXPORT void KyAppendCpuSample(QList<float> &history, float sample, int width);
+
+#endif // KYCPUCELLPAINT_H

@@ -1,0 +1,141 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
+// The CpuMeter item: feeding its cells from the model, layout and painting.
+#include "kycpumeteritem_p.h"
+
+#include <QPainter>
+
+#include "kycpucellpaint.h"
+#include "kycpumeteraccessible_p.h"
+#include "kylayoutmath.h"
+
+namespace {
+
+// The panel's layout: margins of 1 and gaps of 2; the cells' fixed height.
+const int kMargin = 1;
+const int kSpacing = 2;
+const int kCellHeight = 21;
+// A cell's preferred width, as KyCpuInfoWidget's size hint gives it.
+const int kCellHintWidth = 30;
+
+} // namespace
+
+KyCpuMeterItem::KyCpuMeterItem(QQuickItem *parent)
+    : QQuickPaintedItem(parent)
+    , m_model(new KyCpuUsageModel(this))
+{
+    const int n = m_model->count();
+    for (int i = 0; i < n; ++i) {
+        m_histories.append(QList<float>());
+        m_active.append(true);
+    }
+    setImplicitSize(2 * kMargin + n * kCellHintWidth + (n - 1) * kSpacing, 2 * kMargin + kCellHeight);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, &KyCpuMeterItem::feed);
+    connect(m_model, &KyCpuUsageModel::refreshed, this, [this] {
+        update();
+        kyquick::announceRefresh(this);
+        Q_EMIT refreshed();
+    });
+    connect(m_model, &KyCpuUsageModel::intervalChanged, this, &KyCpuMeterItem::intervalChanged);
+    connect(m_model, &KyCpuUsageModel::runningChanged, this, &KyCpuMeterItem::runningChanged);
+}
+
+void KyCpuMeterItem::componentComplete()
+{
+    QQuickPaintedItem::componentComplete();
+    kyquick::makeAccessible(this);
+}
+
+KyCpuMeterItem::~KyCpuMeterItem() = default;
+
+KyCpuUsageModel *KyCpuMeterItem::model() const
+{
+    return m_model;
+}
+
+QString KyCpuMeterItem::total() const
+{
+    return m_model->total();
+}
+
+int KyCpuMeterItem::interval() const
+{
+    return m_model->interval();
+}
+
+void KyCpuMeterItem::setInterval(int ms)
+{
+    m_model->setInterval(ms);
+}
+
+bool KyCpuMeterItem::isRunning() const
+{
+    return m_model->isRunning();
+}
+
+void KyCpuMeterItem::setRunning(bool running)
+{
+    m_model->setRunning(running);
+}
+
+int KyCpuMeterItem::maxInfoWidth() const
+{
+    return m_maxInfoWidth;
+}
+
+void KyCpuMeterItem::setMaxInfoWidth(int value)
+{
+    if (value == m_maxInfoWidth)
+        return;
+    m_maxInfoWidth = value;
+    update();
+    Q_EMIT maxInfoWidthChanged();
+}
+
+int KyCpuMeterItem::currentCellWidth() const
+{
+    return kymeter::cellWidth(qint64(width()), int(m_histories.size()), kSpacing, m_maxInfoWidth);
+}
+
+QRect KyCpuMeterItem::cellRect(int i) const
+{
+    const int w = currentCellWidth();
+    // A fixed-height widget in a box layout is centred in the row's height.
+    const int y = kMargin + (int(height()) - 2 * kMargin - kCellHeight) / 2;
+    return QRect(kMargin + i * (w + kSpacing), y, w, kCellHeight);
+}
+
+int KyCpuMeterItem::cellCount() const
+{
+    return int(m_histories.size());
+}
+
+bool KyCpuMeterItem::isCellActive(int i) const
+{
+    return m_active.value(i, true);
+}
+
+void KyCpuMeterItem::feed(const QModelIndex &top, const QModelIndex &bottom)
+{
+    const int w = currentCellWidth();
+    for (int i = top.row(); i <= bottom.row() && i < m_histories.size(); ++i) {
+        const QModelIndex row = m_model->index(i);
+        m_active[i] = row.data(KyCpuUsageModel::OnlineRole).toBool();
+        KyAppendCpuSample(m_histories[i], row.data(KyCpuUsageModel::BusyRole).toFloat(), w);
+    }
+}
+
+void KyCpuMeterItem::paint(QPainter *painter)
+{
+    for (int i = 0; i < m_histories.size(); ++i) {
+        const QRect r = cellRect(i);
+        if (r.width() <= 0)
+            return;
+        painter->save();
+        painter->translate(r.topLeft());
+        KyPaintCpuCell(*painter, r.size(), m_histories.at(i), m_active.at(i));
+        painter->restore();
+    }
+}

@@ -1,0 +1,94 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
+/// \file
+/// The meter's figures as an item model, for views and QML bindings.
+#ifndef KYCPUUSAGEMODEL_H
+#define KYCPUUSAGEMODEL_H
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QScopedPointer>
+#include <QString>
+
+#include "kycpuusage_export.h"
+
+struct KyCpuUsageModelPrivate;
+
+/// What the panel KyCpuInfoWnd shows, without the widgets: one row per
+/// logical processor (counted once, at construction, as the panel counts
+/// its cells) and the total text, refreshed by a timer of its own.
+///
+/// Every refresh samples through one CKyCpuInfoEx, so the figures are the
+/// panel's on the same kernel files: the same busy fractions, the same
+/// offline rule (a processor that gained no ticks in the interval) and the
+/// same total text. The first refresh measures from construction.
+///
+/// Thread: the GUI thread, as the panel. Needs only QtCore: a QGuiApplication
+/// or even a QCoreApplication will do.
+class KYCPUUSAGE_EXPORT KyCpuUsageModel : public QAbstractListModel
+{
+    Q_OBJECT
+    /// The total usage of the last refresh as the panel emits it:
+    /// "CPU:45.68%"; empty before the first refresh.
+    Q_PROPERTY(QString total READ total NOTIFY refreshed)
+    /// The same total as a number, 0 to 100.
+    Q_PROPERTY(double totalPercent READ totalPercent NOTIFY refreshed)
+    /// Milliseconds between refreshes; 1000 by default. Values below 1 are
+    /// taken as 1.
+    Q_PROPERTY(int interval READ interval WRITE setInterval NOTIFY intervalChanged)
+    /// Whether the timer runs; true by default. A stopped model reads
+    /// nothing and wakes nobody, so a hidden page costs nothing; the first
+    /// refresh after a restart covers the whole pause.
+    Q_PROPERTY(bool running READ isRunning WRITE setRunning NOTIFY runningChanged)
+    /// The number of rows, fixed at construction.
+    Q_PROPERTY(int count READ count CONSTANT)
+
+public:
+    /// The roles of a row, with their QML names.
+    enum Role {
+        CpuRole = Qt::UserRole + 1, ///< "cpu": the processor's number, from 0
+        BusyRole,                   ///< "busy": the busy fraction, 0 to 1
+        UserRole,                   ///< "user": the user share of the interval, 0 to 1
+        SystemRole,                 ///< "system": the system share, 0 to 1
+        NiceRole,                   ///< "nice": the nice share, 0 to 1
+        OnlineRole,                 ///< "online": false while the processor gains no ticks
+        ClockRole,                  ///< "clockText": "2.45 GHz", "800 MHz", empty if unknown
+    };
+    Q_ENUM(Role)
+
+    /// Counts the processors, takes the first sample and starts the timer.
+    explicit KyCpuUsageModel(QObject *parent = nullptr);
+    ~KyCpuUsageModel() override;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    /// The row's figures of the last refresh (0 and online before the
+    /// first). The clock is read from the kernel when it is asked for.
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    QString total() const;
+    double totalPercent() const;
+    int count() const;
+    int interval() const;
+    void setInterval(int ms);
+    bool isRunning() const;
+    void setRunning(bool running);
+
+    /// One refresh now, timer or not: samples, updates every row (one
+    /// dataChanged for them all) and emits refreshed(). As with the
+    /// panel's showCpuUsage(), the next tick measures from this call.
+    Q_INVOKABLE void refresh();
+
+Q_SIGNALS:
+    /// After every refresh, once the rows and the total are new.
+    void refreshed();
+    void intervalChanged();
+    void runningChanged();
+
+private:
+    QScopedPointer<KyCpuUsageModelPrivate> d;
+};
+
+#endif // KYCPUUSAGEMODEL_H

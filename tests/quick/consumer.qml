@@ -1,0 +1,32 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
+// A QML consumer of the installed module: exits 0 once a refresh has
+// filled every row and given a total text, 3 if what came is wrong, 2 if
+// nothing came.
+import QtQuick 2.15
+import KyCpuUsage 1.0
+
+Item {
+    width: 300
+    height: 40
+
+    CpuMeter {
+        id: meter
+        anchors.fill: parent
+        interval: 100
+        onRefreshed: {
+            var rows = meter.model.rowCount()
+            var ok = rows > 0 && rows === meter.model.count && /^CPU: *[0-9]+\.[0-9][0-9]%$/.test(meter.total)
+            console.log("consumer: rows " + rows + ", total " + meter.total)
+            Qt.exit(ok ? 0 : 3)
+        }
+    }
+
+    Timer {
+        interval: 20000
+        running: true
+        onTriggered: Qt.exit(2)
+    }
+}

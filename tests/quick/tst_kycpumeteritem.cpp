@@ -1,0 +1,207 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
+// The CpuMeter item against the widgets: at ratio 1, grabbed under the
+// software scene graph, every cell has the pixels of a KyCpuInfoWidget fed
+// the same samples, laid out where the panel lays its cells.
+#include <QtTest>
+
+#include <QAccessible>
+#include <QAccessibleValueInterface>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickItemGrabResult>
+#include <QQuickWindow>
+#include <QSignalSpy>
+
+#include <memory>
+
+#include "kycpuinfowidget.h"
+#include "kycpuusagemodel.h"
+#include "kyfixturemachine.h"
+
+namespace {
+
+using Cpu = KyFixtureMachine::Cpu;
+
+// A meter in a shown window, over a fixture machine of `cpus` processors.
+class Scene
+{
+public:
+    explicit Scene(int cpuCount)
+    {
+        for (int i = 0; i < cpuCount; ++i)
+            cpus.append(Cpu{i, 100, 0, 100, 1000, 0, 0, 0, 0});
+        machine.makeMachine(cpuCount);
+        machine.use();
+        engine.addImportPath(QStringLiteral(KY_QML_IMPORT_DIR));
+        QQmlComponent component(&engine);
+        component.setData("import KyCpuUsage 1.0\nCpuMeter { running: false }\n", QUrl());
+        item.reset(qobject_cast<QQuickItem *>(component.create()));
+        if (!item)
+            qFatal("%s", qPrintable(component.errorString()));
+        item->setParentItem(window.contentItem());
+        window.resize(400, 100);
+        window.show();
+    }
+
+    KyCpuUsageModel *model() const { return item->property("model").value<KyCpuUsageModel *>(); }
+
+    QImage grab()
+    {
+        QSharedPointer<QQuickItemGrabResult> result = item->grabToImage();
+        if (!result)
+            return QImage();
+        QSignalSpy ready(result.data(), &QQuickItemGrabResult::ready);
+        if (!ready.wait(5000))
+            return QImage();
+        return result->image().convertToFormat(QImage::Format_RGB32);
+    }
+
+    KyFixtureMachine machine;
+    QList<Cpu> cpus;
+    QQmlEngine engine;
+    QQuickWindow window;
+    std::unique_ptr<QQuickItem> item;
+};
+
+} // namespace
+
+class TestKyCpuMeterItem : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void sameCellsAsWidgets_data();
+    void sameCellsAsWidgets();
+    void accessible();
+};
+
+void TestKyCpuMeterItem::sameCellsAsWidgets_data()
+{
+    QTest::addColumn<int>("cpuCount");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("maxInfoWidth");
+    QTest::addColumn<int>("cellWidth");
+
+    // (width - 2 - gaps) / cells, capped.
+    QTest::newRow("capped at 40") << 3 << 200 << 23 << 40 << 40;
+    QTest::newRow("width share") << 3 << 60 << 23 << 40 << 18;
+    QTest::newRow("lower cap, taller item, centred") << 2 << 200 << 40 << 25 << 25;
+    QTest::newRow("one processor") << 1 << 30 << 23 << 40 << 28;
+}
+
+void TestKyCpuMeterItem::sameCellsAsWidgets()
+{
+    QFETCH(int, cpuCount);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, maxInfoWidth);
+    QFETCH(int, cellWidth);
+
+    Scene scene(cpuCount);
+    scene.item->setSize(QSizeF(width, height));
+    scene.item->setProperty("maxInfoWidth", maxInfoWidth);
+    KyCpuUsageModel *model = scene.model();
+    QVERIFY(model);
+    QCOMPARE(model->rowCount(), cpuCount);
+
+    std::vector<std::unique_ptr<KyCpuInfoWidget>> cells;
+    for (int i = 0; i < cpuCount; ++i) {
+        cells.emplace_back(new KyCpuInfoWidget);
+        cells.back()->setFixedWidth(cellWidth);
+    }
+
+    // More samples than a cell is wide, every fraction from idle to busy,
+    // and the last processor offline for a stretch.
+    for (int step = 0; step < 50; ++step) {
+        for (int i = 0; i < cpuCount; ++i) {
+            const bool offline = i == cpuCount - 1 && step >= 20 && step < 30;
+            if (offline)
+                continue;
+            const quint64 busy = quint64((step * 7 + i * 31) % 101);
+            scene.cpus[i].user += busy / 2;
+            scene.cpus[i].system += busy - busy / 2;
+            scene.cpus[i].idle += 100 - busy;
+        }
+        scene.machine.setStat(scene.cpus);
+        model->refresh();
+        for (int i = 0; i < cpuCount; ++i) {
+            const QModelIndex row = model->index(i);
+            cells[std::size_t(i)]->setActive(row.data(KyCpuUsageModel::OnlineRole).toBool());
+            cells[std::size_t(i)]->addCpuInfo(row.data(KyCpuUsageModel::BusyRole).toFloat());
+        }
+        // Grab once while the last cell is grey, once at the end.
+        if (step != 25 && step != 49)
+            continue;
+        const QImage image = scene.grab();
+        QCOMPARE(image.size(), QSize(width, height));
+        const int y = 1 + (height - 2 - 21) / 2;
+        for (int i = 0; i < cpuCount; ++i) {
+            const QImage expected = cells[std::size_t(i)]->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            QCOMPARE(expected.size(), QSize(cellWidth, 21));
+            const QImage actual = image.copy(1 + i * (cellWidth + 2), y, cellWidth, 21);
+            if (actual != expected) {
+                expected.save(QDir::temp().filePath(QStringLiteral("cpumeter-expected.png")));
+                actual.save(QDir::temp().filePath(QStringLiteral("cpumeter-actual.png")));
+            }
+            QVERIFY2(actual == expected, qPrintable(QStringLiteral("cell %1 at step %2").arg(i).arg(step)));
+        }
+    }
+}
+
+// Screen readers find the meter from its window, as "CPU usage" with the
+// total, and one "CPU n" per cell with its percentage.
+void TestKyCpuMeterItem::accessible()
+{
+    Scene scene(3);
+    scene.item->setSize(QSizeF(200, 23));
+    // cpu0 45 % busy, cpu1 idle, cpu2 offline.
+    scene.cpus[0].user += 30;
+    scene.cpus[0].system += 15;
+    scene.cpus[0].idle += 55;
+    scene.cpus[1].idle += 100;
+    scene.machine.setStat(scene.cpus);
+    scene.model()->refresh();
+
+    QAccessibleInterface *windowIface = QAccessible::queryAccessibleInterface(&scene.window);
+    QVERIFY(windowIface);
+    QAccessibleInterface *meter = QAccessible::queryAccessibleInterface(scene.item.get());
+    QVERIFY(meter);
+    bool listed = false;
+    for (int i = 0; i < windowIface->childCount(); ++i)
+        listed = listed || windowIface->child(i) == meter;
+    QVERIFY(listed);
+    QCOMPARE(meter->parent(), windowIface);
+
+    QCOMPARE(meter->role(), QAccessible::Grouping);
+    QCOMPARE(meter->text(QAccessible::Name), QStringLiteral("CPU usage"));
+    QCOMPARE(meter->text(QAccessible::Description), QStringLiteral("CPU:22.50%"));
+    QCOMPARE(meter->childCount(), 3);
+
+    const double values[] = {45.0, 0.0, 0.0};
+    for (int i = 0; i < 3; ++i) {
+        QAccessibleInterface *cell = meter->child(i);
+        QVERIFY(cell);
+        QCOMPARE(meter->indexOfChild(cell), i);
+        QCOMPARE(cell->parent(), meter);
+        QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("CPU %1").arg(i));
+        QCOMPARE(cell->role(), QAccessible::ProgressBar);
+        QCOMPARE(cell->state().disabled, i == 2);
+        QAccessibleValueInterface *value = cell->valueInterface();
+        QVERIFY(value);
+        QCOMPARE(value->currentValue().toDouble(), values[i]);
+        QCOMPARE(value->maximumValue().toDouble(), 100.0);
+        // The cell's rectangle on screen is where it is drawn.
+        const QRect r = cell->rect();
+        QCOMPARE(r.size(), QSize(40, 21));
+        QCOMPARE(meter->childAt(r.center().x(), r.center().y()), cell);
+    }
+    QCOMPARE(meter->child(1)->rect().left() - meter->child(0)->rect().left(), 42);
+}
+
+QTEST_MAIN(TestKyCpuMeterItem)
+#include "tst_kycpumeteritem.moc"

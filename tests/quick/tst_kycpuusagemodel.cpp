@@ -1,0 +1,178 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
+// The item model against the panel on the same fixture machine: the same
+// fractions, splits, offline rule and total text after every refresh; and
+// its timer, which a stopped model leaves alone.
+#include <QtTest>
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+
+#include "kycellreading.h"
+#include "kycpuinfoex.h"
+#include "kycpuinfowidget.h"
+#include "kycpuinfownd.h"
+#include "kycpuusagemodel.h"
+#include "kyfixturemachine.h"
+
+namespace {
+
+using Cpu = KyFixtureMachine::Cpu;
+
+// Advances every processor by "user/system/idle/nice" ticks; processors are
+// separated by blanks, e.g. "30/10/60/0 0/0/0/0".
+void advance(QList<Cpu> &cpus, const QString &step)
+{
+    const QStringList parts = step.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (int i = 0; i < cpus.size() && i < parts.size(); ++i) {
+        const QStringList t = parts.at(i).split(QLatin1Char('/'));
+        cpus[i].user += t.value(0).toULongLong();
+        cpus[i].system += t.value(1).toULongLong();
+        cpus[i].idle += t.value(2).toULongLong();
+        cpus[i].nice += t.value(3).toULongLong();
+    }
+}
+
+} // namespace
+
+class TestKyCpuUsageModel : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void sameAsPanel_data();
+    void sameAsPanel();
+    void clockText();
+    void timer();
+};
+
+void TestKyCpuUsageModel::sameAsPanel_data()
+{
+    QTest::addColumn<int>("cpuCount");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("lastTotal");
+
+    QTest::newRow("splits") << 3 << QStringList{QStringLiteral("30/10/60/0 80/0/20/0 0/0/100/0")}
+                            << QStringLiteral("CPU:40.00%");
+    QTest::newRow("nice and two refreshes")
+        << 2 << QStringList{QStringLiteral("10/10/70/10 50/0/50/0"), QStringLiteral("25/25/25/25 1/2/3/4")}
+        << QStringLiteral("CPU:72.50%");
+    QTest::newRow("one offline: grey, left out of the total")
+        << 3 << QStringList{QStringLiteral("50/0/50/0 0/0/0/0 100/0/0/0")} << QStringLiteral("CPU:75.00%");
+    // Nobody ran: the interval was too short to tell, each row keeps its
+    // online state and the total reads 0.
+    QTest::newRow("none ran keeps what was known")
+        << 2 << QStringList{QStringLiteral("50/0/50/0 0/0/0/0"), QStringLiteral("0/0/0/0 0/0/0/0")}
+        << QStringLiteral("CPU: 0.00%");
+    QTest::newRow("all busy") << 2 << QStringList{QStringLiteral("60/40/0/0 0/100/0/0")}
+                              << QStringLiteral("CPU:100.00%");
+}
+
+void TestKyCpuUsageModel::sameAsPanel()
+{
+    QFETCH(int, cpuCount);
+    QFETCH(QStringList, steps);
+    QFETCH(QString, lastTotal);
+
+    KyFixtureMachine machine;
+    machine.makeMachine(cpuCount);
+    QList<Cpu> cpus;
+    for (int i = 0; i < cpuCount; ++i)
+        cpus.append(Cpu{i, 100, 0, 100, 1000, 0, 0, 0, 0});
+    machine.use();
+
+    KyCpuInfoWnd panel;
+    KyCpuUsageModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setRunning(false);
+    QCOMPARE(model.rowCount(), cpuCount);
+    const QList<KyCpuInfoWidget *> cells = panel.findChildren<KyCpuInfoWidget *>();
+    QCOMPARE(cells.size(), cpuCount);
+
+    QSignalSpy panelTotals(&panel, &KyCpuInfoWnd::totleCpuUsage);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy refreshed(&model, &KyCpuUsageModel::refreshed);
+    for (const QString &step : steps) {
+        advance(cpus, step);
+        machine.setStat(cpus);
+        panel.showCpuUsage();
+        model.refresh();
+
+        QCOMPARE(model.total(), panelTotals.last().at(0).toString());
+        for (int i = 0; i < cpuCount; ++i) {
+            const kymeter::CellReading *r = kymeter::cellReading(cells.at(i));
+            QVERIFY(r);
+            const QModelIndex row = model.index(i);
+            QCOMPARE(row.data(KyCpuUsageModel::CpuRole).toInt(), r->cpu);
+            QCOMPARE(row.data(KyCpuUsageModel::BusyRole).toFloat(), r->busy);
+            QCOMPARE(row.data(KyCpuUsageModel::UserRole).toDouble(), r->user);
+            QCOMPARE(row.data(KyCpuUsageModel::SystemRole).toDouble(), r->system);
+            QCOMPARE(row.data(KyCpuUsageModel::NiceRole).toDouble(), r->nice);
+            QCOMPARE(row.data(KyCpuUsageModel::OnlineRole).toBool(), r->online);
+            QCOMPARE(row.data(KyCpuUsageModel::OnlineRole).toBool(), cells.at(i)->isActive());
+        }
+    }
+    QCOMPARE(model.total(), lastTotal);
+    QCOMPARE(refreshed.size(), steps.size());
+    // One change for all rows per refresh, not one per row.
+    QCOMPARE(changed.size(), steps.size());
+    QCOMPARE(changed.last().at(0).toModelIndex().row(), 0);
+    QCOMPARE(changed.last().at(1).toModelIndex().row(), cpuCount - 1);
+}
+
+void TestKyCpuUsageModel::clockText()
+{
+    KyFixtureMachine machine;
+    machine.makeMachine(3);
+    machine.write(QStringLiteral("sys/devices/system/cpu/cpu0/cpufreq/scaling_cur_freq"), "2450000\n");
+    machine.write(QStringLiteral("sys/devices/system/cpu/cpu1/cpufreq/scaling_cur_freq"), "800000\n");
+    machine.use();
+    KyCpuUsageModel model;
+    const QHash<int, QByteArray> names = model.roleNames();
+    QCOMPARE(names.value(KyCpuUsageModel::ClockRole), QByteArray("clockText"));
+    QCOMPARE(names.value(KyCpuUsageModel::BusyRole), QByteArray("busy"));
+    QCOMPARE(model.index(0).data(KyCpuUsageModel::ClockRole).toString(), QStringLiteral("2.45 GHz"));
+    QCOMPARE(model.index(1).data(KyCpuUsageModel::ClockRole).toString(), QStringLiteral("800 MHz"));
+    // Nothing to read for the third: no text rather than a made-up figure.
+    machine.write(QStringLiteral("proc/cpuinfo"), "processor : 2\n");
+    QCOMPARE(model.index(2).data(KyCpuUsageModel::ClockRole).toString(), QString());
+}
+
+void TestKyCpuUsageModel::timer()
+{
+    KyFixtureMachine machine;
+    machine.makeMachine(2);
+    machine.use();
+    KyCpuUsageModel model;
+    QVERIFY(model.isRunning());
+    QCOMPARE(model.interval(), 1000);
+    QCOMPARE(model.total(), QString());
+
+    QSignalSpy refreshed(&model, &KyCpuUsageModel::refreshed);
+    QSignalSpy intervalChanged(&model, &KyCpuUsageModel::intervalChanged);
+    QSignalSpy runningChanged(&model, &KyCpuUsageModel::runningChanged);
+    model.setInterval(20);
+    QCOMPARE(intervalChanged.size(), 1);
+    QVERIFY(refreshed.wait(2000));
+    QVERIFY(!model.total().isEmpty());
+
+    // Stopped, it takes no samples and no timer event wakes it.
+    model.setRunning(false);
+    QCOMPARE(runningChanged.size(), 1);
+    const int before = int(refreshed.size());
+    QTest::qWait(100);
+    QCOMPARE(int(refreshed.size()), before);
+    model.setRunning(false);
+    QCOMPARE(runningChanged.size(), 1);
+    model.setRunning(true);
+    QVERIFY(refreshed.wait(2000));
+    QCOMPARE(runningChanged.size(), 2);
+
+    model.setInterval(0);
+    QCOMPARE(model.interval(), 1);
+}
+
+QTEST_MAIN(TestKyCpuUsageModel)
+#include "tst_kycpuusagemodel.moc"
