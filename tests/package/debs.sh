@@ -9,8 +9,8 @@
 # builds them from a scratch copy of the tree in OUT_DIR (the .debs land
 # there), holds lintian to no error and no warning, installs them with
 # apt-get, builds a host against /usr with find_package and with
-# pkg-config for each Qt major, runs it offscreen, and purges the packages
-# again, also when a step fails.
+# pkg-config for each Qt major, runs it and a QML scene of each QML module
+# offscreen, and purges the packages again, also when a step fails.
 set -euo pipefail
 out=$1
 here=$(cd "$(dirname "$0")" && pwd)
@@ -50,15 +50,20 @@ for qt in 6 5; do
         $(pkg-config --libs "$name")
     "$work/pc-consumer"
     for bin in "$work/cmake/consumer" "$work/pc-consumer"; do
-        ldd "$bin" | grep -qE "lib$name.so.0 => (/usr)?/lib/" \
+        # (grep reads ldd's answer whole: with pipefail, an early exit of
+        # grep -q would fail the pipe.)
+        grep -qE "lib$name.so.0 => (/usr)?/lib/" <<<"$(ldd "$bin")" \
             || { echo "FAIL: $bin does not use the packaged lib$name"; ldd "$bin"; exit 1; }
     done
     echo "ok: Qt $qt host built against /usr with find_package(KyCpuUsage$suffix) and pkg-config $name"
     plugin=$(dpkg -L "libkycpuusage$suffix-designer" | grep "/qt$qt/plugins/designer/.*\.so$")
-    ldd "$plugin" | grep -qE "lib$name.so.0 => (/usr)?/lib/" \
+    grep -qE "lib$name.so.0 => (/usr)?/lib/" <<<"$(ldd "$plugin")" \
         || { echo "FAIL: $plugin does not find the packaged lib$name"; ldd "$plugin"; exit 1; }
     echo "ok: Designer plugin $plugin"
 done
+
+# The QML modules load from the system's QML folders.
+bash "$here/../quick/run_consumer.sh" "/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
 
 purge
 trap - EXIT
