@@ -26,8 +26,9 @@ packages=(
     qtdeclarative5-dev qml-module-qttest qml-module-qtquick2 qml-module-qtquick-window2 qmlscene
     # The API reference and the licence check.
     doxygen reuse
-    # The Debian packages and their check.
-    debhelper lintian
+    # The Debian packages and their check; the package build runs Qt 6's
+    # lrelease too.
+    debhelper lintian qt6-l10n-tools
 )
 
 missing=()
