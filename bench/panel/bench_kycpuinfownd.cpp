@@ -28,10 +28,11 @@
 #include <memory>
 
 #include "kybenchqt.h"
-#include "kycellpicture_p.h"
+#include "kycellcache_p.h"
 #include "kycpuinfoex.h"
 #include "kycpuinfownd.h"
 #include "kycpuinfowidget.h"
+#include "kycpuinfowidget_p.h"
 #include "kyfixturemachine.h"
 
 namespace {
@@ -107,7 +108,7 @@ long residentKiB()
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-void BM_Refresh(benchmark::State &state)
+void refreshes(benchmark::State &state)
 {
     const int n = int(state.range(0));
     MovingMachine machine(n);
@@ -135,6 +136,20 @@ void BM_Refresh(benchmark::State &state)
     // Compare this across the cell counts: it should not grow with them.
     state.counters["s_per_cell"] = benchmark::Counter(
         double(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_Refresh(benchmark::State &state)
+{
+    refreshes(state);
+}
+
+// The same with every cell drawn directly, without its cache: what the
+// cache saves.
+void BM_RefreshDirect(benchmark::State &state)
+{
+    kymeter::setCellCacheEnabled(false);
+    refreshes(state);
+    kymeter::setCellCacheEnabled(true);
 }
 
 // While a tooltip is shown, each refresh rebuilds it, reading that one
@@ -224,19 +239,18 @@ void BM_MemoryOver100kRefreshes(benchmark::State &state)
     state.counters["rss_before_KiB"] = double(before);
     state.counters["rss_after_KiB"] = double(after);
     state.counters["rss_growth_KiB"] = double(after - before);
-    // What the kept pictures cost: each cell's own, and the column store
-    // that all cells of one look share.
+    // What each cell's cache costs.
     const QList<KyCpuInfoWidget *> cells = panel->findChildren<KyCpuInfoWidget *>();
-    std::size_t pictures = 0;
+    std::size_t caches = 0;
     for (const KyCpuInfoWidget *cell : cells)
-        pictures += kymeter::cellPictureBytes(cell);
-    state.counters["picture_B_per_cell"] = cells.isEmpty() ? 0.0 : double(pictures) / double(cells.size());
-    state.counters["column_store_B"] = double(kymeter::columnStoreBytes());
+        caches += kymeter::cellCacheBytes(cell);
+    state.counters["cache_B_per_cell"] = cells.isEmpty() ? 0.0 : double(caches) / double(cells.size());
 }
 
 } // namespace
 
 BENCHMARK(BM_Refresh)->Arg(4)->Arg(16)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RefreshDirect)->Arg(16)->Arg(1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RefreshTooltipShown)->Arg(4)->Arg(64)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RefreshChecksIdle);
 BENCHMARK(BM_CellEventFiltered);

@@ -21,7 +21,7 @@
 
 #include "kybench.h"
 #include "kymaccpustatus.h"
-#include "kysysquery.h"
+#include "kysysquery_p.h"
 #include "kysystemroots.h"
 
 // ---- allocation counting ------------------------------------------------

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "kybench.h"
-#include "kyprocparse.h"
-#include "kysysquery.h"
+#include "kyprocparse_p.h"
+#include "kysysquery_p.h"
 #include "kysystemroots.h"
 
 using namespace kysys;

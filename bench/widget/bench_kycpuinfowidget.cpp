@@ -3,9 +3,9 @@
 // SPDX-License-Identifier: MIT
 
 // One full paint of a panel-sized cell (40 x 21, history full), unchanged or
-// one sample on since the last paint, through the
-// same widget drawing path the backing store uses, into a raster image: at
-// device pixel ratio 1, and at 2 as on a high-density screen.
+// one sample on since the last paint, through the widget's own paint path
+// into a raster image: at device pixel ratio 1, and at 2 as on a
+// high-density screen.
 
 #include <QImage>
 

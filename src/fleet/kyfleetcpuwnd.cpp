@@ -30,7 +30,6 @@
 #include "kycpuinfowidget.h"
 #include "kyfleetmodel.h"
 #include "kyfleetparse.h"
-#include "kytotaltext_p.h"
 
 namespace {
 
@@ -402,7 +401,7 @@ public:
                 cell->addCpuInfo(ran ? m.fractions[std::size_t(i)] : 0.0f);
         }
         if (m.measured)
-            row.total->setText(kymeter::totalUsageText(m.total));
+            row.total->setText(QString::asprintf("CPU:%5.2f%%", double(m.total)));
         else
             row.total->setText(QStringLiteral("CPU:   --"));
     }

@@ -5,7 +5,7 @@
 // The fleet's state from answer to answer; see kyfleetmodel.h.
 #include "kyfleetmodel.h"
 
-#include "kylayoutmath.h"
+#include "kylayoutmath_p.h"
 
 #include <algorithm>
 #include <cstring>

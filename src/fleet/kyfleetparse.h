@@ -17,7 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "kyusagemath.h"
+#include "kyusagemath_p.h"
 
 namespace kyfleet {
 

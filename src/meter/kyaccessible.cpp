@@ -3,7 +3,7 @@
 // SPDX-License-Identifier: MIT
 
 // Accessible interfaces for the panel and its cells, and their factory.
-#include "kyaccessible.h"
+#include "kyaccessible_p.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -11,10 +11,10 @@
 
 #include <cmath>
 
-#include "kycellreading.h"
+#include "kycellreading_p.h"
 #include "kycpuinfowidget.h"
 #include "kycpuinfownd.h"
-#include "kycputooltip.h"
+#include "kycputooltip_p.h"
 
 namespace kymeter {
 

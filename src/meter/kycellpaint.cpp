@@ -6,6 +6,7 @@
 #include "kycellpaint_p.h"
 
 #include <QBrush>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QPen>
 #include <QRect>
@@ -89,6 +90,14 @@ CellColours cellColours(bool active)
              QColor(133, 133, 133) };
 }
 
+qreal pixelRatioOf(const QPainter &painter)
+{
+    const QTransform &t = painter.deviceTransform();
+    if (t.type() <= QTransform::TxScale && t.m11() == t.m22() && t.m11() > 0)
+        return t.m11();
+    return painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+}
+
 CellLook cellLook(QSize size, qreal devicePixelRatio, bool active, bool toggleMark,
                   Qt::LayoutDirection direction)
 {
@@ -118,9 +127,21 @@ int barTop(float v, int h)
     return int(top);
 }
 
+int visibleBarTop(float v, int h)
+{
+    const int top = barTop(v, h);
+    return top < 0 ? h - 1 : qBound(1, top, h - 1);
+}
+
 void paintCell(QPainter &painter, const CellLook &look, const QList<float> &history)
 {
-    if (history.isEmpty())
+    paintCell(painter, look, history, 0, look.size.width() - 1);
+}
+
+void paintCell(QPainter &painter, const CellLook &look, const QList<float> &history,
+               int firstColumn, int lastColumn)
+{
+    if (history.isEmpty() || lastColumn < firstColumn)
         return;
     const int w = look.size.width();
     const int h = look.size.height();
@@ -131,6 +152,9 @@ void paintCell(QPainter &painter, const CellLook &look, const QList<float> &hist
         painter.translate(w, 0);
         painter.scale(-1, 1);
     }
+    const bool whole = firstColumn <= 0 && lastColumn >= w - 1;
+    if (!whole)
+        painter.setClipRect(QRect(firstColumn, 0, lastColumn - firstColumn + 1, h), Qt::IntersectClip);
     const DeviceGrid grid(painter);
 
     grid.fill(painter, 0, 0, w, h, colours.background);
@@ -138,25 +162,27 @@ void paintCell(QPainter &painter, const CellLook &look, const QList<float> &hist
 
     // Sample j (0 the newest) is column w - j: the newest lies just right
     // of the cell and the second newest under the right border, so neither
-    // shows. A bar covers the rows from its top t down; the border's rows
-    // and columns are the border's alone, so bars are cut to its inside.
+    // shows. A bar covers the rows from its top down; the border's rows and
+    // columns are the border's alone, so bars are cut to its inside.
     // Neighbouring bars with the same top are filled as one rectangle.
     const int n = int(history.size());
-    const int bars = qMin(w, n);
     const int bottom = h - 1;
-    int runRight = -1; // the run's columns are x .. runRight - 1
-    int runTop = bottom;
-    for (int j = 2; j < bars; ++j) {
+    const int firstJ = qMax(2, w - lastColumn);
+    const int lastJ = qMin(qMin(w, n) - 1, w - firstColumn);
+    int runTop = -1;   // none yet
+    int runRight = 0;  // the run's columns end before this one
+    for (int j = firstJ; j <= lastJ; ++j) {
         const int x = w - j;
-        const int top = barTop(history.at(n - 1 - j), h);
-        const int t = top < 0 ? bottom : qBound(1, top, bottom);
+        const int t = visibleBarTop(history.at(n - 1 - j), h);
         if (t != runTop) {
-            grid.fill(painter, x + 1, runTop, runRight, bottom, colours.bars);
+            if (runTop >= 0)
+                grid.fill(painter, x + 1, runTop, runRight, bottom, colours.bars);
             runTop = t;
             runRight = x + 1;
         }
     }
-    grid.fill(painter, w - bars + 1, runTop, runRight, bottom, colours.bars);
+    if (runTop >= 0)
+        grid.fill(painter, w - lastJ, runTop, runRight, bottom, colours.bars);
 
     if (look.toggleMark) {
         const QPen markPen(QBrush(colours.toggleMark, Qt::SolidPattern), 2.0, Qt::SolidLine,

@@ -58,6 +58,10 @@ struct CellLook
     bool operator!=(const CellLook &o) const { return !(*this == o); }
 };
 
+// The device pixel ratio a painter draws at: its scale onto the device
+// where that is a plain scale, else its device's own ratio.
+qreal pixelRatioOf(const QPainter &painter);
+
 // A look with the colour set that `active` selects.
 CellLook cellLook(QSize size, qreal devicePixelRatio, bool active, bool toggleMark,
                   Qt::LayoutDirection direction);
@@ -67,12 +71,23 @@ CellLook cellLook(QSize size, qreal devicePixelRatio, bool active, bool toggleMa
 // and shows nothing (fractions of 0 or less, and NaN).
 int barTop(float v, int h);
 
+// The first row a bar of fraction v fills inside the border of a cell h
+// pixels high, or h - 1 when it fills none: two samples with the same
+// visible top give their columns the same pixels.
+int visibleBarTop(float v, int h);
+
 // Draws the whole cell at the painter's origin, as it shows `history`
 // (oldest first): background, stripes, one bar per sample with the newest
 // at the right, the toggle mark if the look has it, and the border. An
 // empty history draws nothing. Edges are snapped to the painter's device
 // pixels; the look's device pixel ratio is what caches key on.
 void paintCell(QPainter &painter, const CellLook &look, const QList<float> &history);
+
+// The same, touching only columns firstColumn to lastColumn (counted in
+// the look's direction: column 0 is the oldest side); their pixels are
+// exactly those of the whole drawing.
+void paintCell(QPainter &painter, const CellLook &look, const QList<float> &history,
+               int firstColumn, int lastColumn);
 
 // The background stripes alone, every 4 rows from row 3, between the side
 // borders of a cell of the given size.

@@ -9,69 +9,32 @@
 #include <QString>
 
 #include <cstddef>
-#include <mutex>
-#include <unordered_map>
 #include <vector>
 
 #include "kycpuinfoex_p.h"
 
 #include "kylog.h"
 #include "kymaccpustatus.h"
-#include "kysamplerinterval.h"
-#include "kysysquery.h"
+#include "kysamplerinterval_p.h"
+#include "kysysquery_p.h"
 
 using namespace kysys;
 
 namespace {
 
-// The failure line names this file and a fixed line number, as it always
-// has, so that logs from different builds read alike.
+// The failure line names this file and a fixed line number, so that logs
+// from different builds read alike.
 const char kSourceFileName[] = "kycpuinfoex.cpp";
 const int kCountFailureLine = 96;
-
-// The splits of each aggregator's last sample, so that the panel can show
-// what GetCpuUsage measured without a new member in the aggregator and
-// without taking them from the sampler a second time.
-struct LastSplits {
-    std::mutex mutex;
-    std::unordered_map<const CKyCpuInfoEx *, std::vector<kyusage::Split>> of;
-};
-
-LastSplits &lastSplits()
-{
-    static LastSplits *const instance = new LastSplits;
-    return *instance;
-}
-
-void keepSplits(const CKyCpuInfoEx *aggregator, std::vector<kyusage::Split> &splits)
-{
-    LastSplits &s = lastSplits();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    s.of[aggregator].swap(splits);
-}
-
-void forgetSplits(const CKyCpuInfoEx *aggregator)
-{
-    LastSplits &s = lastSplits();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    s.of.erase(aggregator);
-}
 
 } // namespace
 
 namespace kymeter {
 
-bool lastInterval(const CKyCpuInfoEx *aggregator, std::vector<kyusage::Split> &out)
+const std::vector<kyusage::Split> *lastSplits(const CKyCpuInfoEx *aggregator)
 {
-    LastSplits &s = lastSplits();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    const auto it = s.of.find(aggregator);
-    if (it == s.of.end()) {
-        out.clear();
-        return false;
-    }
-    out = it->second;
-    return true;
+    const CKyCpuInfoExPrivate *d = CKyCpuInfoExPrivate::get(aggregator);
+    return d->sampled ? &d->splits : nullptr;
 }
 
 float meanOverRan(const float *fractions, int count, const std::vector<kyusage::Split> &splits)
@@ -108,6 +71,7 @@ struct ForgetCountOnNewRoots {
 
 CKyCpuInfoEx::CKyCpuInfoEx()
     : m_pCpuStatus(nullptr)
+    , d(new CKyCpuInfoExPrivate)
 {
     GetCpuNumber();
     m_pCpuStatus = new KyMacCpuStatus;
@@ -115,7 +79,6 @@ CKyCpuInfoEx::CKyCpuInfoEx()
 
 CKyCpuInfoEx::~CKyCpuInfoEx()
 {
-    forgetSplits(this);
     delete m_pCpuStatus;
     m_pCpuStatus = nullptr;
 }
@@ -140,11 +103,8 @@ float CKyCpuInfoEx::GetCpuUsage(QQueue<float> &cpuUsages)
     // counted processor online both come to the same number.
     if (loads.empty())
         return 0.0f;
-    std::vector<kyusage::Split> splits;
-    kysampler::lastInterval(m_pCpuStatus, splits);
-    const float total = kymeter::meanOverRan(fractions.data(), int(fractions.size()), splits);
-    keepSplits(this, splits);
-    return total;
+    d->sampled = kysampler::lastInterval(m_pCpuStatus, d->splits);
+    return kymeter::meanOverRan(fractions.data(), int(fractions.size()), d->splits);
 }
 
 int CKyCpuInfoEx::GetCpuNumber()

@@ -9,9 +9,12 @@
 
 #include <QQueue>
 
+#include <memory>
+
 #include "kycpuusage_export.h"
 
 class KyMacCpuStatus;
+struct CKyCpuInfoExPrivate;
 
 /// Turns the sampler's records into busy fractions and a total percentage,
 /// and caches the processor count for the whole process.
@@ -58,6 +61,10 @@ public:
     /// query, then that count. Setting it back to 0 makes the next
     /// GetCpuNumber() ask again.
     static int m_nCpuNumber;
+
+private:
+    std::unique_ptr<CKyCpuInfoExPrivate> d;
+    friend struct CKyCpuInfoExPrivate;
 };
 
 #endif // KYCPUINFOEX_H

@@ -2,24 +2,32 @@
 //
 // SPDX-License-Identifier: MIT
 
-// The aggregator's internal side: what its last sample said per processor.
-// Internal: not installed.
+// The aggregator's private data and internal side: what its last sample
+// said per processor.
 #ifndef KYCPUINFOEX_P_H
 #define KYCPUINFOEX_P_H
 
 #include <vector>
 
-#include "kyusagemath.h"
+#include "kyusagemath_p.h"
 
-class CKyCpuInfoEx;
+#include "kycpuinfoex.h"
+
+struct CKyCpuInfoExPrivate
+{
+    // The splits of the last successful sample, in processor order.
+    std::vector<kyusage::Split> splits;
+    bool sampled = false;
+
+    static CKyCpuInfoExPrivate *get(const CKyCpuInfoEx *aggregator) { return aggregator->d.get(); }
+};
 
 namespace kymeter {
 
 // The per-processor splits of the aggregator's last successful sample
 // (kysampler::lastInterval, kept by GetCpuUsage), in the order of the
-// fractions GetCpuUsage appends. False, with out emptied, when there is
-// none yet.
-bool lastInterval(const CKyCpuInfoEx *aggregator, std::vector<kyusage::Split> &out);
+// fractions GetCpuUsage appends; nullptr when there is none yet.
+const std::vector<kyusage::Split> *lastSplits(const CKyCpuInfoEx *aggregator);
 
 // The total the meter shows: 100 x the sum of the fractions / the number of
 // processors online in the interval (Split::online). A split missing for a

@@ -7,18 +7,15 @@
 #include <QPaintEvent>
 #include <QPainter>
 
-#include <vector>
-
-#include "kycellblit_p.h"
 #include "kycellpaint_p.h"
-#include "kycellpicture_p.h"
-#include "kycellreading.h"
 #include "kycellrepaint_p.h"
+#include "kycpuinfowidget_p.h"
 
 KyCpuInfoWidget::KyCpuInfoWidget(QWidget *parent)
     : QWidget(parent)
     , m_showToggleMark(false)
     , m_active(true)
+    , d(new KyCpuInfoWidgetPrivate)
 {
     setAttribute(Qt::WA_MouseTracking, true);
     setFixedHeight(21);
@@ -26,8 +23,7 @@ KyCpuInfoWidget::KyCpuInfoWidget(QWidget *parent)
 
 KyCpuInfoWidget::~KyCpuInfoWidget()
 {
-    kymeter::forgetCellReading(this);
-    kymeter::forgetCellPicture(this);
+    delete d;
 }
 
 QSize KyCpuInfoWidget::sizeHint() const
@@ -75,46 +71,54 @@ void KyCpuInfoWidget::addCpuInfo(float cupInfo)
         update();
 }
 
-void KyCpuInfoWidget::paintEvent(QPaintEvent *event)
+void KyCpuInfoWidget::paintEvent(QPaintEvent *)
 {
     if (m_history.isEmpty())
         return;
-
-    const kymeter::CellLook look =
-        kymeter::cellLook(size(), devicePixelRatioF(), m_active, m_showToggleMark, layoutDirection());
-    const auto drawDirect = [&look](QPainter &painter, const QList<float> &history) {
-        kymeter::paintCell(painter, look, history);
-    };
-
-    // Painted into the window's backing store, the cell's columns are
-    // copied there straight from the shared store of columns; every other
-    // device gets the kept picture through a painter. The store is made,
-    // and a column it lacks drawn into it, by the kept picture.
-    // The caches know nothing of mirroring: a mirrored cell is drawn afresh.
-    const bool cacheable = look.direction == Qt::LeftToRight;
-    QPoint redirect;
-    QPaintDevice *device = !cacheable || sharedPainter() ? nullptr : redirected(&redirect);
-    if (const int ratio = kymeter::blitRatio(device)) {
-        static std::vector<const quint32 *> columns;
-        const auto haveColumns = [&]() {
-            return kymeter::cellColumns(ratio, this, m_history, m_active, m_showToggleMark, columns);
-        };
-        const bool ready = haveColumns()
-            || (kymeter::keptCellPicture(ratio, this, m_history, m_active, m_showToggleMark, drawDirect)
-                && haveColumns());
-        if (ready
-            && kymeter::copyColumnsIntoBackingStore(device, redirect, event->region(), size(),
-                                                    columns))
-            return;
-    }
-
     QPainter painter(this);
-    if (!cacheable || !kymeter::paintCachedCell(painter, this, m_history, m_active, m_showToggleMark, drawDirect))
-        drawDirect(painter, m_history);
-    painter.end();
+    const kymeter::CellLook look = kymeter::cellLook(size(), kymeter::pixelRatioOf(painter), m_active,
+                                                     m_showToggleMark, layoutDirection());
+    if (!d->cache.paint(painter, look, m_history))
+        kymeter::paintCell(painter, look, m_history);
 }
 
 void KyCpuInfoWidget::fillWithPattern(QPainter *painter, QColor color)
 {
     kymeter::paintStripes(*painter, size(), color);
 }
+
+namespace kymeter {
+
+const CellReading *cellReading(const KyCpuInfoWidget *cell)
+{
+    const KyCpuInfoWidgetPrivate *d = KyCpuInfoWidgetPrivate::get(cell);
+    return d->fed ? &d->reading : nullptr;
+}
+
+void setCellReading(const KyCpuInfoWidget *cell, const CellReading &reading)
+{
+    KyCpuInfoWidgetPrivate *d = KyCpuInfoWidgetPrivate::get(cell);
+    d->reading = reading;
+    d->fed = true;
+}
+
+void forgetCellReading(const KyCpuInfoWidget *cell)
+{
+    KyCpuInfoWidgetPrivate::get(cell)->fed = false;
+}
+
+bool markCellUnfed(const KyCpuInfoWidget *cell)
+{
+    KyCpuInfoWidgetPrivate *d = KyCpuInfoWidgetPrivate::get(cell);
+    if (!d->fed || !d->reading.online)
+        return false;
+    d->reading = CellReading{d->reading.cpu, false, 0.0f, 0.0, 0.0, 0.0};
+    return true;
+}
+
+std::size_t cellCacheBytes(const KyCpuInfoWidget *cell)
+{
+    return KyCpuInfoWidgetPrivate::get(cell)->cache.bytes();
+}
+
+} // namespace kymeter

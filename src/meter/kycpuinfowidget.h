@@ -15,12 +15,14 @@
 
 class QPainter;
 class QPaintEvent;
+struct KyCpuInfoWidgetPrivate;
 
 /// One processor's recent load as a scrolling bar graph: one pixel column
 /// per sample, the newest at the right, over a striped background inside a
 /// one-pixel border. Its height is fixed at 21 pixels; its width is set by
 /// whoever lays it out (the panel KyCpuInfoWnd fixes it). Until its first
-/// sample it draws nothing at all.
+/// sample it draws nothing at all. Right to left (layoutDirection()) the
+/// graph is mirrored, the newest sample at the left.
 ///
 /// The cell keeps its samples itself: once full, one more than its width in
 /// pixels (a cell that is narrowed keeps the count it had). It is owned by
@@ -72,6 +74,9 @@ private:
     QList<float> m_history;
     bool m_showToggleMark;
     bool m_active;
+
+    KyCpuInfoWidgetPrivate *d;
+    friend struct KyCpuInfoWidgetPrivate;
 };
 
 #endif // KYCPUINFOWIDGET_H

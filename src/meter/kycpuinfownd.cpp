@@ -15,14 +15,13 @@
 
 #include <vector>
 
-#include "kyaccessible.h"
-#include "kycellreading.h"
+#include "kyaccessible_p.h"
+#include "kycellreading_p.h"
 #include "kycellrepaint_p.h"
 #include "kycpuinfoex_p.h"
 #include "kycpuinfowidget.h"
-#include "kycputooltip.h"
-#include "kylayoutmath.h"
-#include "kytotaltext_p.h"
+#include "kycputooltip_p.h"
+#include "kylayoutmath_p.h"
 
 KyCpuInfoWnd::KyCpuInfoWnd()
     : QWidget(nullptr, Qt::WindowFlags())
@@ -132,13 +131,13 @@ void KyCpuInfoWnd::showCpuUsage()
     m_cpuUsages.clear();
     const float total = m_cpuInfo.GetCpuUsage(m_cpuUsages);
 
-    const QString text = kymeter::totalUsageText(total);
+    const QString text = QString::asprintf("CPU:%5.2f%%", double(total));
 
     // An offline processor's cell goes grey until it runs again (the rule is
     // the sampler's interval's, Split::online). Missing splits mean online.
-    std::vector<kyusage::Split> splits;
-    if (!m_cpuUsages.isEmpty())
-        kymeter::lastInterval(&m_cpuInfo, splits);
+    static const std::vector<kyusage::Split> kNoSplits;
+    const std::vector<kyusage::Split> *lastSplits = kymeter::lastSplits(&m_cpuInfo);
+    const std::vector<kyusage::Split> &splits = lastSplits ? *lastSplits : kNoSplits;
 
     const int fed = qMin(m_cpuWidgets.size(), m_cpuUsages.size());
     QRect dirty;
@@ -156,11 +155,19 @@ void KyCpuInfoWnd::showCpuUsage()
         }
         dirty = oneRepaint.release();
     }
+    // Cells this refresh did not feed keep their frozen graph, but what
+    // they say of their processor is no longer live.
+    QList<KyCpuInfoWidget *> unfed;
+    for (int i = fed; i < m_cpuWidgets.size(); ++i)
+        if (kymeter::markCellUnfed(m_cpuWidgets.at(i)))
+            unfed.append(m_cpuWidgets.at(i));
 
     if (QToolTip::isVisible())
         kymeter::followTooltip(this);
-    if (QAccessible::isActive())
+    if (QAccessible::isActive()) {
         kymeter::announceRefresh(m_cpuWidgets, fed);
+        kymeter::announceRefresh(unfed, int(unfed.size()));
+    }
 
     const QPointer<KyCpuInfoWnd> alive(this);
     Q_EMIT totleCpuUsage(text);

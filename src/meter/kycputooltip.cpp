@@ -3,7 +3,7 @@
 // SPDX-License-Identifier: MIT
 
 // The hover text of a meter cell and the filter that shows it.
-#include "kycputooltip.h"
+#include "kycputooltip_p.h"
 
 #include <QEvent>
 #include <QHelpEvent>
@@ -11,7 +11,7 @@
 
 #include <cmath>
 
-#include "kycellreading.h"
+#include "kycellreading_p.h"
 #include "kycpuinfowidget.h"
 #include "kycpuinfownd.h"
 

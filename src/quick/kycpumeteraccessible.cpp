@@ -69,7 +69,7 @@ public:
     {
         QAccessible::State s;
         s.readOnly = true;
-        if (isValid() && !m_meter->isCellActive(m_index))
+        if (isValid() && !m_meter->model()->index(m_index).data(KyCpuUsageModel::OnlineRole).toBool())
             s.disabled = true;
         return s;
     }

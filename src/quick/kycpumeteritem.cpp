@@ -9,7 +9,7 @@
 
 #include "kycpucellpaint.h"
 #include "kycpumeteraccessible_p.h"
-#include "kylayoutmath.h"
+#include "kylayoutmath_p.h"
 
 namespace {
 
@@ -32,8 +32,8 @@ KyCpuMeterItem::KyCpuMeterItem(QQuickItem *parent)
         m_active.append(true);
     }
     setImplicitSize(2 * kMargin + n * kCellHintWidth + (n - 1) * kSpacing, 2 * kMargin + kCellHeight);
-    connect(m_model, &QAbstractItemModel::dataChanged, this, &KyCpuMeterItem::feed);
     connect(m_model, &KyCpuUsageModel::refreshed, this, [this] {
+        feed();
         update();
         kyquick::announceRefresh(this);
         Q_EMIT refreshed();
@@ -117,10 +117,13 @@ bool KyCpuMeterItem::isCellActive(int i) const
     return m_active.value(i, true);
 }
 
-void KyCpuMeterItem::feed(const QModelIndex &top, const QModelIndex &bottom)
+void KyCpuMeterItem::feed()
 {
+    // As the panel feeds its cells: a cell without a sample this refresh
+    // keeps its graph and its colour.
     const int w = currentCellWidth();
-    for (int i = top.row(); i <= bottom.row() && i < m_histories.size(); ++i) {
+    const int fed = qMin(m_model->fedRows(), int(m_histories.size()));
+    for (int i = 0; i < fed; ++i) {
         const QModelIndex row = m_model->index(i);
         m_active[i] = row.data(KyCpuUsageModel::OnlineRole).toBool();
         KyAppendCpuSample(m_histories[i], row.data(KyCpuUsageModel::BusyRole).toFloat(), w);

@@ -62,7 +62,7 @@ Q_SIGNALS:
     void maxInfoWidthChanged();
 
 private:
-    void feed(const QModelIndex &top, const QModelIndex &bottom);
+    void feed();
     int currentCellWidth() const;
 
     KyCpuUsageModel *m_model;

@@ -15,9 +15,8 @@
 
 #include "kycpuinfoex.h"
 #include "kycpuinfoex_p.h"
-#include "kycpumodel.h"
-#include "kytotaltext_p.h"
-#include "kyusagemath.h"
+#include "kycpumodel_p.h"
+#include "kyusagemath_p.h"
 
 namespace {
 
@@ -43,7 +42,7 @@ struct KyCpuUsageModelPrivate {
     QTimer timer;
     QVector<Row> rows;
     QQueue<float> fractions;
-    std::vector<kyusage::Split> splits;
+    int fed = 0;
     float total = 0;
     QString totalText;
 };
@@ -118,6 +117,11 @@ int KyCpuUsageModel::count() const
     return int(d->rows.size());
 }
 
+int KyCpuUsageModel::fedRows() const
+{
+    return d->fed;
+}
+
 int KyCpuUsageModel::interval() const
 {
     return d->timer.interval();
@@ -153,26 +157,32 @@ void KyCpuUsageModel::refresh()
 {
     d->fractions.clear();
     d->total = d->aggregator.GetCpuUsage(d->fractions);
-    d->totalText = kymeter::totalUsageText(d->total);
+    // The panel's text, letter for letter; asprintf ignores the locale.
+    d->totalText = QString::asprintf("CPU:%5.2f%%", double(d->total));
 
     // Whether each processor was online is the sampler's to say, as for
     // the panel's cells. Missing splits mean online.
-    d->splits.clear();
-    if (!d->fractions.isEmpty())
-        kymeter::lastInterval(&d->aggregator, d->splits);
+    static const std::vector<kyusage::Split> kNoSplits;
+    const std::vector<kyusage::Split> *last = kymeter::lastSplits(&d->aggregator);
+    const std::vector<kyusage::Split> &splits = last ? *last : kNoSplits;
 
     const int fed = qMin(int(d->rows.size()), int(d->fractions.size()));
     for (int i = 0; i < fed; ++i) {
         const std::size_t k = std::size_t(i);
-        const kyusage::Split split = k < d->splits.size() ? d->splits[k] : kyusage::Split();
+        const kyusage::Split split = k < splits.size() ? splits[k] : kyusage::Split();
         Row &r = d->rows[i];
-        r.online = k >= d->splits.size() || split.online;
+        r.online = k >= splits.size() || split.online;
         r.busy = d->fractions.at(i);
         r.user = split.user;
         r.system = split.system;
         r.nice = split.nice;
     }
-    if (fed > 0)
-        Q_EMIT dataChanged(index(0), index(fed - 1));
+    // A row this refresh did not feed says nothing live of its processor
+    // any more, as an unfed cell of the panel: offline, nothing busy.
+    for (int i = fed; i < d->rows.size(); ++i)
+        d->rows[i] = Row{false, 0, 0, 0, 0};
+    d->fed = fed;
+    if (!d->rows.isEmpty())
+        Q_EMIT dataChanged(index(0), index(int(d->rows.size()) - 1));
     Q_EMIT refreshed();
 }

@@ -76,6 +76,11 @@ public:
     bool isRunning() const;
     void setRunning(bool running);
 
+    /// How many rows, from the first, the last refresh fed with a sample;
+    /// 0 before the first refresh and after a failed sample. The others
+    /// read offline with nothing busy, as the panel's unfed cells do.
+    int fedRows() const;
+
     /// One refresh now, timer or not: samples, updates every row (one
     /// dataChanged for them all) and emits refreshed(). As with the
     /// panel's showCpuUsage(), the next tick measures from this call.

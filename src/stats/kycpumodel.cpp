@@ -4,11 +4,11 @@
 
 // The processor model name, a processor's clock and core type: parsing of
 // the kernel's texts, and reading them through the system layer.
-#include "kycpumodel.h"
+#include "kycpumodel_p.h"
 #include "kycpumodelname.h"
 
-#include "kykernelfile.h"
-#include "kyprocparse.h"
+#include "kykernelfile_p.h"
+#include "kyprocparse_p.h"
 
 #include <charconv>
 #include <cmath>
@@ -65,12 +65,29 @@ void forEachLine(const char *data, std::size_t len, F f)
     }
 }
 
-// The value as a name: control characters to blanks, runs of blanks to one.
+// Cuts a name longer than kMaxModelNameBytes there, where a UTF-8
+// character starts, and leaves no blank at its end.
+void bound(std::string &name)
+{
+    if (name.size() <= kMaxModelNameBytes)
+        return;
+    std::size_t cut = kMaxModelNameBytes;
+    // name[cut] is the first byte left out; a continuation byte there
+    // belongs to a character that starts before the cut.
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xc0) == 0x80)
+        --cut;
+    name.resize(cut);
+    while (!name.empty() && name.back() == ' ')
+        name.pop_back();
+}
+
+// The value as a name: control characters to blanks, runs of blanks to one,
+// bounded. Only what the bound needs is looked at, however long the line.
 std::string cleaned(const Span &value)
 {
     std::string out;
     bool blank = false;
-    for (const char *p = value.begin; p < value.end; ++p) {
+    for (const char *p = value.begin; p < value.end && out.size() <= kMaxModelNameBytes; ++p) {
         const unsigned char c = static_cast<unsigned char>(*p);
         if (c < 0x20 || c == 0x7f || c == ' ') {
             blank = true;
@@ -81,6 +98,7 @@ std::string cleaned(const Span &value)
         blank = false;
         out += static_cast<char>(c);
     }
+    bound(out);
     return out;
 }
 
@@ -208,6 +226,7 @@ std::string parseModelName(const char *data, std::size_t len)
         std::string joined;
         for (const std::string &p : parts)
             joined += (joined.empty() ? "" : " + ") + p;
+        bound(joined);
         return joined;
     }
     return hardware;
@@ -243,8 +262,7 @@ bool parseCpuMHzOf(const char *data, std::size_t len, unsigned cpu, std::uint64_
         found = digit && r.ec == std::errc() && r.ptr == value.end;
         return false;
     });
-    // Above 10^7 MHz is no clock but a malformed line.
-    if (!found || !(mhz > 0) || mhz > 1e7)
+    if (!found || !(mhz > 0) || mhz * 1000.0 > double(kMaxClockKHz))
         return false;
     const std::uint64_t v = static_cast<std::uint64_t>(std::llround(mhz * 1000.0));
     if (v == 0)
@@ -276,7 +294,7 @@ bool readCurrentClockKHz(unsigned cpu, std::uint64_t *khz)
     std::uint64_t value = 0;
     const std::string leaf = "devices/system/cpu/cpu" + std::to_string(cpu) + "/cpufreq/scaling_cur_freq";
     if (kysys::readKernelFile(kysys::Root::Sys, leaf, text)
-        && kyproc::parseUnsigned(text.data(), text.size(), &value) && value > 0) {
+        && kyproc::parseUnsigned(text.data(), text.size(), &value) && value > 0 && value <= kMaxClockKHz) {
         *khz = value;
         return true;
     }

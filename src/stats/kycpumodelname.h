@@ -5,9 +5,13 @@
 #ifndef KYCPUMODELNAME_H
 #define KYCPUMODELNAME_H
 
+#include <cstddef>
 #include <string>
 
 #include "kycpuusage_export.h"
+
+/// The longest name KyCpuModelName() returns, in bytes.
+constexpr std::size_t kMaxModelNameBytes = 256;
 
 /// The processor's model name as the kernel reports it, e.g. "Intel(R)
 /// Core(TM) i7-12700H" or, on ARM machines without a "model name" line, a
@@ -16,7 +20,9 @@
 ///
 /// Reads /proc/cpuinfo below the roots of KySetSystemRoots on every call
 /// (nothing is cached). Safe to call from any thread. The text is 8-bit,
-/// as the kernel prints it, and belongs to the caller.
+/// as the kernel prints it, and belongs to the caller. It is at most
+/// kMaxModelNameBytes long: a longer name is cut there, at the start of a
+/// UTF-8 character (and without a blank at the end).
 ///
 /// KyMacCpuStatus::getCpuName() is unaffected and keeps answering "Unknown".
 KYCPUUSAGE_EXPORT std::string KyCpuModelName();

@@ -4,7 +4,7 @@
 
 // Opening and reading kernel files under the hostile-file rules, the kept
 // descriptors, and the roots everything is read from.
-#include "kykernelfile.h"
+#include "kykernelfile_p.h"
 
 #include <atomic>
 #include <cerrno>

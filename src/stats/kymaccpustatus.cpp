@@ -6,9 +6,10 @@
 // processor and system texts.
 #include "kymaccpustatus.h"
 
-#include "kysamplerinterval.h"
-#include "kysysquery.h"
-#include "kyusagemath.h"
+#include "kymaccpustatus_p.h"
+#include "kysamplerinterval_p.h"
+#include "kysysquery_p.h"
+#include "kyusagemath_p.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -94,26 +95,22 @@ CpuStatusOfAllProcs ratios(const TickDeltas &d)
     return CpuStatusOfAllProcs{r.system, r.user, r.nice, r.systemNoNice, r.userNoNice};
 }
 
-// The snapshot block holds the 4 x N counters and, after them, the roots
-// generation of the reading they came from (kysys::readingRoots). It lives
-// there rather than in a member because the class's layout is fixed, and
-// there rather than in a side table because it belongs to the counters: it
-// is written whenever they are and goes with the block.
 std::size_t snapshotBytes(natural_t n)
 {
-    return std::size_t(n) * CPU_STATE_MAX * sizeof(natural_t) + sizeof(std::uint64_t);
+    return std::size_t(n) * CPU_STATE_MAX * sizeof(natural_t);
 }
 
-std::uint64_t snapshotRoots(const natural_t *block, natural_t n)
+// A tick reading and the roots it came through. The roots generation is
+// asked on both sides of the reading: when KySetSystemRoots came between,
+// the reading may be either machine's, so it is marked as through no roots
+// at all and the next reading becomes a fresh baseline.
+kern_return_t readTicks(host_t host, natural_t *count, processor_info_array_t *info,
+                        mach_msg_type_number_t *infoCount, std::uint64_t *roots)
 {
-    std::uint64_t roots;
-    std::memcpy(&roots, block + std::size_t(n) * CPU_STATE_MAX, sizeof roots);
-    return roots;
-}
-
-void setSnapshotRoots(natural_t *block, natural_t n, std::uint64_t roots)
-{
-    std::memcpy(block + std::size_t(n) * CPU_STATE_MAX, &roots, sizeof roots);
+    const std::uint64_t before = kysys::rootsGeneration();
+    const kern_return_t kr = kysys::host_processor_info(host, PROCESSOR_CPU_LOAD_INFO, count, info, infoCount);
+    *roots = kysys::rootsGeneration() == before ? before : 0;
+    return kr;
 }
 
 } // namespace
@@ -124,7 +121,7 @@ KyMacCpuStatus::KyMacCpuStatus()
       m_host(0),
       m_processorSet(0),
       m_lastTicks(nullptr),
-      m_lastCount(0)
+      d(new KyMacCpuStatusPrivate)
 {
     m_cpuName = "Unknown";
     readSpeedText(m_cpuSpeed);
@@ -136,8 +133,8 @@ KyMacCpuStatus::KyMacCpuStatus()
     natural_t count = 0;
     processor_info_array_t info = nullptr;
     mach_msg_type_number_t infoCount = 0;
-    if (kysys::host_processor_info(m_host, PROCESSOR_CPU_LOAD_INFO, &count, &info, &infoCount)
-        != KERN_SUCCESS)
+    std::uint64_t roots = 0;
+    if (readTicks(m_host, &count, &info, &infoCount, &roots) != KERN_SUCCESS)
         return; // the first good reading becomes the baseline
 
     // Never trust the count beyond what the array holds.
@@ -146,8 +143,8 @@ KyMacCpuStatus::KyMacCpuStatus()
         m_lastTicks = static_cast<natural_t *>(std::malloc(snapshotBytes(n)));
         if (m_lastTicks) {
             std::memcpy(m_lastTicks, info, n * CPU_STATE_MAX * sizeof(natural_t));
-            m_lastCount = n;
-            setSnapshotRoots(m_lastTicks, n, kysys::readingRoots());
+            d->lastCount = n;
+            d->roots = roots;
         }
     }
     kysys::vm_deallocate(kysys::mach_task_self(), reinterpret_cast<vm_address_t>(info),
@@ -156,9 +153,10 @@ KyMacCpuStatus::KyMacCpuStatus()
 
 KyMacCpuStatus::~KyMacCpuStatus()
 {
-    kysampler::forgetSampler(this);
     std::free(m_lastTicks);
     m_lastTicks = nullptr;
+    delete d;
+    d = nullptr;
 }
 
 void KyMacCpuStatus::currentLoad(std::vector<CpuStatusOfAllProcs> &loads, bool allProcs)
@@ -166,8 +164,8 @@ void KyMacCpuStatus::currentLoad(std::vector<CpuStatusOfAllProcs> &loads, bool a
     natural_t count = 0;
     processor_info_array_t info = nullptr;
     mach_msg_type_number_t infoCount = 0;
-    if (kysys::host_processor_info(m_host, PROCESSOR_CPU_LOAD_INFO, &count, &info, &infoCount)
-        != KERN_SUCCESS)
+    std::uint64_t roots = 0;
+    if (readTicks(m_host, &count, &info, &infoCount, &roots) != KERN_SUCCESS)
         return;
 
     const natural_t n = count < infoCount / CPU_STATE_MAX ? count : infoCount / CPU_STATE_MAX;
@@ -176,20 +174,20 @@ void KyMacCpuStatus::currentLoad(std::vector<CpuStatusOfAllProcs> &loads, bool a
     // A reading through other roots than the snapshot's is another machine
     // (or the same one afresh): no counter of it is a difference over this
     // interval, so all of it becomes the baseline and reads as idle once.
-    const std::uint64_t roots = kysys::readingRoots();
-    if (m_lastCount > 0 && snapshotRoots(m_lastTicks, m_lastCount) != roots)
-        m_lastCount = 0;
+    natural_t &lastCount = d->lastCount;
+    if (lastCount > 0 && (d->roots != roots || roots == 0))
+        lastCount = 0;
 
     // Processors that came online since the snapshot was taken have no
     // baseline yet: they read as idle this once and are measured from now.
-    natural_t known = m_lastCount < n ? m_lastCount : n;
-    if (n > m_lastCount) {
+    natural_t known = lastCount < n ? lastCount : n;
+    if (n > lastCount) {
         void *grown = std::realloc(m_lastTicks, snapshotBytes(n));
         if (grown) {
             m_lastTicks = static_cast<natural_t *>(grown);
-            std::memcpy(m_lastTicks + m_lastCount * CPU_STATE_MAX, ticks + m_lastCount * CPU_STATE_MAX,
-                        (n - m_lastCount) * CPU_STATE_MAX * sizeof(natural_t));
-            m_lastCount = n;
+            std::memcpy(m_lastTicks + lastCount * CPU_STATE_MAX, ticks + lastCount * CPU_STATE_MAX,
+                        (n - lastCount) * CPU_STATE_MAX * sizeof(natural_t));
+            lastCount = n;
         }
     }
 
@@ -218,14 +216,13 @@ void KyMacCpuStatus::currentLoad(std::vector<CpuStatusOfAllProcs> &loads, bool a
     if (allProcs)
         loads.push_back(ratios(total));
 
-    kysampler::recordInterval(this, ticks, m_lastTicks, known, n);
+    d->interval.record(ticks, m_lastTicks, known, n);
 
     // Processors missing from this reading keep their counters, so they
     // are measured correctly once they are reported again.
     if (known > 0)
         std::memcpy(m_lastTicks, ticks, known * CPU_STATE_MAX * sizeof(natural_t));
-    if (m_lastCount > 0)
-        setSnapshotRoots(m_lastTicks, m_lastCount, roots);
+    d->roots = roots;
 
     kysys::vm_deallocate(kysys::mach_task_self(), reinterpret_cast<vm_address_t>(info),
                          infoCount * sizeof(natural_t));

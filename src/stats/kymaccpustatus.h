@@ -42,6 +42,8 @@ struct KYCPUUSAGE_EXPORT CpuStatusOfAllProcs
     double userLoadNoNice;    ///< du / (du + ds + di)
 };
 
+struct KyMacCpuStatusPrivate;
+
 /// The sampler: reads the kernel's per-processor tick counters and turns the
 /// differences since its previous reading into CpuStatusOfAllProcs records;
 /// also answers text queries about the processor and the system load.
@@ -100,8 +102,10 @@ private:
     kysys::host_t m_host;
     kysys::processor_set_name_t m_processorSet;
     kysys::natural_t *m_lastTicks;
-    // Processors m_lastTicks covers; it grows when a reading reports more.
-    kysys::natural_t m_lastCount;
+    // Everything else the sampler keeps (kymaccpustatus_p.h).
+    KyMacCpuStatusPrivate *d;
+
+    friend struct KyMacCpuStatusPrivate;
 };
 
 #endif // KYMACCPUSTATUS_H

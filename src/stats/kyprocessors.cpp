@@ -5,8 +5,8 @@
 // Processor ticks and the processor set: reading /proc/stat and sysfs'
 // present list into per-processor counters, the hotplug rules (who gets a
 // cell, who counts from when), and the counter arrays handed to callers.
-#include "kysyslayer.h"
-#include "kyusagemath.h"
+#include "kysyslayer_p.h"
+#include "kyusagemath_p.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -54,7 +54,7 @@ void SystemLayer::setRoots(const char *procRoot, const char *sysRoot)
     m_lines.clear();
     m_generation = 0;
     m_processors = ProcessorSet();
-    m_tasksKey.clear();
+    m_tasksKept = TasksKey();
 }
 
 std::uint64_t SystemLayer::rootsGeneration()
@@ -151,9 +151,9 @@ void SystemLayer::collectListing()
     }
 }
 
-// A fresh array per reading: reusing one saved some 20 ns of a 25 us sample
-// (0.1 %, and as little on 1024 processors), not worth the bookkeeping. The
-// arrays out are listed, so that vm_deallocate frees only ours, once.
+// A fresh array per reading, as the Mach contract has it: the caller owns
+// it until vm_deallocate. The arrays out are listed, so that vm_deallocate
+// frees only ours, once.
 natural_t *SystemLayer::takeBlock(std::size_t elements)
 {
     if (m_arraysOut.size() == m_arraysOut.capacity()) {
@@ -184,7 +184,7 @@ kern_return_t SystemLayer::releaseTicks(natural_t *array)
 }
 
 kern_return_t SystemLayer::readTicks(natural_t *count, processor_info_array_t *info,
-                                     mach_msg_type_number_t *elementCount, std::uint64_t *roots)
+                                     mach_msg_type_number_t *elementCount)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
 
@@ -264,7 +264,6 @@ kern_return_t SystemLayer::readTicks(natural_t *count, processor_info_array_t *i
     }
 
     m_processors.readingTaken(m_listing);
-    *roots = m_roots;
     *count = n;
     *info = reinterpret_cast<processor_info_array_t>(out);
     *elementCount = static_cast<mach_msg_type_number_t>(elements);

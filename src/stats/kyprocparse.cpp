@@ -6,7 +6,7 @@
 // it ignores the locale, reads no further than it is told, and reports a
 // number too large for its type instead of clamping it. Which texts count
 // as numbers (plain digits, no sign or blanks) is checked here, before it.
-#include "kyprocparse.h"
+#include "kyprocparse_p.h"
 
 #include <charconv>
 #include <cstring>
@@ -262,6 +262,35 @@ bool parseCpuInfoMHz(const char *data, std::size_t len, std::uint64_t *hz)
                 *hz = mhz * 1000000u + micro;
                 return true;
             }
+        }
+        p = eol < end ? eol + 1 : end;
+    }
+    return false;
+}
+
+bool parseStatProcesses(const char *data, std::size_t len, std::uint64_t *forks)
+{
+    if (!data || !forks)
+        return false;
+    static const char kKey[] = "processes";
+    const std::size_t keyLen = sizeof(kKey) - 1;
+    const char *p = data;
+    const char *const end = data + len;
+    while (p < end) {
+        const char *const eol = lineEnd(p, end);
+        if (static_cast<std::size_t>(eol - p) > keyLen && std::memcmp(p, kKey, keyLen) == 0 && isBlank(p[keyLen])) {
+            const char *q = p + keyLen;
+            while (q < eol && isBlank(*q))
+                ++q;
+            std::uint64_t value = 0;
+            if (!readU64(q, eol, &value))
+                return false;
+            while (q < eol && isSpace(*q))
+                ++q;
+            if (q != eol)
+                return false;
+            *forks = value;
+            return true;
         }
         p = eol < end ? eol + 1 : end;
     }

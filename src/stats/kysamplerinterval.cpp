@@ -2,14 +2,13 @@
 //
 // SPDX-License-Identifier: MIT
 
-// The side table of per-sampler interval splits.
-#include "kysamplerinterval.h"
+// A sampler's last interval and the offline rule.
+#include "kysamplerinterval_p.h"
 
-#include <cstddef>
-#include <cstdint>
-#include <mutex>
+#include "kymaccpustatus.h"
+#include "kymaccpustatus_p.h"
+
 #include <new>
-#include <unordered_map>
 
 namespace kysampler {
 
@@ -23,26 +22,6 @@ static_assert(int(kyusage::StateCount) == int(kysys::CPU_STATE_MAX)
                   && int(kyusage::StateIdle) == int(kysys::CPU_STATE_IDLE)
                   && int(kyusage::StateNice) == int(kysys::CPU_STATE_NICE),
               "state order");
-
-// What a reading leaves behind: the tick differences, four per processor
-// in the state order, taken once at record time. The shares are divided
-// out only when someone asks, so sampling stays as cheap as it was.
-struct Interval {
-    std::vector<std::uint32_t> deltas;
-    std::vector<bool> online;
-};
-
-struct Table {
-    std::mutex mutex;
-    std::unordered_map<const KyMacCpuStatus *, Interval> intervals;
-};
-
-// Never destroyed: samplers may outlive static destruction order.
-Table &table()
-{
-    static Table *const instance = new Table;
-    return *instance;
-}
 
 } // namespace
 
@@ -62,53 +41,46 @@ void updateOnline(const std::uint32_t *deltas, std::size_t count, std::vector<bo
         online[i] = ran(i);
 }
 
-void recordInterval(const KyMacCpuStatus *sampler, const kysys::natural_t *now,
-                    const kysys::natural_t *then, kysys::natural_t known, kysys::natural_t count)
+void Interval::record(const kysys::natural_t *now, const kysys::natural_t *then, kysys::natural_t known,
+                      kysys::natural_t count)
 {
-    Table &t = table();
-    std::lock_guard<std::mutex> lock(t.mutex);
     try {
-        Interval &interval = t.intervals[sampler];
-        std::vector<std::uint32_t> &deltas = interval.deltas;
         const std::size_t elements = std::size_t(count) * kysys::CPU_STATE_MAX;
-        deltas.resize(elements);
+        m_deltas.resize(elements);
         // Processors without a baseline gained nothing we could measure.
         const std::size_t measured = (now && then) ? std::size_t(known < count ? known : count) * kysys::CPU_STATE_MAX : 0;
         for (std::size_t k = 0; k < measured; ++k)
-            deltas[k] = kyusage::tickDelta(now[k], then[k]);
+            m_deltas[k] = kyusage::tickDelta(now[k], then[k]);
         for (std::size_t k = measured; k < elements; ++k)
-            deltas[k] = 0;
-        updateOnline(deltas.data(), count, interval.online);
+            m_deltas[k] = 0;
+        updateOnline(m_deltas.data(), count, m_online);
+        m_recorded = true;
     } catch (const std::bad_alloc &) {
-        // Without room the table says nothing rather than something stale.
-        t.intervals.erase(sampler);
+        // Without room the interval says nothing rather than something stale.
+        m_deltas.clear();
+        m_online.clear();
+        m_recorded = false;
     }
 }
 
-void forgetSampler(const KyMacCpuStatus *sampler)
+bool Interval::splits(std::vector<kyusage::Split> &out) const
 {
-    Table &t = table();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    t.intervals.erase(sampler);
+    if (!m_recorded) {
+        out.clear();
+        return false;
+    }
+    const std::size_t count = m_deltas.size() / kysys::CPU_STATE_MAX;
+    out.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        out[i] = kyusage::splitOf(&m_deltas[i * kysys::CPU_STATE_MAX]);
+        out[i].online = m_online[i];
+    }
+    return true;
 }
 
 bool lastInterval(const KyMacCpuStatus *sampler, std::vector<kyusage::Split> &out)
 {
-    Table &t = table();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    const auto it = t.intervals.find(sampler);
-    if (it == t.intervals.end()) {
-        out.clear();
-        return false;
-    }
-    const std::vector<std::uint32_t> &deltas = it->second.deltas;
-    const std::size_t count = deltas.size() / kysys::CPU_STATE_MAX;
-    out.resize(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        out[i] = kyusage::splitOf(&deltas[i * kysys::CPU_STATE_MAX]);
-        out[i].online = it->second.online[i];
-    }
-    return true;
+    return KyMacCpuStatusPrivate::get(sampler)->interval.splits(out);
 }
 
 } // namespace kysampler

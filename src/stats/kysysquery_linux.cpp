@@ -3,10 +3,10 @@
 // SPDX-License-Identifier: MIT
 
 // The Mach and BSD queries the sampler and the aggregator make, answered by
-// the default system layer (kysyslayer.h) from procfs and sysfs, and the
+// the default system layer (kysyslayer_p.h) from procfs and sysfs, and the
 // roots the host points it at.
-#include "kysysquery.h"
-#include "kysyslayer.h"
+#include "kysysquery_p.h"
+#include "kysyslayer_p.h"
 #include "kysystemroots.h"
 
 #include <cerrno>
@@ -21,11 +21,6 @@ namespace {
 constexpr host_t kHostHandle = 1;
 constexpr vm_map_t kTaskHandle = 1;
 constexpr processor_set_name_t kDefaultSetHandle = 2;
-
-// The roots generation of the calling thread's last successful tick
-// reading: per thread, so that another thread's reading in between cannot
-// stand in for this one's.
-thread_local std::uint64_t t_readingRoots = 0;
 
 void (*g_rootsChangedHook)() = nullptr;
 
@@ -62,12 +57,7 @@ kern_return_t host_processor_info(host_t host, processor_flavor_t flavor,
     if (host != kHostHandle || flavor != PROCESSOR_CPU_LOAD_INFO || !out_processor_count
         || !out_processor_info || !out_processor_infoCnt)
         return KERN_INVALID_ARGUMENT;
-    std::uint64_t roots = 0;
-    const kern_return_t kr =
-        defaultLayer().readTicks(out_processor_count, out_processor_info, out_processor_infoCnt, &roots);
-    if (kr == KERN_SUCCESS)
-        t_readingRoots = roots;
-    return kr;
+    return defaultLayer().readTicks(out_processor_count, out_processor_info, out_processor_infoCnt);
 }
 
 kern_return_t vm_deallocate(vm_map_t target_task, vm_address_t address, vm_size_t /*size*/)
@@ -183,9 +173,9 @@ int getloadavg(double loadavg[], int nelem)
     return count;
 }
 
-std::uint64_t readingRoots()
+std::uint64_t rootsGeneration()
 {
-    return t_readingRoots;
+    return defaultLayer().rootsGeneration();
 }
 
 void setRootsChangedHook(void (*hook)())

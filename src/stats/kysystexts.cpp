@@ -4,7 +4,7 @@
 
 // The text queries: the nominal clock frequency, the task and thread
 // counts, and the load averages.
-#include "kysyslayer.h"
+#include "kysyslayer_p.h"
 
 #include <cerrno>
 #include <climits>
@@ -23,11 +23,10 @@ namespace {
 
 // One process's thread count. On procfs the link count of <pid>/task is 2
 // plus its threads (the same figure as num_threads in <pid>/stat), so one
-// fstatat does it: opening, reading and parsing the stat file costs the
-// kernel a whole status text per process, some 80 CPU samples' worth on a
-// desktop. A tree that does not keep that count (no task directory, fewer
-// than three links) is asked through the stat file, as before. 1 counted,
-// 0 gone (not counted), -1 malformed, -2 out of memory.
+// fstatat does it, where the stat file would cost the kernel a whole status
+// text per process. A tree that does not keep that count (no task
+// directory, fewer than three links) is asked through the stat file. 1
+// counted, 0 gone (not counted), -1 malformed, -2 out of memory.
 int threadsOf(int dfd, const char *name, std::vector<char> &buf, std::uint64_t *threads)
 {
     char path[NAME_MAX + 8];
@@ -71,21 +70,6 @@ bool showsWholeMachine(int dfd, std::vector<char> &buf)
         && buf[prefix + 1] == ' ' && buf[prefix + 2] == '0' && buf[prefix + 3] == ' ';
 }
 
-// /proc/loadavg's "total last-pid" tail ("231 15091" of
-// "0.04 0.73 2.41 1/231 15091"): the running count before the "/" changes
-// all the time and says nothing about which tasks exist. Empty when the
-// text has no "/".
-std::string loadavgTasksKey(const char *text, std::size_t len)
-{
-    const char *slash = static_cast<const char *>(std::memchr(text, '/', len));
-    if (!slash)
-        return std::string();
-    const char *end = slash + 1;
-    while (end < text + len && *end != '\n')
-        ++end;
-    return std::string(slash + 1, end);
-}
-
 } // namespace
 
 // The nominal frequency in hertz: cpufreq's base_frequency, else its
@@ -117,26 +101,42 @@ try {
     return false;
 }
 
+// The machine's thread total (loadavg) and its forks since boot (stat):
+// true when the total was read; key->valid says whether the forks were too,
+// so that the pair may stand for a count.
+bool SystemLayer::readTasksKey(TasksKey *key)
+{
+    char text[256];
+    const long n = m_loadavg.readStart(text, sizeof text);
+    if (n <= 0 || !kyproc::parseLoadAvgThreads(text, std::size_t(n), &key->threads))
+        return false;
+    const long s = m_stat.read(m_buffer);
+    key->valid = s > 0 && kyproc::parseStatProcesses(m_buffer.data(), std::size_t(s), &key->forks);
+    return true;
+}
+
 // Counts the processes in procfs (its numeric entries) and their threads.
 // Inside a PID namespace both come from the processes this procfs shows,
 // never from /proc/loadavg, which counts the whole machine's threads.
 bool SystemLayer::tasks(std::uint64_t *tasks, std::uint64_t *threads)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    // Every task the kernel makes, process or thread, takes a new pid, and
-    // every one that ends lowers the total: while neither field of
-    // loadavg's tail moved, the processes are the ones counted last time,
-    // and procfs need not be walked again. Only a count of the whole
-    // machine is kept, since only then does loadavg speak of the same tasks.
-    // loadavg is read at most once per call, before any walk: the key kept
-    // with a fresh count must be the one the walk started from.
-    char text[256];
-    long n = -1;
-    if (!m_tasksKey.empty()) {
-        n = m_loadavg.readStart(text, sizeof text);
-        if (n > 0 && loadavgTasksKey(text, std::size_t(n)) == m_tasksKey) {
-            *tasks = m_tasksKept;
-            *threads = m_threadsKept;
+    // Every task the machine starts, process or thread, adds one to the
+    // forks since boot, and every one that ends lowers the thread total:
+    // while neither moved, the processes are the ones counted last time and
+    // procfs need not be walked again. Both figures are the machine's,
+    // whatever PID namespace reads them, and the forks never repeat (pids
+    // do, after a wrap). Only a count of the whole machine is kept, since
+    // only then do they speak of the same tasks. The key is read at most
+    // once per call, before any walk: the key kept with a fresh count must
+    // be the one the walk started from.
+    TasksKey key;
+    bool haveKey = false;
+    if (m_tasksKept.valid) {
+        haveKey = readTasksKey(&key);
+        if (haveKey && key.valid && key.forks == m_tasksKept.forks && key.threads == m_tasksKept.threads) {
+            *tasks = m_taskCount;
+            *threads = m_threadCount;
             return true;
         }
     }
@@ -148,18 +148,14 @@ bool SystemLayer::tasks(std::uint64_t *tasks, std::uint64_t *threads)
     std::uint64_t taskCount = 0, threadCount = 0;
     bool ok = true;
     // With the whole machine in view, the kernel's thread total is the sum,
-    // and the processes need only be counted, not looked into: about 6 CPU
-    // samples' worth instead of 25 on a desktop.
+    // and the processes need only be counted, not looked into.
     bool whole = false;
-    std::string key;
     if (showsWholeMachine(dfd, buf)) {
-        if (n <= 0)
-            n = m_loadavg.readStart(text, sizeof text);
-        whole = n > 0 && kyproc::parseLoadAvgThreads(text, std::size_t(n), &threadCount);
-        if (!whole)
-            threadCount = 0;
-        else
-            key = loadavgTasksKey(text, std::size_t(n));
+        if (!haveKey)
+            haveKey = readTasksKey(&key);
+        whole = haveKey;
+        if (whole)
+            threadCount = key.threads;
     }
 
     while (struct dirent *entry = ::readdir(dir)) {
@@ -190,9 +186,9 @@ bool SystemLayer::tasks(std::uint64_t *tasks, std::uint64_t *threads)
     ::closedir(dir);
     if (!ok || taskCount == 0)
         return false;
-    m_tasksKey = whole ? key : std::string();
-    m_tasksKept = taskCount;
-    m_threadsKept = threadCount;
+    m_tasksKept = whole ? key : TasksKey();
+    m_taskCount = taskCount;
+    m_threadCount = threadCount;
     *tasks = taskCount;
     *threads = threadCount;
     return true;

@@ -20,7 +20,7 @@
 #include "kycpuinfoex.h"
 #include "kycpuinfoex_p.h"
 #include "kymaccpustatus.h"
-#include "kysamplerinterval.h"
+#include "kysamplerinterval_p.h"
 #include "kyfixturemachine.h"
 
 typedef QList<QList<quint64>> Ticks; // per processor: user, system, idle, nice
@@ -156,23 +156,9 @@ void TestKyCpuInfoEx::offlineProcessors()
     QCOMPARE(CKyCpuInfoEx::m_nCpuNumber, cachedCount ? cachedCount : 4);
 }
 
-// The side tables are keyed by address and never look behind it, so an
-// object that is gone may still be asked about; the address travels as a
-// number so that the compiler sees no use of a freed pointer.
-Q_NEVER_INLINE static bool samplerHasInterval(quintptr address)
-{
-    std::vector<kyusage::Split> splits;
-    return kysampler::lastInterval(reinterpret_cast<const KyMacCpuStatus *>(address), splits);
-}
-
-Q_NEVER_INLINE static bool aggregatorHasInterval(quintptr address)
-{
-    std::vector<kyusage::Split> splits;
-    return kymeter::lastInterval(reinterpret_cast<const CKyCpuInfoEx *>(address), splits);
-}
 
 // The splits beside the records: shares of all four states, whether the
-// processor ran, kept per sampler until it goes.
+// processor ran, kept by the sampler.
 void TestKyCpuInfoEx::samplerKeepsLastInterval()
 {
     KyFixtureMachine machine;
@@ -209,20 +195,16 @@ void TestKyCpuInfoEx::samplerKeepsLastInterval()
     QVERIFY(kysampler::lastInterval(sampler, splits));
     QCOMPARE(splits.size(), std::size_t(3));
 
-    const quintptr address = quintptr(sampler);
     owned.reset();
-    QVERIFY(!samplerHasInterval(address));
 
-    // The aggregator answers for its own sampler, and forgets it with it.
+    // The aggregator answers for its own sampler.
     machine.setStat(KyFixtureMachine::simpleCpus({{200, 200, 2000, 0}, {200, 200, 2000, 0}, {0, 0, 0, 0}}));
     std::unique_ptr<CKyCpuInfoEx> aggregator(new CKyCpuInfoEx);
-    QVERIFY(!kymeter::lastInterval(aggregator.get(), splits));
+    QVERIFY(!kymeter::lastSplits(aggregator.get()));
     QQueue<float> queue;
     aggregator->GetCpuUsage(queue);
-    QVERIFY(kymeter::lastInterval(aggregator.get(), splits));
-    const quintptr info = quintptr(aggregator.get());
-    aggregator.reset();
-    QVERIFY(!aggregatorHasInterval(info));
+    QVERIFY(kymeter::lastSplits(aggregator.get()));
+    QCOMPARE(kymeter::lastSplits(aggregator.get())->size(), std::size_t(3));
 }
 
 void TestKyCpuInfoEx::withoutCountDividesByRecords()

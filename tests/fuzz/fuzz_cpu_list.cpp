@@ -4,7 +4,7 @@
 
 // sysfs CPU lists (present, online, possible).
 #include "kyfuzz.h"
-#include "kyprocparse.h"
+#include "kyprocparse_p.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

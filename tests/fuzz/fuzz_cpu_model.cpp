@@ -5,7 +5,7 @@
 // /proc/cpuinfo and sysfs CPU lists as the hover text and the model-name
 // query read them. The first byte picks the processor asked about; the rest
 // is the text.
-#include "kycpumodel.h"
+#include "kycpumodel_p.h"
 #include "kyfuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -16,8 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const char *text = reinterpret_cast<const char *>(data + 1);
     const std::size_t len = size - 1;
 
-    // A name is one line of printable text, blanks single and inside.
+    // A name is one bounded line of printable text, blanks single and inside.
     const std::string name = kycpu::parseModelName(text, len);
+    KY_FUZZ_CHECK(name.size() <= kMaxModelNameBytes);
     for (std::size_t i = 0; i < name.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(name[i]);
         KY_FUZZ_CHECK(c >= 0x20 && c != 0x7f);
@@ -27,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     std::uint64_t khz = 0;
     if (kycpu::parseCpuMHzOf(text, len, cpu, &khz))
-        KY_FUZZ_CHECK(khz > 0 && khz <= std::uint64_t(10000000) * 1000);
+        KY_FUZZ_CHECK(khz > 0 && khz <= kycpu::kMaxClockKHz);
 
     bool contains = false;
     if (kycpu::cpuListContains(text, len, cpu, &contains) && contains) {

@@ -4,7 +4,7 @@
 
 // /proc/cpuinfo of any architecture; only the first "cpu MHz" line counts.
 #include "kyfuzz.h"
-#include "kyprocparse.h"
+#include "kyprocparse_p.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 
 // /proc/loadavg.
 #include "kyfuzz.h"
-#include "kyprocparse.h"
+#include "kyprocparse_p.h"
 
 #include <clocale>
 #include <cmath>

@@ -5,7 +5,7 @@
 // /proc/<pid>/stat lines, whose command name may hold blanks, parentheses
 // and newlines.
 #include "kyfuzz.h"
-#include "kyprocparse.h"
+#include "kyprocparse_p.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

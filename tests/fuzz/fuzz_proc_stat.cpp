@@ -4,8 +4,9 @@
 
 // /proc/stat as any kernel, VM or container might print it, and worse.
 #include "kyfuzz.h"
-#include "kyprocparse.h"
+#include "kyprocparse_p.h"
 
+#include <cstring>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -32,6 +33,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             for (int f = 0; f < kyproc::StatFieldCount; ++f)
                 KY_FUZZ_CHECK(again[i].fields[f] == lines[i].fields[f]);
         }
+    }
+
+    // The forks since boot come from a line that starts with the key.
+    std::uint64_t forks = 0;
+    if (kyproc::parseStatProcesses(text, size, &forks)) {
+        bool keyed = false;
+        for (std::size_t i = 0; i + 10 <= size && !keyed; ++i)
+            keyed = (i == 0 || text[i - 1] == '\n') && std::memcmp(text + i, "processes", 9) == 0
+                 && (text[i + 9] == ' ' || text[i + 9] == '\t');
+        KY_FUZZ_CHECK(keyed);
     }
     return 0;
 }

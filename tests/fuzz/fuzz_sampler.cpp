@@ -16,7 +16,7 @@
 // one, whose next reading must then be all zeros.
 #include "kyfuzz.h"
 #include "kymaccpustatus.h"
-#include "kysysquery.h"
+#include "kysysquery_p.h"
 
 #include <cmath>
 #include <memory>

@@ -17,8 +17,8 @@
 // 3: before the second reading, the present list becomes "0-<bits 5-7>";
 // bit 4: HW_NCPU is asked just before the second reading.
 #include "kyfuzz.h"
-#include "kyprocparse.h"
-#include "kysysquery.h"
+#include "kyprocparse_p.h"
+#include "kysysquery_p.h"
 
 #include <cerrno>
 #include <climits>

@@ -4,7 +4,7 @@
 
 // Single-number sysfs values such as cpufreq's base_frequency.
 #include "kyfuzz.h"
-#include "kyprocparse.h"
+#include "kyprocparse_p.h"
 
 #include <string>
 

@@ -7,6 +7,8 @@
 // meta-object that hosts connect to by name.
 #include <QtTest>
 
+#include <QAccessible>
+#include <QAccessibleValueInterface>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLocale>
@@ -22,12 +24,13 @@
 #include <cstdio>
 #include <memory>
 
-#include "kycellreading.h"
+#include "kycellreading_p.h"
+#include "kycputooltip_p.h"
 #include "kycpuinfoex.h"
 #include "kycpuinfowidget.h"
 #include "kycpuinfownd.h"
 #include "kyfixturemachine.h"
-#include "kylayoutmath.h"
+#include "kylayoutmath_p.h"
 #include "kylocalehelper.h"
 
 namespace {
@@ -160,6 +163,10 @@ private Q_SLOTS:
     void refreshRepaintsEveryCell();
     void offlineProcessorGoesGrey();
     void smtOff();
+    void noTicksAnywhereKeepsEachCellsState();
+    void unfedCellsReadOffline_data();
+    void unfedCellsReadOffline();
+    void timerRefreshPaintsAtOnce();
     void noSignalAfterDestruction();
     void deletedByItsOwnSignal_data();
     void deletedByItsOwnSignal();
@@ -740,11 +747,6 @@ void TestKyCpuInfoWnd::offlineProcessorGoesGrey()
         QVERIFY(cell->isActive());
         QVERIFY(kymeter::cellReading(cell)->online);
     }
-
-    // The readings go with the panel.
-    const KyCpuInfoWidget *first = cells.at(0);
-    delete panel;
-    QVERIFY(!kymeter::cellReading(first));
 }
 
 // SMT switched off on a 4-thread machine: threads 1 and 3 are present but
@@ -774,6 +776,155 @@ void TestKyCpuInfoWnd::smtOff()
         QCOMPARE(cells.at(i)->isActive(), i % 2 == 0);
         QCOMPARE(kymeter::cellReading(cells.at(i))->online, i % 2 == 0);
     }
+}
+
+// An interval in which no processor ran at all is too short to tell who
+// is online: every cell keeps what it showed, the offline one grey.
+void TestKyCpuInfoWnd::noTicksAnywhereKeepsEachCellsState()
+{
+    typedef KyFixtureMachine::Cpu Cpu;
+    KyFixtureMachine machine;
+    QList<Cpu> cpus = {Cpu{0, 100, 0, 100, 1000, 0, 0, 0, 0}, Cpu{1, 100, 0, 100, 1000, 0, 0, 0, 0},
+                       Cpu{2, 100, 0, 100, 1000, 0, 0, 0, 0}};
+    machine.makeMachine(3);
+    machine.use();
+    CKyCpuInfoEx::m_nCpuNumber = 0;
+    KyCpuInfoWnd panel;
+    const QList<KyCpuInfoWidget *> cells = panel.findChildren<KyCpuInfoWidget *>();
+    QCOMPARE(cells.size(), 3);
+
+    // cpu1 stands still while the others run: it is offline.
+    cpus[0].idle += 100;
+    cpus[2].user += 100;
+    machine.setStat(cpus);
+    panel.showCpuUsage();
+    // Then nobody moves.
+    panel.showCpuUsage();
+    panel.showCpuUsage();
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(cells.at(i)->isActive(), i != 1);
+        QCOMPARE(kymeter::cellReading(cells.at(i))->online, i != 1);
+    }
+}
+
+void TestKyCpuInfoWnd::unfedCellsReadOffline_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("stillFed"); // cells fed after the change
+    QTest::newRow("roots moved to a smaller tree") << "roots" << 2;
+    QTest::newRow("present list shrunk") << "present" << 2;
+    QTest::newRow("/proc/stat unreadable") << "unreadable" << 0;
+}
+
+// Cells the panel no longer feeds keep their frozen graph, but neither
+// their hover text nor their accessible value may pass the last reading
+// off as live: they read as an offline processor does.
+void TestKyCpuInfoWnd::unfedCellsReadOffline()
+{
+    QFETCH(QString, change);
+    QFETCH(int, stillFed);
+
+    Rig rig(4);
+    rig.resizePanel(200);
+    const QList<KyCpuInfoWidget *> cells = rig.cells();
+    QCOMPARE(cells.size(), 4);
+    // Every processor 60 % busy for a few refreshes.
+    for (int k = 0; k < 4; ++k) {
+        rig.advanceAll(60, 40);
+        rig.publish();
+        rig.panel->showCpuUsage();
+    }
+    QList<QImage> frozen;
+    for (KyCpuInfoWidget *cell : cells)
+        frozen.append(Rig::paint(cell));
+
+    // After the change the machine reports two processors, or none.
+    KyFixtureMachine smaller;
+    if (change == QLatin1String("roots")) {
+        smaller.makeMachine(2);
+        smaller.use();
+    } else if (change == QLatin1String("present")) {
+        rig.machine.setPresent("0-1");
+    }
+
+    // The new tree starts from its own counters, the old one from where the
+    // four refreshes left it.
+    const quint64 user = change == QLatin1String("roots") ? 100 : 340;
+    const quint64 idle = change == QLatin1String("roots") ? 1000 : 1160;
+    QAccessible::setActive(true);
+    for (int k = 1; k <= 3; ++k) {
+        QList<KyFixtureMachine::Cpu> two;
+        for (int i = 0; i < 2; ++i)
+            two.append(KyFixtureMachine::Cpu{i, user + quint64(k) * 60, 0, 100, idle + quint64(k) * 40,
+                                             0, 0, 0, 0});
+        if (change == QLatin1String("roots"))
+            smaller.setStat(two);
+        else if (change == QLatin1String("present"))
+            rig.machine.setStat(two);
+        else
+            rig.machine.write(QStringLiteral("proc/stat"), QByteArray());
+        rig.panel->showCpuUsage();
+
+        for (int i = 0; i < cells.size(); ++i) {
+            const bool fed = i < stillFed;
+            kymeter::TooltipFacts facts;
+            QVERIFY(kymeter::cellFacts(cells.at(i), false, &facts));
+            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(cells.at(i));
+            QVERIFY(face && face->valueInterface());
+            const double value = face->valueInterface()->currentValue().toDouble();
+            if (fed) {
+                // A new tree's first interval has no baseline yet.
+                if (k > 1 || change != QLatin1String("roots"))
+                    QCOMPARE(value, 60.0);
+                continue;
+            }
+            QCOMPARE(kymeter::tooltipText(facts), QStringLiteral("CPU %1: offline").arg(i));
+            QCOMPARE(value, 0.0);
+            QVERIFY(face->state().disabled);
+            // The graph itself stays as it was, colours included.
+            QVERIFY(cells.at(i)->isActive());
+            QCOMPARE(Rig::paint(cells.at(i)), frozen.at(i));
+        }
+    }
+    QAccessible::setActive(false);
+    rig.machine.use();
+}
+
+// The panel's own once-a-second refresh paints its cells before it
+// returns; a direct call only schedules the paint, so that calls in a row
+// paint once.
+void TestKyCpuInfoWnd::timerRefreshPaintsAtOnce()
+{
+    Rig rig(2);
+    rig.resizePanel(100);
+    QVERIFY(QTest::qWaitForWindowExposed(&rig.host));
+    QCoreApplication::processEvents();
+    PaintCounter counter;
+    for (KyCpuInfoWidget *cell : rig.cells())
+        cell->installEventFilter(&counter);
+    const auto paints = [&]() {
+        int total = 0;
+        for (KyCpuInfoWidget *cell : rig.cells())
+            total += counter.paints.value(cell);
+        return total;
+    };
+
+    rig.advanceAll(50, 50);
+    rig.publish();
+    rig.panel->showCpuUsage();
+    QCOMPARE(paints(), 0);
+    QTRY_COMPARE(paints(), 2);
+
+    // A slot connected after the panel's runs when the refresh has
+    // returned, before the event loop gets another turn.
+    QTimer *timer = rig.panel->findChild<QTimer *>();
+    QVERIFY(timer);
+    int paintsOnReturn = -1;
+    connect(timer, &QTimer::timeout, this, [&]() { paintsOnReturn = paints(); });
+    rig.advanceAll(50, 50);
+    rig.publish();
+    QTRY_VERIFY_WITH_TIMEOUT(paintsOnReturn >= 0, 3000);
+    QCOMPARE(paintsOnReturn, 4);
 }
 
 void TestKyCpuInfoWnd::noSignalAfterDestruction()

@@ -10,7 +10,7 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
-#include "kycellreading.h"
+#include "kycellreading_p.h"
 #include "kycpuinfoex.h"
 #include "kycpuinfowidget.h"
 #include "kycpuinfownd.h"
@@ -22,17 +22,21 @@ namespace {
 using Cpu = KyFixtureMachine::Cpu;
 
 // Advances every processor by "user/system/idle/nice" ticks; processors are
-// separated by blanks, e.g. "30/10/60/0 0/0/0/0".
-void advance(QList<Cpu> &cpus, const QString &step)
+// separated by blanks, e.g. "30/10/60/0 0/0/0/0". A "-" leaves that
+// processor and all after it out of /proc/stat. Returns the lines to write.
+QList<Cpu> advance(QList<Cpu> &cpus, const QString &step)
 {
     const QStringList parts = step.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     for (int i = 0; i < cpus.size() && i < parts.size(); ++i) {
+        if (parts.at(i) == QLatin1String("-"))
+            return cpus.mid(0, i);
         const QStringList t = parts.at(i).split(QLatin1Char('/'));
         cpus[i].user += t.value(0).toULongLong();
         cpus[i].system += t.value(1).toULongLong();
         cpus[i].idle += t.value(2).toULongLong();
         cpus[i].nice += t.value(3).toULongLong();
     }
+    return cpus;
 }
 
 } // namespace
@@ -66,6 +70,11 @@ void TestKyCpuUsageModel::sameAsPanel_data()
     QTest::newRow("none ran keeps what was known")
         << 2 << QStringList{QStringLiteral("50/0/50/0 0/0/0/0"), QStringLiteral("0/0/0/0 0/0/0/0")}
         << QStringLiteral("CPU: 0.00%");
+    // Fewer processors in /proc/stat than rows: the rows left unfed read
+    // offline with nothing busy, as the panel's cells do.
+    QTest::newRow("unfed rows") << 3 << QStringList{QStringLiteral("50/0/50/0 20/0/80/0 10/0/90/0"),
+                                                     QStringLiteral("30/0/70/0 -")}
+                                << QStringLiteral("CPU:30.00%");
     QTest::newRow("all busy") << 2 << QStringList{QStringLiteral("60/40/0/0 0/100/0/0")}
                               << QStringLiteral("CPU:100.00%");
 }
@@ -95,8 +104,7 @@ void TestKyCpuUsageModel::sameAsPanel()
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     QSignalSpy refreshed(&model, &KyCpuUsageModel::refreshed);
     for (const QString &step : steps) {
-        advance(cpus, step);
-        machine.setStat(cpus);
+        machine.setStat(advance(cpus, step));
         panel.showCpuUsage();
         model.refresh();
 

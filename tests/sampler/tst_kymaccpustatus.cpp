@@ -22,8 +22,8 @@
 #include "kyfixturemachine.h"
 #include "kylocalehelper.h"
 #include "kymaccpustatus.h"
-#include "kysamplerinterval.h"
-#include "kysysquery.h"
+#include "kysamplerinterval_p.h"
+#include "kysysquery_p.h"
 
 typedef QList<QList<quint64>> Ticks;   // per processor: user, system, idle, nice
 typedef QList<QList<double>> Records;  // per processor: the five ratios in field order
@@ -262,8 +262,7 @@ void TestKyMacCpuStatus::rootsChangedUnderLiveSampler_data()
 
 // Readings through new roots are another machine's (or this one's afresh):
 // the first is a baseline of zeros, whatever its counters, and the next
-// measures from it. Before, a live sampler took the difference of two
-// machines' counters.
+// measures from it, never from the difference of two machines' counters.
 void TestKyMacCpuStatus::rootsChangedUnderLiveSampler()
 {
     QFETCH(int, before);

@@ -15,7 +15,7 @@
 
 #include "kyfixturemachine.h"
 #include "kymaccpustatus.h"
-#include "kysysquery.h"
+#include "kysysquery_p.h"
 #include "kysystemroots.h"
 
 using namespace kysys;

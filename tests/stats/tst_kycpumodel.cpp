@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "kycpumodel.h"
+#include "kycpumodel_p.h"
 #include "kycpumodelname.h"
 #include "kyfixturemachine.h"
 #include "kysystemroots.h"
@@ -58,6 +58,8 @@ private Q_SLOTS:
     void fixtureTrees();
     void nothingToSayIsUnknown();
     void hybridNeedsBothLists();
+    void clockSources_data();
+    void clockSources();
 };
 
 void TestKyCpuModel::modelName_data()
@@ -74,6 +76,20 @@ void TestKyCpuModel::modelName_data()
     QTest::newRow("control bytes become blanks") << QByteArray("model name : Evil\x1b[2JName\r\n") << "Evil [2JName";
     QTest::newRow("first non-empty model name") << QByteArray("model name\t:\nmodel name\t: Second\n") << "Second";
     QTest::newRow("no newline at the end") << QByteArray("model name : Last") << "Last";
+    QTest::newRow("several model names: the first")
+        << QByteArray("processor : 0\nmodel name : First Core\nprocessor : 1\nmodel name : Second Core\n")
+        << "First Core";
+    // Names are bounded to kMaxModelNameBytes and cut where a character starts.
+    const QByteArray a255(255, 'a');
+    QTest::newRow("exactly the bound") << "model name : " + a255 + "b\n" << QString::fromLatin1(a255 + 'b');
+    QTest::newRow("longer: cut at the bound") << "model name : " + a255 + "bc\n" << QString::fromLatin1(a255 + 'b');
+    QTest::newRow("cut inside a two-byte character")
+        << "model name : " + a255 + "\xc3\xa9x\n" << QString::fromLatin1(a255);
+    QTest::newRow("cut inside a three-byte character")
+        << "model name : " + a255.left(254) + "\xe2\x82\xac\n" << QString::fromLatin1(a255.left(254));
+    QTest::newRow("no blank left at the cut") << "model name : " + a255 + "   b\n" << QString::fromLatin1(a255);
+    QTest::newRow("long board name") << "Hardware : " + QByteArray(600, 'h') + '\n'
+                                     << QString::fromLatin1(QByteArray(256, 'h'));
     QTest::newRow("old arm: Processor line") << QByteArray("Processor\t: ARMv7 Processor rev 5 (v7l)\nprocessor\t: 0\n"
                                                            "CPU implementer\t: 0x41\nCPU part\t: 0xc07\n"
                                                            "Hardware\t: Allwinner sun8i Family\n")
@@ -130,6 +146,10 @@ void TestKyCpuModel::cpuMHzOf_data()
     QTest::newRow("nan") << QByteArray("processor : 0\ncpu MHz : nan\n") << 0u << false << Q_UINT64_C(0);
     QTest::newRow("absurd") << QByteArray("processor : 0\ncpu MHz : 99999999999999999999\n") << 0u << false
                             << Q_UINT64_C(0);
+    QTest::newRow("10^7 MHz is the most") << QByteArray("processor : 0\ncpu MHz : 10000000\n") << 0u << true
+                                          << Q_UINT64_C(10000000000);
+    QTest::newRow("just above 10^7 MHz") << QByteArray("processor : 0\ncpu MHz : 10000000.001\n") << 0u << false
+                                         << Q_UINT64_C(0);
 }
 
 void TestKyCpuModel::cpuMHzOf()
@@ -237,12 +257,34 @@ void TestKyCpuModel::hybridNeedsBothLists()
     machine.write(QStringLiteral("sys/devices/cpu_atom/cpus"), "4-7\n");
     QCOMPARE(kycpu::readCoreType(0), CoreType::Performance);
     QCOMPARE(kycpu::readCoreType(7), CoreType::Efficiency);
-    // A zero or malformed cpufreq value passes to the cpu MHz line.
-    machine.write(QStringLiteral("sys/devices/system/cpu/cpu1/cpufreq/scaling_cur_freq"), "0\n");
+}
+
+void TestKyCpuModel::clockSources_data()
+{
+    QTest::addColumn<QByteArray>("curFreq"); // empty: no such file
+    QTest::addColumn<quint64>("khz");
+    QTest::newRow("cpufreq first") << QByteArray("2450000\n") << Q_UINT64_C(2450000);
+    QTest::newRow("10^7 MHz is the most") << QByteArray("10000000000\n") << Q_UINT64_C(10000000000);
+    // Values cpufreq cannot mean pass to the cpu MHz line.
+    QTest::newRow("zero") << QByteArray("0\n") << Q_UINT64_C(3000500);
+    QTest::newRow("malformed") << QByteArray("fast\n") << Q_UINT64_C(3000500);
+    QTest::newRow("just above 10^7 MHz") << QByteArray("10000000001\n") << Q_UINT64_C(3000500);
+    QTest::newRow("2^64 - 1") << QByteArray("18446744073709551615\n") << Q_UINT64_C(3000500);
+    QTest::newRow("no cpufreq") << QByteArray() << Q_UINT64_C(3000500);
+}
+
+void TestKyCpuModel::clockSources()
+{
+    QFETCH(QByteArray, curFreq);
+    QFETCH(quint64, khz);
+    KyFixtureMachine machine;
+    machine.use();
+    if (!curFreq.isEmpty())
+        machine.write(QStringLiteral("sys/devices/system/cpu/cpu1/cpufreq/scaling_cur_freq"), curFreq);
     machine.write(QStringLiteral("proc/cpuinfo"), "processor : 0\ncpu MHz : 1\nprocessor : 1\ncpu MHz : 3000.5\n");
-    std::uint64_t khz = 0;
-    QVERIFY(kycpu::readCurrentClockKHz(1, &khz));
-    QCOMPARE(quint64(khz), Q_UINT64_C(3000500));
+    std::uint64_t got = 0;
+    QVERIFY(kycpu::readCurrentClockKHz(1, &got));
+    QCOMPARE(quint64(got), khz);
 }
 
 QTEST_GUILESS_MAIN(TestKyCpuModel)

@@ -5,6 +5,7 @@
 // The layer against kernel files that block, move or lie: special files at
 // every path it reads, files replaced behind a kept descriptor, files
 // beyond the size cap, and the roots a host saves and restores.
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cerrno>
@@ -15,7 +16,9 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
+#include <sys/sysmacros.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -23,8 +26,8 @@
 #include <unistd.h>
 
 #include "kyfixturemachine.h"
-#include "kykernelfile.h"
-#include "kysysquery.h"
+#include "kykernelfile_p.h"
+#include "kysysquery_p.h"
 #include "kysystemroots.h"
 
 using namespace kysys;
@@ -105,9 +108,10 @@ bool makeSpecial(const QString &path, Kind kind)
     case Directory:
         return QDir().mkpath(path);
     case Device:
-        // Making a device node takes root; a symlink to one is what the
-        // layer meets anyway, since it follows links.
-        return ::symlink("/dev/zero", p.constData()) == 0;
+        // A node of /dev/zero's own where one may be made (as root), else a
+        // symlink to it, which the layer follows all the same.
+        return ::mknod(p.constData(), S_IFCHR | 0600, makedev(1, 5)) == 0
+            || ::symlink("/dev/zero", p.constData()) == 0;
     }
     return false;
 }
@@ -140,6 +144,8 @@ private slots:
     void keptFileFollowsItsPath_data();
     void keptFileFollowsItsPath();
     void keptProcFileFollowsMounts();
+    void mountWatchOnlyForProcRootEntries_data();
+    void mountWatchOnlyForProcRootEntries();
     void sizeCap();
     void oversizedStatFailsThenRecovers();
     void readKernelFile();
@@ -167,8 +173,10 @@ void TestKyKernelFile::specialFileReadsAsMissing_data()
 }
 
 // A FIFO would block an ordinary open for ever (holding the layer's lock),
-// a device would feed zeros without end. Each must read like no file at
-// all, for every query, so that the usual fallbacks apply.
+// a device would feed zeros without end, and opening some devices has
+// effects of its own. Each must read like no file at all, for every query,
+// so that the usual fallbacks apply, and a FIFO or device node of the
+// fixture's own is never even opened.
 void TestKyKernelFile::specialFileReadsAsMissing()
 {
     QFETCH(QString, path);
@@ -194,12 +202,23 @@ void TestKyKernelFile::specialFileReadsAsMissing()
     const QByteArray missing = answers();
     QVERIFY2(missing != good, "the row must take away a file that matters");
 
-    QVERIFY(makeSpecial(machine.root() + QLatin1Char('/') + path, kind));
+    const QString special = machine.root() + QLatin1Char('/') + path;
+    QVERIFY(makeSpecial(special, kind));
+    struct stat node;
+    QVERIFY(::lstat(QFile::encodeName(special).constData(), &node) == 0);
+    const int opens = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(opens >= 0);
+    const bool watched = (S_ISFIFO(node.st_mode) || S_ISCHR(node.st_mode))
+                      && ::inotify_add_watch(opens, QFile::encodeName(special).constData(), IN_OPEN) >= 0;
     machine.use();
     QCOMPARE(answers(), missing);
     // Twice: a kept descriptor must not have been taken on it either.
     QCOMPARE(answers(), missing);
-    removeAny(machine.root() + QLatin1Char('/') + path);
+    char events[4096];
+    const bool opened = watched && ::read(opens, events, sizeof events) > 0;
+    ::close(opens);
+    QVERIFY2(!opened, "the special file was opened");
+    removeAny(special);
 }
 
 void TestKyKernelFile::keptFileFollowsItsPath_data()
@@ -326,6 +345,51 @@ void TestKyKernelFile::keptProcFileFollowsMounts()
     if (WEXITSTATUS(status) == 77)
         QSKIP("no mount namespace can be made here");
     QCOMPARE(WEXITSTATUS(status), 0);
+}
+
+void TestKyKernelFile::mountWatchOnlyForProcRootEntries_data()
+{
+    QTest::addColumn<QString>("path"); // "link": a symlink to /proc/loadavg
+    QTest::addColumn<bool>("watched");
+    QTest::newRow("/proc/stat") << QStringLiteral("/proc/stat") << true;
+    QTest::newRow("/proc/loadavg") << QStringLiteral("/proc/loadavg") << true;
+    QTest::newRow("through /proc/self") << QStringLiteral("/proc/self/stat") << false;
+    QTest::newRow("a process entry") << QStringLiteral("/proc/%1/stat").arg(::getpid()) << false;
+    QTest::newRow("deeper in procfs") << QStringLiteral("/proc/sys/kernel/ostype") << false;
+    QTest::newRow("not the plain path") << QStringLiteral("/proc/./loadavg") << false;
+    QTest::newRow("a symlink to a root entry") << QStringLiteral("link") << false;
+}
+
+// Only a direct entry of procfs's root reached without links can change by
+// a mount alone; any other kept file is looked at on every reading, so a
+// link retargeted to another file is read at the next reading.
+void TestKyKernelFile::mountWatchOnlyForProcRootEntries()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, watched);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString link = dir.path() + QStringLiteral("/link");
+    if (path == QLatin1String("link")) {
+        QVERIFY(QFile::link(QStringLiteral("/proc/loadavg"), link));
+        path = link;
+    }
+    kysys::KeptFile file;
+    file.setPath(QFile::encodeName(path).toStdString());
+    std::vector<char> buf;
+    QVERIFY(file.read(buf) > 0);
+    QCOMPARE(file.watchesMounts(), watched);
+
+    if (path == link) {
+        const QString other = dir.path() + QStringLiteral("/other");
+        QFile f(other);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("retargeted\n");
+        f.close();
+        QVERIFY(QFile::remove(link) && QFile::link(other, link));
+        const long n = file.read(buf);
+        QCOMPARE(QByteArray(buf.data(), int(n > 0 ? n : 0)), QByteArray("retargeted\n"));
+    }
 }
 
 void TestKyKernelFile::sizeCap()

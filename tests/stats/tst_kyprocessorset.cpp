@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "kyfixturemachine.h"
-#include "kysyslayer.h"
+#include "kysyslayer_p.h"
 
 using namespace kysys;
 
@@ -98,8 +98,7 @@ void TestKyProcessorSet::layersOfTheirOwn()
             natural_t count = 0;
             processor_info_array_t info = nullptr;
             mach_msg_type_number_t elements = 0;
-            std::uint64_t roots = 0;
-            QCOMPARE(layer->readTicks(&count, &info, &elements, &roots), KERN_SUCCESS);
+            QCOMPARE(layer->readTicks(&count, &info, &elements), KERN_SUCCESS);
             QCOMPARE(count, natural_t(layer == &a ? 1 : 3));
             QCOMPARE(elements, count * 4);
             QCOMPARE(reinterpret_cast<natural_t *>(info)[0], natural_t(100));

@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "kyprocparse.h"
+#include "kyprocparse_p.h"
 #include "kylocalehelper.h"
 
 using kyproc::StatCpuLine;
@@ -69,6 +69,8 @@ private slots:
     void parseLoadAvgThreads_data();
     void parseLoadAvgThreads();
     void parseLoadAvgUnderGermanLocale();
+    void parseStatProcesses_data();
+    void parseStatProcesses();
     void parsePidStatThreads_data();
     void parsePidStatThreads();
     void everyPrefixIsSafe_data();
@@ -443,6 +445,34 @@ void TestKyProcParse::parseLoadAvgThreads()
     QCOMPARE(quint64(got), ok ? threads : quint64(77));
 }
 
+void TestKyProcParse::parseStatProcesses_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<quint64>("forks");
+    QTest::newRow("typical") << QByteArray("cpu  1 2 3 4\nctxt 99\nprocesses 123456\nprocs_running 2\n") << true
+                             << Q_UINT64_C(123456);
+    QTest::newRow("last line, no newline") << QByteArray("ctxt 1\nprocesses\t7") << true << Q_UINT64_C(7);
+    QTest::newRow("the whole uint64") << QByteArray("processes 18446744073709551615\n") << true
+                                      << Q_UINT64_C(18446744073709551615);
+    QTest::newRow("no such line") << QByteArray("cpu  1 2 3 4\nprocs_running 2\n") << false << Q_UINT64_C(0);
+    QTest::newRow("keys match whole") << QByteArray("processesx 5\nxprocesses 6\n") << false << Q_UINT64_C(0);
+    QTest::newRow("malformed value") << QByteArray("processes 12a\n") << false << Q_UINT64_C(0);
+    QTest::newRow("no value") << QByteArray("processes \n") << false << Q_UINT64_C(0);
+    QTest::newRow("beyond uint64") << QByteArray("processes 18446744073709551616\n") << false << Q_UINT64_C(0);
+}
+
+void TestKyProcParse::parseStatProcesses()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, ok);
+    QFETCH(quint64, forks);
+    const ExactCopy copy(text);
+    std::uint64_t got = 77;
+    QCOMPARE(kyproc::parseStatProcesses(copy.data.get(), copy.size, &got), ok);
+    QCOMPARE(quint64(got), ok ? forks : quint64(77));
+}
+
 void TestKyProcParse::parseLoadAvgMatchesStrtodForKernelFormat()
 {
     // The kernel prints "%lu.%02lu". Every such value up to 1000.00 must
@@ -563,6 +593,7 @@ void TestKyProcParse::everyPrefixIsSafe()
         kyproc::parseCpuInfoMHz(copy.data.get(), copy.size, &v);
         kyproc::parseLoadAvg(copy.data.get(), copy.size, loads);
         kyproc::parsePidStatThreads(copy.data.get(), copy.size, &v);
+        kyproc::parseStatProcesses(copy.data.get(), copy.size, &v);
     }
 }
 
@@ -579,6 +610,7 @@ void TestKyProcParse::nullData()
     QVERIFY(!kyproc::parseCpuInfoMHz(nullptr, 0, &v));
     QVERIFY(!kyproc::parseLoadAvg(nullptr, 0, loads));
     QVERIFY(!kyproc::parsePidStatThreads(nullptr, 0, &v));
+    QVERIFY(!kyproc::parseStatProcesses(nullptr, 0, &v));
 }
 
 QTEST_GUILESS_MAIN(TestKyProcParse)

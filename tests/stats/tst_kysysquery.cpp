@@ -18,7 +18,7 @@
 
 #include "kyfixturemachine.h"
 #include "kylocalehelper.h"
-#include "kysysquery.h"
+#include "kysysquery_p.h"
 #include "kysystemroots.h"
 
 using namespace kysys;
@@ -178,7 +178,7 @@ private slots:
     void tasks();
     void tasksFromTaskDirectories_data();
     void tasksFromTaskDirectories();
-    void tasksRecountedWhenLoadavgMoves();
+    void tasksRecountedWhenTasksMove();
     void loadAverage_data();
     void loadAverage();
     void loadAverageCounts();
@@ -971,11 +971,16 @@ struct Process {
 typedef QList<Process> Processes;
 Q_DECLARE_METATYPE(Processes)
 
+// What each fixture process has at <pid>/task: nothing, one entry per
+// thread (as procfs), or an empty directory.
+enum TaskDirectories { NoTaskDirectory, PerThread, EmptyTaskDirectory };
+Q_DECLARE_METATYPE(TaskDirectories)
+
 void TestKySysQuery::tasksFromTaskDirectories_data()
 {
     QTest::addColumn<Processes>("processes");
     QTest::addColumn<QByteArray>("loadavg");
-    QTest::addColumn<bool>("taskDirectories");
+    QTest::addColumn<TaskDirectories>("taskDirectories");
     QTest::addColumn<bool>("wholeMachine");
     // On the host, procfs shows kthreadd (pid 2, parent 0) and the kernel's
     // threads, and /proc/loadavg's thread total is the processes' sum.
@@ -986,12 +991,15 @@ void TestKySysQuery::tasksFromTaskDirectories_data()
                             {400, "app", 1, 5}};
     const Processes container = {{1, "init", 0, 2}, {7, "app", 1, 1}};
     const Processes lookalike = {{1, "init", 0, 2}, {2, "kthreadd", 1, 1}};
-    QTest::newRow("host") << host << QByteArray("0.10 0.20 0.30 2/10 400\n") << true << true;
-    QTest::newRow("PID namespace") << container << QByteArray("0.10 0.20 0.30 5/1234 99\n") << true << false;
+    QTest::newRow("host") << host << QByteArray("0.10 0.20 0.30 2/10 400\n") << PerThread << true;
+    QTest::newRow("PID namespace") << container << QByteArray("0.10 0.20 0.30 5/1234 99\n") << PerThread << false;
     QTest::newRow("a kthreadd with a parent is a process")
-        << lookalike << QByteArray("0.10 0.20 0.30 5/1234 99\n") << true << false;
-    QTest::newRow("no task directories") << container << QByteArray("0.10 0.20 0.30 5/1234 99\n") << false
+        << lookalike << QByteArray("0.10 0.20 0.30 5/1234 99\n") << PerThread << false;
+    QTest::newRow("no task directories") << container << QByteArray("0.10 0.20 0.30 5/1234 99\n") << NoTaskDirectory
                                          << false;
+    // A link count of 2 (or 1, as btrfs gives every directory) tells nothing.
+    QTest::newRow("task directories whose link count says nothing")
+        << container << QByteArray("0.10 0.20 0.30 5/1234 99\n") << EmptyTaskDirectory << false;
 }
 
 // The counts come from each process's task directory (its link count is
@@ -1002,7 +1010,7 @@ void TestKySysQuery::tasksFromTaskDirectories()
 {
     QFETCH(Processes, processes);
     QFETCH(QByteArray, loadavg);
-    QFETCH(bool, taskDirectories);
+    QFETCH(TaskDirectories, taskDirectories);
     QFETCH(bool, wholeMachine);
     KyFixtureMachine machine;
     machine.makeMachine(1);
@@ -1013,7 +1021,9 @@ void TestKySysQuery::tasksFromTaskDirectories()
         machine.write(dir + QStringLiteral("/stat"),
                       QByteArray::number(p.pid) + " (" + p.name + ") S " + QByteArray::number(p.ppid)
                           + " 1 1 0 -1 0 0 0 0 0 0 0 0 0 20 0 " + QByteArray::number(p.threads) + " 0 1 0 0\n");
-        for (int t = 0; taskDirectories && t < p.threads; ++t)
+        if (taskDirectories == EmptyTaskDirectory)
+            QVERIFY(QDir().mkpath(machine.root() + QLatin1Char('/') + dir + QStringLiteral("/task")));
+        for (int t = 0; taskDirectories == PerThread && t < p.threads; ++t)
             QVERIFY(QDir().mkpath(machine.root() + QLatin1Char('/') + dir + QStringLiteral("/task/")
                                   + QString::number(p.pid + t)));
         sum += p.threads;
@@ -1035,7 +1045,7 @@ void TestKySysQuery::tasksFromTaskDirectories()
     // With task directories the stat files are not read; with the whole
     // machine in view not even the task directories are (kthreadd's stat
     // is what tells).
-    if (taskDirectories) {
+    if (taskDirectories == PerThread) {
         for (const Process &p : processes) {
             if (p.pid != 2)
                 machine.remove(QStringLiteral("proc/%1/stat").arg(p.pid));
@@ -1049,10 +1059,11 @@ void TestKySysQuery::tasksFromTaskDirectories()
 }
 
 // With the whole machine in view the processes are counted again only
-// when /proc/loadavg's "total last-pid" tail moves: every task the kernel
-// makes takes a new pid and every one that ends lowers the total. Between
-// such moves the count kept is the answer, without a walk of procfs.
-void TestKySysQuery::tasksRecountedWhenLoadavgMoves()
+// when the machine's forks since boot (/proc/stat) or its thread total
+// (/proc/loadavg) move: every task the kernel starts adds a fork and every
+// one that ends lowers the total. Between such moves the count kept is the
+// answer, without a walk of procfs.
+void TestKySysQuery::tasksRecountedWhenTasksMove()
 {
     KyFixtureMachine machine;
     machine.makeMachine(1);
@@ -1092,6 +1103,19 @@ void TestKySysQuery::tasksRecountedWhenLoadavgMoves()
     QVERIFY(QDir(machine.root() + QStringLiteral("/proc/9")).removeRecursively());
     machine.write(QStringLiteral("proc/loadavg"), "0.10 0.20 0.30 1/4 9\n");
     QCOMPARE(ask(), qMakePair(2, 4));
+
+    // One of systemd's threads ended while process 12 started, and the pid
+    // counter came round: loadavg reads as before, letter for letter, and
+    // only the forks tell.
+    process(1, "systemd", 0, 2);
+    process(12, "app", 1, 1);
+    QFile stat(machine.procRoot() + QStringLiteral("/stat"));
+    QVERIFY(stat.open(QIODevice::ReadOnly));
+    const QByteArray text = stat.readAll();
+    stat.close();
+    QVERIFY(text.contains("\nprocesses 1\n"));
+    machine.write(QStringLiteral("proc/stat"), QByteArray(text).replace("\nprocesses 1\n", "\nprocesses 3\n"));
+    QCOMPARE(ask(), qMakePair(3, 4));
 
     // New roots keep nothing of the old count.
     KyFixtureMachine other;

@@ -19,7 +19,7 @@
 #include "kycpuinfoex.h"
 #include "kycpuinfowidget.h"
 #include "kycpuinfownd.h"
-#include "kycputooltip.h"
+#include "kycputooltip_p.h"
 #include "kyfixturemachine.h"
 
 using kycpu::CoreType;
@@ -93,6 +93,10 @@ void TestKyCpuTooltip::text_data()
     QTest::newRow("core type without a clock") << facts(1, 1.0f, 1, 0, 0, 0, CoreType::Performance)
                                                << "CPU 1: 100.0 %\nuser 100.0 %, system 0.0 %, nice 0.0 %\n"
                                                   "performance core";
+    QTest::newRow("exactly 1 GHz") << facts(2, 0.1f, 0.1, 0, 0, 1000000)
+                                   << "CPU 2: 10.0 %\nuser 10.0 %, system 0.0 %, nice 0.0 %\n1.00 GHz";
+    QTest::newRow("just under 1 GHz") << facts(2, 0.1f, 0.1, 0, 0, 999999)
+                                      << "CPU 2: 10.0 %\nuser 10.0 %, system 0.0 %, nice 0.0 %\n1000 MHz";
     QTest::newRow("under 1 GHz in MHz") << facts(2, 0.1f, 0.1, 0, 0, 799600)
                                         << "CPU 2: 10.0 %\nuser 10.0 %, system 0.0 %, nice 0.0 %\n800 MHz";
     QTest::newRow("stray values clamp")

@@ -2,35 +2,23 @@
 //
 // SPDX-License-Identifier: MIT
 
-// What each sampler's last interval looked like per processor, beyond the
-// five ratios its records carry: the idle share, and whether the processor
-// ran at all. Kept beside the samplers, keyed by their address, so the
-// sampler's fixed layout stays as it is. Internal: not installed.
-#ifndef KYSAMPLERINTERVAL_H
-#define KYSAMPLERINTERVAL_H
+// What a sampler's last interval looked like per processor, beyond the five
+// ratios its records carry: the shares of all four states, whether the
+// processor ran, and whether it counts as online. Each sampler keeps one in
+// its private data. Internal: not installed.
+#ifndef KYSAMPLERINTERVAL_P_H
+#define KYSAMPLERINTERVAL_P_H
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "kymachapi.h"
-#include "kyusagemath.h"
+#include "kymachapi_p.h"
+#include "kyusagemath_p.h"
 
 class KyMacCpuStatus;
 
 namespace kysampler {
-
-// Called by the sampler on every successful reading, before the snapshot is
-// replaced: now and then hold 4 x count tick counters in the Mach state
-// order; processors from known on have no baseline yet (they just appeared)
-// and are taken as not having run. The entry's storage is reused, so once
-// warm a reading allocates nothing here.
-void recordInterval(const KyMacCpuStatus *sampler, const kysys::natural_t *now,
-                    const kysys::natural_t *then, kysys::natural_t known, kysys::natural_t count);
-
-// Called by the sampler's destructor; a later sampler at the same address
-// starts with no interval.
-void forgetSampler(const KyMacCpuStatus *sampler);
 
 // The one offline rule. A processor is online in an interval if it ran
 // (gained any tick: an online processor always accrues idle time at least).
@@ -42,6 +30,29 @@ void forgetSampler(const KyMacCpuStatus *sampler);
 // the new ones, count of them, on return.
 void updateOnline(const std::uint32_t *deltas, std::size_t count, std::vector<bool> &online);
 
+class Interval
+{
+public:
+    // Called by the sampler on every successful reading, before the
+    // snapshot is replaced: now and then hold 4 x count tick counters in
+    // the Mach state order; processors from known on have no baseline yet
+    // (they just appeared) and are taken as not having run. The storage is
+    // reused, so once warm a reading allocates nothing here.
+    void record(const kysys::natural_t *now, const kysys::natural_t *then, kysys::natural_t known,
+                kysys::natural_t count);
+
+    // The splits of the last recorded reading, one per processor; false,
+    // with out emptied, when none was recorded.
+    bool splits(std::vector<kyusage::Split> &out) const;
+
+private:
+    // Four tick differences per processor in the state order, taken at
+    // record time; the shares are divided out only when someone asks.
+    std::vector<std::uint32_t> m_deltas;
+    std::vector<bool> m_online;
+    bool m_recorded = false;
+};
+
 // Copies the splits of the sampler's last successful reading into out, one
 // per processor in the order of its records (index = kernel CPU number).
 // False, with out emptied, when that sampler has recorded none.
@@ -51,10 +62,9 @@ void updateOnline(const std::uint32_t *deltas, std::size_t count, std::vector<bo
 // meter shows: false for a processor that was offline (SMT switched off,
 // hot-unplugged, or not yet counted since it came back).
 //
-// Safe from any thread; each sampler itself is used from one thread at a
-// time.
+// Call it from the thread that uses the sampler, like the sampler itself.
 bool lastInterval(const KyMacCpuStatus *sampler, std::vector<kyusage::Split> &out);
 
 } // namespace kysampler
 
-#endif // KYSAMPLERINTERVAL_H
+#endif // KYSAMPLERINTERVAL_P_H

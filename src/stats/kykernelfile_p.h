@@ -14,8 +14,8 @@
 // - nothing past kMaxKernelFileSize is read or allocated; a larger file is
 //   a failed reading;
 // - a kept descriptor is dropped as soon as its path names another file.
-#ifndef KYKERNELFILE_H
-#define KYKERNELFILE_H
+#ifndef KYKERNELFILE_P_H
+#define KYKERNELFILE_P_H
 
 #include <cstddef>
 #include <string>
@@ -111,4 +111,4 @@ private:
 
 } // namespace kysys
 
-#endif // KYKERNELFILE_H
+#endif // KYKERNELFILE_P_H

@@ -7,8 +7,8 @@
 // implementation (src/stats/kysysquery_linux.cpp and its rooms): types,
 // constants, and the queries themselves. Internal: not installed; hosts get
 // only the member types (kymachtypes.h).
-#ifndef KYMACHAPI_H
-#define KYMACHAPI_H
+#ifndef KYMACHAPI_P_H
+#define KYMACHAPI_P_H
 
 #include <cstddef>
 #include <cstdint>
@@ -59,7 +59,7 @@ enum : mach_msg_type_number_t { PROCESSOR_SET_LOAD_INFO_COUNT = 4 };
 enum { CTL_HW = 6 };
 enum { HW_NCPU = 3, HW_CPU_FREQ = 15 };
 
-// The queries (contract: kysysquery.h).
+// The queries (contract: kysysquery_p.h).
 host_t mach_host_self();
 vm_map_t mach_task_self();
 kern_return_t processor_set_default(host_t host, processor_set_name_t *default_set);
@@ -77,4 +77,4 @@ int getloadavg(double loadavg[], int nelem);
 
 } // namespace kysys
 
-#endif // KYMACHAPI_H
+#endif // KYMACHAPI_P_H

@@ -7,8 +7,8 @@
 // readings of a counter become a difference, and how one interval's
 // differences become fractions. Pure functions, no I/O, no Qt; the local
 // sampler and the fleet meter both stand on them. Internal: not installed.
-#ifndef KYUSAGEMATH_H
-#define KYUSAGEMATH_H
+#ifndef KYUSAGEMATH_P_H
+#define KYUSAGEMATH_P_H
 
 #include <cmath>
 #include <cstdint>
@@ -130,4 +130,4 @@ inline float busyFraction(double system, double nice, double user)
 
 } // namespace kyusage
 
-#endif // KYUSAGEMATH_H
+#endif // KYUSAGEMATH_P_H

@@ -15,8 +15,8 @@
 // "\r" is an ordinary non-digit byte. On false, outputs keep what they held
 // (parseProcStat leaves out empty). parseProcStat may throw std::bad_alloc
 // while growing out (the layer catches it); the others allocate nothing.
-#ifndef KYPROCPARSE_H
-#define KYPROCPARSE_H
+#ifndef KYPROCPARSE_P_H
+#define KYPROCPARSE_P_H
 
 #include <cstddef>
 #include <cstdint>
@@ -83,10 +83,16 @@ bool parseLoadAvg(const char *data, std::size_t len, double loads[3]);
 // fourth field ("1/325"), the kernel's count of all its threads.
 bool parseLoadAvgThreads(const char *data, std::size_t len, std::uint64_t *threads);
 
+// The "processes" line of /proc/stat: the forks since boot, every process
+// and thread the machine started, whatever PID namespace reads it. Only a
+// line that starts with the key counts. False without such a line, or when
+// its value is malformed.
+bool parseStatProcesses(const char *data, std::size_t len, std::uint64_t *forks);
+
 // The thread count (field 20, num_threads) of a /proc/<pid>/stat line. The
 // command name in parentheses may itself hold blanks and parentheses.
 bool parsePidStatThreads(const char *data, std::size_t len, std::uint64_t *threads);
 
 } // namespace kyproc
 
-#endif // KYPROCPARSE_H
+#endif // KYPROCPARSE_P_H

@@ -4,9 +4,9 @@
 
 // The hover text of a meter cell: a pure builder, and the event filter the
 // panel installs on its cells so that the text is made only when a tooltip
-// is asked for. Internal: not installed, not exported.
-#ifndef KYCPUTOOLTIP_H
-#define KYCPUTOOLTIP_H
+// is asked for.
+#ifndef KYCPUTOOLTIP_P_H
+#define KYCPUTOOLTIP_P_H
 
 #include <QList>
 #include <QObject>
@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-#include "kycpumodel.h"
+#include "kycpumodel_p.h"
 
 class QEvent;
 class KyCpuInfoWidget;
@@ -74,4 +74,4 @@ void followTooltip(KyCpuInfoWnd *panel);
 
 } // namespace kymeter
 
-#endif // KYCPUTOOLTIP_H
+#endif // KYCPUTOOLTIP_P_H

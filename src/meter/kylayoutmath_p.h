@@ -3,9 +3,9 @@
 // SPDX-License-Identifier: MIT
 
 // How the panel shares its width out and spreads its cells over rows: pure
-// arithmetic, no widgets. Internal: not installed.
-#ifndef KYLAYOUTMATH_H
-#define KYLAYOUTMATH_H
+// arithmetic, no widgets.
+#ifndef KYLAYOUTMATH_P_H
+#define KYLAYOUTMATH_P_H
 
 #include <climits>
 #include <cstdint>
@@ -50,4 +50,4 @@ inline int rowLength(int cells, int rows, int row)
 
 } // namespace kymeter
 
-#endif // KYLAYOUTMATH_H
+#endif // KYLAYOUTMATH_P_H

@@ -13,14 +13,20 @@
 // data + len. /proc/cpuinfo lines are "key<blanks>: value"; keys and values
 // are compared after trimming blanks and tabs, keys exactly (so "cpu MHz
 // dynamic" is not "cpu MHz").
-#ifndef KYCPUMODEL_H
-#define KYCPUMODEL_H
+#ifndef KYCPUMODEL_P_H
+#define KYCPUMODEL_P_H
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "kycpumodelname.h"
+
 namespace kycpu {
+
+// Above 10^7 MHz a clock is no clock but a malformed value, from sysfs and
+// /proc/cpuinfo alike.
+constexpr std::uint64_t kMaxClockKHz = 10000000ull * 1000;
 
 // The processor model name in /proc/cpuinfo text, or "" when it names none.
 // In order of preference: the first non-empty "model name" (x86 and some
@@ -28,7 +34,9 @@ namespace kycpu {
 // "CPU implementer" and "CPU part" when every one of them is a part we know
 // by name (distinct names joined by " + ", in order of first appearance,
 // e.g. "ARM Cortex-A55 + ARM Cortex-A76"); "Hardware" (the board or SoC).
-// Runs of blanks collapse to one and control characters become blanks.
+// Runs of blanks collapse to one and control characters become blanks; a
+// name longer than kMaxModelNameBytes (kycpumodelname.h) is cut there, at
+// the start of a UTF-8 character.
 std::string parseModelName(const char *data, std::size_t len);
 
 // The name of an ARM implementer/part pair, e.g. (0x41, 0xd08) gives
@@ -37,7 +45,7 @@ std::string armPartName(unsigned implementer, unsigned part);
 
 // The "cpu MHz" of the block of /proc/cpuinfo whose "processor" line is
 // cpu, in kHz (rounded). False when that block or its line is missing or
-// the value is not a plain positive decimal number.
+// the value is not a plain positive decimal number, or above kMaxClockKHz.
 bool parseCpuMHzOf(const char *data, std::size_t len, unsigned cpu, std::uint64_t *khz);
 
 // Whether a sysfs CPU list such as "0-7,16\n" names cpu. False when the
@@ -55,7 +63,8 @@ enum class CoreType { Unknown, Performance, Efficiency };
 std::string readModelName();
 
 // The processor's current clock in kHz: cpufreq's scaling_cur_freq, else
-// its "cpu MHz" line; false when neither gives a positive value.
+// its "cpu MHz" line; a value of 0 or above kMaxClockKHz passes to the
+// next source. False when neither gives one.
 bool readCurrentClockKHz(unsigned cpu, std::uint64_t *khz);
 
 // Performance or efficiency core on a hybrid machine (both
@@ -65,4 +74,4 @@ CoreType readCoreType(unsigned cpu);
 
 } // namespace kycpu
 
-#endif // KYCPUMODEL_H
+#endif // KYCPUMODEL_P_H

@@ -4,10 +4,9 @@
 
 // What screen readers learn about the meter: the panel as a group named
 // "CPU usage" whose description is the total text, and each cell as a
-// child "CPU <n>" with a value from 0 to 100. Internal: not installed, not
-// exported.
-#ifndef KYACCESSIBLE_H
-#define KYACCESSIBLE_H
+// child "CPU <n>" with a value from 0 to 100.
+#ifndef KYACCESSIBLE_P_H
+#define KYACCESSIBLE_P_H
 
 #include <QList>
 #include <QString>
@@ -40,4 +39,4 @@ double cellValue(const KyCpuInfoWidget *cell);
 
 } // namespace kymeter
 
-#endif // KYACCESSIBLE_H
+#endif // KYACCESSIBLE_P_H

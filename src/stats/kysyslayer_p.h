@@ -5,14 +5,14 @@
 // The system layer's state, as one object: where it reads from, what it
 // keeps open, what it remembers of the machine's processors, and the
 // counter arrays it hands out. The process-wide kernel queries
-// (kysysquery.h) answer from defaultLayer(); tests make layers of their
+// (kysysquery_p.h) answer from defaultLayer(); tests make layers of their
 // own. Internal: not installed, not exported.
-#ifndef KYSYSLAYER_H
-#define KYSYSLAYER_H
+#ifndef KYSYSLAYER_P_H
+#define KYSYSLAYER_P_H
 
-#include "kykernelfile.h"
-#include "kymachapi.h"
-#include "kyprocparse.h"
+#include "kykernelfile_p.h"
+#include "kymachapi_p.h"
+#include "kyprocparse_p.h"
 
 #include <cstdint>
 #include <mutex>
@@ -94,10 +94,8 @@ public:
     // handed out stay valid. Changes rootsGeneration().
     void setRoots(const char *procRoot, const char *sysRoot);
 
-    // host_processor_info's reading (kysysquery.h has the contract); on
-    // success *roots is the roots generation it was read through.
-    kern_return_t readTicks(natural_t *count, processor_info_array_t *info, mach_msg_type_number_t *elements,
-                            std::uint64_t *roots);
+    // host_processor_info's reading (kysysquery_p.h has the contract).
+    kern_return_t readTicks(natural_t *count, processor_info_array_t *info, mach_msg_type_number_t *elements);
     // vm_deallocate of an array readTicks handed out.
     kern_return_t releaseTicks(natural_t *array);
 
@@ -148,11 +146,19 @@ private:
     // The counter arrays handed out and not yet released.
     std::vector<natural_t *> m_arraysOut;
 
-    // The last whole-machine task count and the part of /proc/loadavg it
-    // was taken at (its "total last-pid" tail; empty: none kept).
-    std::string m_tasksKey;
-    std::uint64_t m_tasksKept = 0;
-    std::uint64_t m_threadsKept = 0;
+    // What a whole-machine task count was taken at: /proc/stat's forks
+    // since boot and /proc/loadavg's thread total (valid: both were read).
+    struct TasksKey {
+        std::uint64_t forks = 0;
+        std::uint64_t threads = 0;
+        bool valid = false;
+    };
+    bool readTasksKey(TasksKey *key);
+
+    // The last whole-machine task count and its key (not valid: none kept).
+    TasksKey m_tasksKept;
+    std::uint64_t m_taskCount = 0;
+    std::uint64_t m_threadCount = 0;
 };
 
 // The layer the process-wide queries use, on the roots of
@@ -162,4 +168,4 @@ SystemLayer &defaultLayer();
 
 } // namespace kysys
 
-#endif // KYSYSLAYER_H
+#endif // KYSYSLAYER_P_H

@@ -21,7 +21,7 @@
 //   threads visible in procfs.
 // - getloadavg: procfs loadavg.
 //
-// In more detail (the layer: kysyslayer.h and its rooms; tests in tests/stats):
+// In more detail (the layer: kysyslayer_p.h and its rooms; tests in tests/stats):
 // - Handles: mach_host_self() and mach_task_self() return fixed nonzero
 //   handles; processor_set_default gives the one default set for that host
 //   (another host or a null out-pointer: KERN_INVALID_ARGUMENT).
@@ -72,25 +72,25 @@
 //   locale.
 // - Every file it reads: a regular file only, opened without blocking, at
 //   most kMaxKernelFileSize bytes, and a kept descriptor follows its path
-//   (kykernelfile.h); anything else reads as a missing file.
+//   (kykernelfile_p.h); anything else reads as a missing file.
 // - All of it runs behind the layer's mutex; the roots are those of
 //   KySetSystemRoots (kysystemroots.h).
-#ifndef KYSYSQUERY_H
-#define KYSYSQUERY_H
+#ifndef KYSYSQUERY_P_H
+#define KYSYSQUERY_P_H
 
-#include "kymachapi.h" // the queries themselves, declared per platform
-#include "kykernelfile.h"
+#include "kymachapi_p.h" // the queries themselves, declared per platform
+#include "kykernelfile_p.h"
 
 #include <cstdint>
 
 namespace kysys {
 
-// Which roots the calling thread's last successful host_processor_info
-// read through: a number that every KySetSystemRoots call changes, even to
-// the same roots. A sampler whose snapshot came through other roots takes
-// the next reading as a fresh baseline instead of a difference between two
-// machines.
-std::uint64_t readingRoots();
+// A number that every KySetSystemRoots call changes, even to the same
+// roots. A sampler whose snapshot came through other roots takes the next
+// reading as a fresh baseline instead of a difference between two
+// machines; it asks before and after its reading, and only when both agree
+// does it know which roots the reading came through.
+std::uint64_t rootsGeneration();
 
 // Called after every KySetSystemRoots, on its thread, once the layer has
 // dropped what it remembered; the aggregator forgets its processor count
@@ -99,4 +99,4 @@ void setRootsChangedHook(void (*hook)());
 
 } // namespace kysys
 
-#endif // KYSYSQUERY_H
+#endif // KYSYSQUERY_P_H

@@ -1,0 +1,32 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
+// The history cell's private data: what it holds beyond its specified
+// members.
+#ifndef KYCPUINFOWIDGET_P_H
+#define KYCPUINFOWIDGET_P_H
+
+#include <cstddef>
+
+#include "kycellcache_p.h"
+#include "kycellreading_p.h"
+#include "kycpuinfowidget.h"
+
+struct KyCpuInfoWidgetPrivate
+{
+    kymeter::CellCache cache;
+    kymeter::CellReading reading {};
+    bool fed = false; // whether reading holds what a panel fed
+
+    static KyCpuInfoWidgetPrivate *get(const KyCpuInfoWidget *cell) { return cell->d; }
+};
+
+namespace kymeter {
+
+// Bytes the cell's cache takes, for tests and measurements.
+std::size_t cellCacheBytes(const KyCpuInfoWidget *cell);
+
+} // namespace kymeter
+
+#endif // KYCPUINFOWIDGET_P_H
