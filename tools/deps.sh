@@ -24,11 +24,12 @@ packages=(
     # runs (qml for Qt 6, qmlscene for Qt 5).
     qt6-declarative-dev qml6-module-qttest qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtqml-models qml-qt6
     qtdeclarative5-dev qml-module-qttest qml-module-qtquick2 qml-module-qtquick-window2 qmlscene
+    # lupdate and lrelease for the translation catalogues.
+    qt6-l10n-tools qttools5-dev-tools
     # The API reference and the licence check.
     doxygen reuse
-    # The Debian packages and their check; the package build runs Qt 6's
-    # lrelease too.
-    debhelper lintian qt6-l10n-tools
+    # The Debian packages and their check.
+    debhelper lintian
 )
 
 missing=()

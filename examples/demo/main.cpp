@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QTimer>
+#include <QStyleFactory>
 #include <QVBoxLayout>
 #include <QWidget>
 #ifdef KY_DEMO_QML
@@ -32,11 +33,13 @@
 #include "kycpuinfownd.h"
 #include "kycpuinfowidget.h"
 #include "kycpumodelname.h"
+#include "kydarkpalette.h"
 #include "kyfleetcpuwnd.h"
 #include "kymaccpustatus.h"
 #ifdef KY_DEMO_QML
 #include "kycpuusagemodel.h"
 #endif
+#include "kytranslator.h"
 
 namespace {
 
@@ -84,6 +87,10 @@ const QCommandLineOption qmlOption(
     QStringLiteral("Show the meter as a Qt Quick scene (the CpuMeter item of the KyCpuUsage QML module) "
                    "with the total under it, instead of the widgets."));
 
+const QCommandLineOption darkOption(
+    QStringLiteral("dark"),
+    QStringLiteral("Fusion style with a dark palette, and the meter's colours taken from it."));
+
 void describe(QCommandLineParser &parser)
 {
     QCoreApplication::setApplicationName(QStringLiteral("kycpuusage-demo"));
@@ -99,6 +106,7 @@ void describe(QCommandLineParser &parser)
     parser.addOption(afterOption);
     parser.addOption(fleetOption);
     parser.addOption(qmlOption);
+    parser.addOption(darkOption);
 }
 
 // Saves a picture of the window and says so on standard output; on failure
@@ -118,9 +126,10 @@ bool saveScreenshot(QWidget &window, const QString &file)
 
 // --fleet: one row per machine that the source reports, in a window of its
 // own; with --screenshot, the picture is taken after --after answers.
-int runFleet(QApplication &app, const QUrl &url, const QString &screenshot, int after)
+int runFleet(QApplication &app, const QUrl &url, const QString &screenshot, int after, bool dark)
 {
     KyFleetCpuWnd fleet;
+    fleet.setColorsFromPalette(dark);
     fleet.setWindowTitle(QStringLiteral("libkycpuusage demo: fleet"));
     fleet.resize(720, 240);
     int answers = 0;
@@ -265,9 +274,17 @@ int main(int argc, char *argv[])
     }
 
     QApplication app(argc, argv);
+    // The library's texts (hover texts, screen-reader names, the fleet's
+    // status) in the user's language, as any host gets them.
+    KyInstallTranslator();
     QCommandLineParser parser;
     describe(parser);
     parser.process(app);
+    const bool dark = parser.isSet(darkOption);
+    if (dark) {
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setPalette(kyDarkPalette());
+    }
 
     const QString screenshot = parser.value(screenshotOption);
     bool afterOk = false;
@@ -285,13 +302,14 @@ int main(int argc, char *argv[])
 #endif
     }
     if (parser.isSet(fleetOption))
-        return runFleet(app, QUrl::fromUserInput(parser.value(fleetOption)), screenshot, after);
+        return runFleet(app, QUrl::fromUserInput(parser.value(fleetOption)), screenshot, after, dark);
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("libkycpuusage demo"));
     auto *layout = new QVBoxLayout(&window);
 
     auto *panel = new KyCpuInfoWnd;
+    panel->setColorsFromPalette(dark);
     layout->addWidget(panel);
 
     auto *total = new QLabel(QStringLiteral("CPU: waiting for the first refresh"));

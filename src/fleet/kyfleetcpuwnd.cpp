@@ -30,6 +30,7 @@
 #include "kycpuinfowidget.h"
 #include "kyfleetmodel.h"
 #include "kyfleetparse.h"
+#include "kylocale_p.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ public:
         cells.clear();
         for (int i = 0; i < n; ++i) {
             auto *cell = new KyCpuInfoWidget(this);
+            cell->setColorsFromPalette(m_coloursFromPalette);
             m_layout->insertWidget(i, cell, 0);
             cells.append(cell);
         }
@@ -70,6 +72,13 @@ public:
     {
         m_maxInfoWidth = w;
         share(width());
+    }
+
+    void setColorsFromPalette(bool on)
+    {
+        m_coloursFromPalette = on;
+        for (KyCpuInfoWidget *cell : cells)
+            cell->setColorsFromPalette(on);
     }
 
 protected:
@@ -85,6 +94,7 @@ private:
 
     QHBoxLayout *m_layout = nullptr;
     int m_maxInfoWidth = 40;
+    bool m_coloursFromPalette = false;
 };
 
 // One answer on its way through the parser, away from the GUI thread.
@@ -137,6 +147,7 @@ public:
     int interval = 1000;
     int maxRows = 16;
     int maxInfoWidth = 40;
+    bool coloursFromPalette = false;
     qint64 maxBody = qint64(256) << 20;
     QString status;
     bool lastOk = false;
@@ -173,7 +184,11 @@ public:
     // An answer must be in before the next one is due.
     int transferTimeout() const { return qMax(1, interval * 4 / 5); }
 
-    void failTooLarge() { fail(QStringLiteral("answer larger than %1 bytes").arg(maxBody)); }
+    void failTooLarge()
+    {
+        //: Why a fleet meter shows no data: the server's answer was too big; %1 is a number.
+        fail(KyFleetCpuWnd::tr("answer larger than %1 bytes").arg(kyi18n::numberLocale().toString(qlonglong(maxBody))));
+    }
 
     void start()
     {
@@ -220,14 +235,19 @@ public:
     QString networkReason(QNetworkReply *r) const
     {
         switch (r->error()) {
-        case QNetworkReply::ConnectionRefusedError: return QStringLiteral("connection refused");
-        case QNetworkReply::HostNotFoundError: return QStringLiteral("host not found");
-        case QNetworkReply::RemoteHostClosedError: return QStringLiteral("connection closed by the server");
+        //: Why a fleet meter shows no data: the metrics server refused the network connection.
+        case QNetworkReply::ConnectionRefusedError: return KyFleetCpuWnd::tr("connection refused");
+        //: Why a fleet meter shows no data: the metrics server's name could not be resolved.
+        case QNetworkReply::HostNotFoundError: return KyFleetCpuWnd::tr("host not found");
+        //: Why a fleet meter shows no data.
+        case QNetworkReply::RemoteHostClosedError: return KyFleetCpuWnd::tr("connection closed by the server");
         case QNetworkReply::TimeoutError:
         case QNetworkReply::OperationCanceledError:
-            return QStringLiteral("no answer within %1 ms").arg(transferTimeout());
+            //: Why a fleet meter shows no data; %1 is a time in milliseconds.
+            return KyFleetCpuWnd::tr("no answer within %1 ms").arg(kyi18n::numberLocale().toString(transferTimeout()));
         case QNetworkReply::SslHandshakeFailedError:
-            return QStringLiteral("TLS handshake failed: %1").arg(r->errorString());
+            //: Why a fleet meter shows no data; %1 is the network library's own explanation.
+            return KyFleetCpuWnd::tr("TLS handshake failed: %1").arg(r->errorString());
         default: return r->errorString();
         }
     }
@@ -303,8 +323,14 @@ public:
         model.apply(reading, clock.elapsed());
         lastOk = true;
         const int n = int(model.machines().size());
-        setStatus(QStringLiteral("%1: %2 %3").arg(shownUrl).arg(n).arg(n == 1 ? QStringLiteral("machine")
-                                                                               : QStringLiteral("machines")));
+        // English has its own text for one; the other languages' plural
+        // forms all come from the second.
+        if (n == 1)
+            //: A fleet meter's status; %1 is the source URL, then how many machines it reports.
+            setStatus(KyFleetCpuWnd::tr("%1: 1 machine").arg(shownUrl));
+        else
+            //: A fleet meter's status; %1 is the source URL, %Ln how many machines it reports.
+            setStatus(KyFleetCpuWnd::tr("%1: %Ln machines", nullptr, n).arg(shownUrl));
         syncRows();
         Q_EMIT q->answered(true);
     }
@@ -313,7 +339,8 @@ public:
     {
         lastOk = false;
         model.markAllUnreachable();
-        setStatus(shownUrl + QStringLiteral(": ") + why);
+        //: A fleet meter's status; %1 is the source URL, %2 what went wrong.
+        setStatus(KyFleetCpuWnd::tr("%1: %2").arg(shownUrl, why));
         syncRows();
         Q_EMIT q->answered(false);
     }
@@ -333,6 +360,7 @@ public:
         row.total->setFixedWidth(row.total->fontMetrics().horizontalAdvance(QStringLiteral("CPU:100.00%")) + 4);
         row.strip = new CellStrip(row.widget);
         row.strip->setMaxInfoWidth(maxInfoWidth);
+        row.strip->setColorsFromPalette(coloursFromPalette);
         layout->addWidget(row.name, 0);
         layout->addWidget(row.total, 0);
         layout->addWidget(row.strip, 1);
@@ -380,10 +408,12 @@ public:
         for (const kyfleet::Machine *m : shown)
             feed(rows[m->label], *m, feedCells);
         hiddenLabel->setVisible(hidden > 0);
-        if (hidden > 0)
-            hiddenLabel->setText(hidden == 1 ? QStringLiteral("1 more machine is hidden; the busiest are shown")
-                                             : QStringLiteral("%1 more machines are hidden; the busiest are shown")
-                                                   .arg(hidden));
+        if (hidden == 1)
+            //: Below a fleet meter that shows only some machines.
+            hiddenLabel->setText(KyFleetCpuWnd::tr("1 more machine is hidden; the busiest are shown"));
+        else if (hidden > 1)
+            //: Below a fleet meter that shows only some machines; %Ln is how many it leaves out.
+            hiddenLabel->setText(KyFleetCpuWnd::tr("%Ln more machines are hidden; the busiest are shown", nullptr, hidden));
     }
 
     void feed(Row &row, const kyfleet::Machine &m, bool feedCells)
@@ -467,7 +497,8 @@ void KyFleetCpuWnd::setSource(const QUrl &url)
     if (!d->url.isValid() || d->url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
         d->timer->stop();
         d->requestUrl = QUrl();
-        d->setStatus(d->shownUrl + QStringLiteral(": not an http or https URL"));
+        //: A fleet meter's status when it was given an unusable source; %1 is that source.
+        d->setStatus(tr("%1: not an http or https URL").arg(d->shownUrl));
         return;
     }
     QString path = d->url.path();
@@ -545,6 +576,18 @@ int KyFleetCpuWnd::maxInfoWidth() const
     return d->maxInfoWidth;
 }
 
+void KyFleetCpuWnd::setColorsFromPalette(bool on)
+{
+    d->coloursFromPalette = on;
+    for (auto &entry : d->rows)
+        entry.second.strip->setColorsFromPalette(on);
+}
+
+bool KyFleetCpuWnd::colorsFromPalette() const
+{
+    return d->coloursFromPalette;
+}
+
 void KyFleetCpuWnd::setMaxBodySize(qint64 bytes)
 {
     d->maxBody = qMax<qint64>(1, bytes);
@@ -617,7 +660,8 @@ void KyFleetCpuWnd::refresh()
     if (d->reply || d->parsing) {
         d->abandon();
         d->parsing.reset();
-        d->fail(QStringLiteral("no complete answer within %1 ms").arg(d->interval));
+        //: Why a fleet meter shows no data; %1 is a time in milliseconds.
+        d->fail(tr("no complete answer within %1 ms").arg(kyi18n::numberLocale().toString(d->interval)));
     }
     d->start();
 }

@@ -92,6 +92,13 @@ public:
     /// Upper limit of a cell's width in pixels.
     int maxInfoWidth() const;
 
+    /// With true, every row's cells take their colours from the palette, as
+    /// KyCpuInfoWidget::setColorsFromPalette() describes; rows made later
+    /// too. Off by default.
+    void setColorsFromPalette(bool on);
+    /// Whether the cells' colours follow the palette.
+    bool colorsFromPalette() const;
+
     /// Largest response body in bytes that is read, 1 or more; 256 MiB by
     /// default (a Prometheus answer for 1000 machines of 64 processors
     /// takes about 80 MB). A longer answer is aborted and counts as failed.

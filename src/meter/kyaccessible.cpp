@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QVariant>
 
 #include <cmath>
@@ -19,6 +20,12 @@
 namespace kymeter {
 
 namespace {
+
+// The translation context of what screen readers are told.
+class KyMeterAccessible
+{
+    Q_DECLARE_TR_FUNCTIONS(KyMeterAccessible)
+};
 
 class PanelAccessible : public QAccessibleWidget
 {
@@ -42,8 +49,12 @@ public:
     // A name or description the host gave the widget wins over ours.
     QString text(QAccessible::Text t) const override
     {
-        if (t == QAccessible::Name)
-            return widget()->accessibleName().isEmpty() ? QStringLiteral("CPU usage") : widget()->accessibleName();
+        if (t == QAccessible::Name) {
+            if (!widget()->accessibleName().isEmpty())
+                return widget()->accessibleName();
+            //: What a screen reader calls the meter: the load of all processors.
+            return KyMeterAccessible::tr("CPU usage");
+        }
         if (t == QAccessible::Description)
             return widget()->accessibleDescription().isEmpty() ? m_total : widget()->accessibleDescription();
         return QAccessibleWidget::text(t);
@@ -71,7 +82,8 @@ public:
         if (t == QAccessible::Name) {
             if (!widget()->accessibleName().isEmpty())
                 return widget()->accessibleName();
-            return QStringLiteral("CPU ") + QString::number(cpuNumber());
+            //: What a screen reader calls one cell of the meter; %1 is its processor's number.
+            return KyMeterAccessible::tr("CPU %1").arg(QString::number(cpuNumber()));
         }
         if (t == QAccessible::Description) {
             if (!widget()->accessibleDescription().isEmpty())

@@ -4,7 +4,8 @@
 
 // What screen readers learn about the meter: the panel as a group named
 // "CPU usage" whose description is the total text, and each cell as a
-// child "CPU <n>" with a value from 0 to 100.
+// child "CPU <n>" with a value from 0 to 100. The names are translated
+// (KyInstallTranslator); the total text is not.
 #ifndef KYACCESSIBLE_P_H
 #define KYACCESSIBLE_P_H
 

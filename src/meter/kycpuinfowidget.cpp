@@ -10,6 +10,7 @@
 #include "kycellpaint_p.h"
 #include "kycellrepaint_p.h"
 #include "kycpuinfowidget_p.h"
+#include "kypalettecolours_p.h"
 
 KyCpuInfoWidget::KyCpuInfoWidget(QWidget *parent)
     : QWidget(parent)
@@ -57,6 +58,19 @@ bool KyCpuInfoWidget::showToggleMark() const
     return m_showToggleMark;
 }
 
+void KyCpuInfoWidget::setColorsFromPalette(bool on)
+{
+    if (d->coloursFromPalette == on)
+        return;
+    d->coloursFromPalette = on;
+    update();
+}
+
+bool KyCpuInfoWidget::colorsFromPalette() const
+{
+    return d->coloursFromPalette;
+}
+
 void KyCpuInfoWidget::addCpuInfo(float cupInfo)
 {
     // One column per sample plus the one hidden at x = W. The length is
@@ -76,8 +90,12 @@ void KyCpuInfoWidget::paintEvent(QPaintEvent *)
     if (m_history.isEmpty())
         return;
     QPainter painter(this);
-    const kymeter::CellLook look = kymeter::cellLook(size(), kymeter::pixelRatioOf(painter), m_active,
-                                                     m_showToggleMark, layoutDirection());
+    kymeter::CellLook look = kymeter::cellLook(size(), kymeter::pixelRatioOf(painter), m_active,
+                                               m_showToggleMark, layoutDirection());
+    // Read at every paint: QWidget repaints on a palette change, and the
+    // cache, which compares looks, then draws afresh.
+    if (d->coloursFromPalette)
+        look.colours = kymeter::paletteCellColours(palette(), m_active);
     if (!d->cache.paint(painter, look, m_history))
         kymeter::paintCell(painter, look, m_history);
 }

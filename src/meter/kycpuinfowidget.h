@@ -56,6 +56,21 @@ public:
     /// Whether the toggle mark is drawn.
     bool showToggleMark() const;
 
+    /// With true, the colours follow the cell's palette(), for hosts in a
+    /// dark (or any other) theme: background Base; stripes and border Mid
+    /// and Dark (the border takes the one that stands out more against
+    /// Base); bars a green whose contrast against Base is at least 3:1, the
+    /// accessibility guidelines' figure for graphical objects (the default
+    /// green, made darker or lighter as little as that takes). An inactive
+    /// cell takes the same roles from the Disabled group, its bars in the
+    /// Disabled Text colour. A palette change, the application's included,
+    /// repaints the cell in the new colours at once. Off by default: the
+    /// fixed green and grey sets on white. A plain member function, not a
+    /// slot or property, so the meta-object does not change.
+    void setColorsFromPalette(bool on);
+    /// Whether the colours follow the palette.
+    bool colorsFromPalette() const;
+
 public Q_SLOTS:
     /// Appends one busy fraction, 0 (idle) to 1 (busy), and schedules a
     /// repaint. Values outside that range are kept as they are and drawn

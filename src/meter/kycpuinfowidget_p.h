@@ -18,6 +18,7 @@ struct KyCpuInfoWidgetPrivate
     kymeter::CellCache cache;
     kymeter::CellReading reading {};
     bool fed = false; // whether reading holds what a panel fed
+    bool coloursFromPalette = false;
 
     static KyCpuInfoWidgetPrivate *get(const KyCpuInfoWidget *cell) { return cell->d; }
 };

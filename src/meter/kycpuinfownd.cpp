@@ -232,6 +232,18 @@ int KyCpuInfoWnd::rowCount() const
     return rows.isEmpty() ? 1 : int(rows.size());
 }
 
+// The cells hold the setting; the panel only hands it on, to all of them.
+void KyCpuInfoWnd::setColorsFromPalette(bool on)
+{
+    for (KyCpuInfoWidget *cell : m_cpuWidgets)
+        cell->setColorsFromPalette(on);
+}
+
+bool KyCpuInfoWnd::colorsFromPalette() const
+{
+    return !m_cpuWidgets.isEmpty() && m_cpuWidgets.first()->colorsFromPalette();
+}
+
 void KyCpuInfoWnd::resizeEvent(QResizeEvent *event)
 {
     shareWidth(m_cpuWidgets, layout(), event->size().width(), m_maxInfoWidth);

@@ -74,6 +74,15 @@ public:
     /// only.
     int rowCount() const;
 
+    /// With true, every cell takes its colours from the palette, for hosts
+    /// in a dark (or any other) theme, as
+    /// KyCpuInfoWidget::setColorsFromPalette() describes; a palette change
+    /// repaints the cells at once. Off by default: the fixed green and grey
+    /// colour sets. A plain member function, like setRowCount().
+    void setColorsFromPalette(bool on);
+    /// Whether the cells' colours follow the palette.
+    bool colorsFromPalette() const;
+
 Q_SIGNALS:
     /// Emitted once per refresh, after every cell has its new sample. The
     /// text is the total usage over the last interval, 0 to 100 percent,

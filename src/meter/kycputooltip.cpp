@@ -5,6 +5,7 @@
 // The hover text of a meter cell and the filter that shows it.
 #include "kycputooltip_p.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHelpEvent>
 #include <QToolTip>
@@ -14,10 +15,18 @@
 #include "kycellreading_p.h"
 #include "kycpuinfowidget.h"
 #include "kycpuinfownd.h"
+#include "kylocale_p.h"
 
 namespace kymeter {
 
 namespace {
+
+// The translation context of the hover texts, which the accessible
+// descriptions share.
+class KyCpuTooltip
+{
+    Q_DECLARE_TR_FUNCTIONS(KyCpuTooltip)
+};
 
 // A fraction as a percentage with one decimal, clamped so that a stray
 // value never prints as "-0.0" or "nan".
@@ -28,35 +37,44 @@ QString percent(double fraction)
         p = 0;
     else if (p > 100)
         p = 100;
-    return QString::number(p, 'f', 1) + QStringLiteral(" %");
+    //: A percentage in the hover text of a CPU meter cell; %1 is the number.
+    return KyCpuTooltip::tr("%1 %").arg(kyi18n::numberLocale().toString(p, 'f', 1));
 }
 
 QString clockText(std::uint64_t khz)
 {
+    const QLocale locale = kyi18n::numberLocale();
     if (khz >= 1000000)
-        return QString::number(double(khz) / 1e6, 'f', 2) + QStringLiteral(" GHz");
-    return QString::number(std::llround(double(khz) / 1e3)) + QStringLiteral(" MHz");
+        //: A processor clock speed; %1 is the number.
+        return KyCpuTooltip::tr("%1 GHz").arg(locale.toString(double(khz) / 1e6, 'f', 2));
+    //: A processor clock speed; %1 is the number.
+    return KyCpuTooltip::tr("%1 MHz").arg(locale.toString(qlonglong(std::llround(double(khz) / 1e3))));
 }
 
 } // namespace
 
 QString tooltipText(const TooltipFacts &f)
 {
-    const QString head = QStringLiteral("CPU ") + QString::number(f.cpu) + QStringLiteral(": ");
     if (!f.online)
-        return head + QStringLiteral("offline");
-    QString text = head + percent(f.busy) + QLatin1Char('\n') + QStringLiteral("user ") + percent(f.user)
-                   + QStringLiteral(", system ") + percent(f.system) + QStringLiteral(", nice ")
-                   + percent(f.nice);
+        //: The hover text of a CPU meter cell whose processor is switched off; %1 is the processor's number.
+        return KyCpuTooltip::tr("CPU %1: offline").arg(QString::number(f.cpu));
+    //: First line of a CPU meter cell's hover text; %1 is the processor's number, %2 its load in percent.
+    QString text = KyCpuTooltip::tr("CPU %1: %2").arg(QString::number(f.cpu), percent(f.busy)) + QLatin1Char('\n')
+                   //: How the load splits up: time in programs (user mode), in the kernel (system) and in
+                   //: programs of lowered priority (nice, the Unix command's name); %1 to %3 are percentages.
+                   + KyCpuTooltip::tr("user %1, system %2, nice %3").arg(percent(f.user), percent(f.system), percent(f.nice));
     QStringList third;
     if (f.clockKHz > 0)
         third << clockText(f.clockKHz);
     if (f.coreType == kycpu::CoreType::Performance)
-        third << QStringLiteral("performance core");
+        //: A processor core of a hybrid processor built for speed (as opposed to an efficiency core).
+        third << KyCpuTooltip::tr("performance core");
     else if (f.coreType == kycpu::CoreType::Efficiency)
-        third << QStringLiteral("efficiency core");
+        //: A processor core of a hybrid processor built to save power (as opposed to a performance core).
+        third << KyCpuTooltip::tr("efficiency core");
     if (!third.isEmpty())
-        text += QLatin1Char('\n') + third.join(QStringLiteral(", "));
+        //: Separates the clock speed from the core type in a CPU meter cell's hover text.
+        text += QLatin1Char('\n') + third.join(KyCpuTooltip::tr(", "));
     return text;
 }
 

@@ -39,7 +39,8 @@ struct TooltipFacts {
 // performance core", lines joined by "\n". The third line holds what is
 // known of the clock and core type and is left out when neither is; a
 // clock under 1 GHz reads "800 MHz". An offline processor is "CPU 3:
-// offline" alone. Numbers always use a full stop, as the total text does.
+// offline" alone. The words are translated and the numbers follow QLocale()
+// ("CPU 3: 45,2 %" in German).
 QString tooltipText(const TooltipFacts &facts);
 
 // The facts of one cell as the panel last fed it, with the clock and core

@@ -10,6 +10,7 @@
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>
+#include <QLocale>
 #include <QSignalSpy>
 
 #include "kycpuinfoex.h"
@@ -101,6 +102,8 @@ private Q_SLOTS:
 
 void TestKyAccessible::initTestCase()
 {
+    // The untranslated texts with C numbers, whatever the machine's locale.
+    QLocale::setDefault(QLocale::c());
     if (qEnvironmentVariableIsSet("KY_EXPECT_ACCESSIBILITY"))
         QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), 10000);
 }

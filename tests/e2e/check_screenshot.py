@@ -5,11 +5,12 @@
 # SPDX-License-Identifier: MIT
 
 """Reads the demo's screenshot back and checks what one busy processor
-should have drawn: usage: check_screenshot.py DEMO_OUTPUT CELL
+should have drawn: usage: check_screenshot.py DEMO_OUTPUT CELL [BORDER]
 
 DEMO_OUTPUT is what the demo printed with --screenshot (the PNG's path, each
 cell's geometry in the window, the last total); CELL is the processor that
-was kept busy. Only the standard library is used, so the PNG is decoded
+was kept busy; BORDER ("r,g,b", the specified green by default) is the colour
+of every cell's border. Only the standard library is used, so the PNG is decoded
 here (8-bit RGB or RGBA, not interlaced: what Qt writes)."""
 
 import re
@@ -70,6 +71,7 @@ def read_png(path):
 
 def main():
     output_path, cell = sys.argv[1], int(sys.argv[2])
+    border = tuple(int(v) for v in sys.argv[3].split(",")) if len(sys.argv) > 3 else (87, 201, 65)
     text = open(output_path, encoding="utf-8", errors="replace").read()
     shot = re.search(r"^screenshot: (.+) (\d+) (\d+)$", text, re.M)
     cells = {int(m.group(1)): tuple(int(v) for v in m.group(2, 3, 4, 5))
@@ -85,6 +87,10 @@ def main():
         raise SystemExit("FAIL: cell %d at %r does not fit the %dx%d picture" % (cell, cells[cell], width, height))
 
     ok = True
+    for n, (cx, cy, cw, ch) in sorted(cells.items()):
+        if pixel(cx, cy) != border or pixel(cx + cw - 1, cy + ch - 1) != border:
+            print("cell %d: border %r, not %r" % (n, pixel(cx, cy), border))
+            ok = False
     # The newest sample lies at x = w (clipped) and the next under the right
     # border; w - 2 and the columns left of it are the newest in view. A bar
     # rises from the bottom; the last row is the border.

@@ -6,7 +6,8 @@
 
 # End-to-end: the demo under a real X server while one processor is kept
 # busy. The screenshot's cell for that processor must show nearly full bars
-# at its newest columns, and the total must account for it.
+# at its newest columns, and the total must account for it; then the same
+# with --dark, whose cells take the dark palette's colours.
 #
 # usage: demo_e2e.sh DEMO_BINARY
 set -u
@@ -49,10 +50,12 @@ trap 'exit 1' INT TERM HUP
 taskset -c "$busy_cpu" sh -c 'while :; do :; done' &
 busy_pid=$!
 
+demo_options=
 run_demo() {
     # A real X connection, whatever the caller's environment says.
+    # shellcheck disable=SC2086
     env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb \
-        taskset -c "$demo_cpu" timeout 60 "$@" "$demo" --screenshot "$work/shot.png" --after 5
+        taskset -c "$demo_cpu" timeout 60 "$@" "$demo" --screenshot "$work/shot.png" --after 5 $demo_options
 }
 
 if command -v Xvfb >/dev/null 2>&1; then
@@ -66,18 +69,29 @@ if command -v Xvfb >/dev/null 2>&1; then
         i=$((i + 1))
     done
     [ -s "$work/display" ] || { cat "$work/xvfb.log"; fail "Xvfb did not start"; }
-    DISPLAY=:$(head -n 1 "$work/display") run_demo env >"$work/out.txt" 2>"$work/err.txt"
-    rc=$?
-else
-    run_demo xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" >"$work/out.txt" 2>"$work/err.txt"
-    rc=$?
 fi
 
-echo "busy loop on processor $busy_cpu, demo on processor $demo_cpu"
-cat "$work/out.txt"
-if [ $rc -ne 0 ]; then
-    cat "$work/err.txt"
-    fail "the demo exited with $rc"
-fi
+# check OPTIONS BORDER: one run of the demo with OPTIONS, whose cells'
+# border must be BORDER ("r,g,b").
+check() {
+    demo_options=$1
+    if [ -n "$xvfb_pid" ]; then
+        DISPLAY=:$(head -n 1 "$work/display") run_demo env >"$work/out.txt" 2>"$work/err.txt"
+        rc=$?
+    else
+        run_demo xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" >"$work/out.txt" 2>"$work/err.txt"
+        rc=$?
+    fi
+    echo "busy loop on processor $busy_cpu, demo on processor $demo_cpu${1:+, $1}"
+    cat "$work/out.txt"
+    if [ $rc -ne 0 ]; then
+        cat "$work/err.txt"
+        fail "the demo exited with $rc"
+    fi
+    python3 "$here/check_screenshot.py" "$work/out.txt" "$busy_cpu" "$2" || exit 1
+}
 
-python3 "$here/check_screenshot.py" "$work/out.txt" "$busy_cpu"
+check "" 87,201,65
+# The dark palette's Mid, which stands out more against its Base than its
+# Dark; its Base keeps the bars' green legible as it is.
+check --dark 85,85,90

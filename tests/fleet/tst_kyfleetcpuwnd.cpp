@@ -105,6 +105,7 @@ private Q_SLOTS:
     void compressedAnswerCountsDecompressed();
     void rowCap();
     void widthRule();
+    void paletteColoursReachEveryCell();
 };
 
 void TestFleetCpuWnd::serverRows()
@@ -503,6 +504,30 @@ void TestFleetCpuWnd::widthRule()
     w.resize(200, 200);
     QTRY_VERIFY(check("a", 1000));
     QVERIFY(cellsOf(w, "a").first()->width() < 40);
+}
+
+// Set before any row exists, the palette colours reach the cells of rows
+// made later and of processors a machine gains.
+void TestFleetCpuWnd::paletteColoursReachEveryCell()
+{
+    KyFleetCpuWnd w;
+    QVERIFY(!w.colorsFromPalette());
+    w.setColorsFromPalette(true);
+    KyFakeHttp http;
+    http.answers << KyFakeHttp::ok(vectorBody(machine("m1", {0.5}, 0)))
+                 << KyFakeHttp::ok(vectorBody(machine("m1", {0.5, 0.5}, 1) + machine("m2", {0.5}, 1)));
+    w.setInterval(60000);
+    QSignalSpy first(&w, &KyFleetCpuWnd::answered);
+    w.setSource(http.url());
+    QVERIFY(first.wait(5000));
+    QVERIFY(answer(w));
+    const QList<KyCpuInfoWidget *> cells = cellsOf(w, "m1") + cellsOf(w, "m2");
+    QCOMPARE(cells.size(), 3);
+    for (KyCpuInfoWidget *cell : cells)
+        QVERIFY(cell->colorsFromPalette());
+    w.setColorsFromPalette(false);
+    for (KyCpuInfoWidget *cell : cells)
+        QVERIFY(!cell->colorsFromPalette());
 }
 
 QTEST_MAIN(TestFleetCpuWnd)

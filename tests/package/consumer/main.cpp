@@ -2,8 +2,10 @@
 //
 // SPDX-License-Identifier: MIT
 
-// Embeds the meter the way the README shows and prints one refresh.
+// Embeds the meter the way the README shows and prints one refresh; finds
+// the installed German catalogue from wherever the prefix lies.
 #include <QApplication>
+#include <QLocale>
 #include <QObject>
 #include <QString>
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include <kycpuinfownd.h>
 #include <kycpumodelname.h>
 #include <kymaccpustatus.h>
+#include <kytranslator.h>
 
 int main(int argc, char **argv)
 {
@@ -28,6 +31,10 @@ int main(int argc, char **argv)
 
     const std::string model = KyCpuModelName();
 
-    std::printf("%s %s %s\n", qPrintable(last), speed.c_str(), model.c_str());
-    return last.startsWith(QLatin1String("CPU:")) && !model.empty() ? 0 : 1;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const bool translated = KyInstallTranslator();
+
+    std::printf("%s %s %s, German catalogue %s\n", qPrintable(last), speed.c_str(), model.c_str(),
+                translated ? "found" : "not found");
+    return last.startsWith(QLatin1String("CPU:")) && !model.empty() && translated ? 0 : 1;
 }

@@ -1,0 +1,139 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="fr_FR">
+<context>
+    <name>KyCpuTooltip</name>
+    <message>
+        <source>%1 %</source>
+        <extracomment>A percentage in the hover text of a CPU meter cell; %1 is the number.</extracomment>
+        <translation>%1&#xa0;%</translation>
+    </message>
+    <message>
+        <source>%1 GHz</source>
+        <extracomment>A processor clock speed; %1 is the number.</extracomment>
+        <translation>%1&#xa0;GHz</translation>
+    </message>
+    <message>
+        <source>%1 MHz</source>
+        <extracomment>A processor clock speed; %1 is the number.</extracomment>
+        <translation>%1&#xa0;MHz</translation>
+    </message>
+    <message>
+        <source>CPU %1: offline</source>
+        <extracomment>The hover text of a CPU meter cell whose processor is switched off; %1 is the processor&apos;s number.</extracomment>
+        <translation>CPU %1&#xa0;: hors ligne</translation>
+    </message>
+    <message>
+        <source>CPU %1: %2</source>
+        <extracomment>First line of a CPU meter cell&apos;s hover text; %1 is the processor&apos;s number, %2 its load in percent.</extracomment>
+        <translation>CPU %1&#xa0;: %2</translation>
+    </message>
+    <message>
+        <source>user %1, system %2, nice %3</source>
+        <extracomment>How the load splits up: time in programs (user mode), in the kernel (system) and in programs of lowered priority (nice, the Unix command&apos;s name); %1 to %3 are percentages.</extracomment>
+        <translation>utilisateur %1, système %2, nice %3</translation>
+    </message>
+    <message>
+        <source>performance core</source>
+        <extracomment>A processor core of a hybrid processor built for speed (as opposed to an efficiency core).</extracomment>
+        <translation>cœur performance</translation>
+    </message>
+    <message>
+        <source>efficiency core</source>
+        <extracomment>A processor core of a hybrid processor built to save power (as opposed to a performance core).</extracomment>
+        <translation>cœur efficacité</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <extracomment>Separates the clock speed from the core type in a CPU meter cell&apos;s hover text.</extracomment>
+        <translation>, </translation>
+    </message>
+</context>
+<context>
+    <name>KyFleetCpuWnd</name>
+    <message>
+        <source>answer larger than %1 bytes</source>
+        <extracomment>Why a fleet meter shows no data: the server&apos;s answer was too big; %1 is a number.</extracomment>
+        <translation>réponse de plus de %1 octets</translation>
+    </message>
+    <message>
+        <source>connection refused</source>
+        <extracomment>Why a fleet meter shows no data: the metrics server refused the network connection.</extracomment>
+        <translation>connexion refusée</translation>
+    </message>
+    <message>
+        <source>host not found</source>
+        <extracomment>Why a fleet meter shows no data: the metrics server&apos;s name could not be resolved.</extracomment>
+        <translation>hôte introuvable</translation>
+    </message>
+    <message>
+        <source>connection closed by the server</source>
+        <extracomment>Why a fleet meter shows no data.</extracomment>
+        <translation>connexion fermée par le serveur</translation>
+    </message>
+    <message>
+        <source>no answer within %1 ms</source>
+        <extracomment>Why a fleet meter shows no data; %1 is a time in milliseconds.</extracomment>
+        <translation>aucune réponse en %1&#xa0;ms</translation>
+    </message>
+    <message>
+        <source>TLS handshake failed: %1</source>
+        <extracomment>Why a fleet meter shows no data; %1 is the network library&apos;s own explanation.</extracomment>
+        <translation>échec de la négociation TLS&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>%1: 1 machine</source>
+        <extracomment>A fleet meter&apos;s status; %1 is the source URL, then how many machines it reports.</extracomment>
+        <translation>%1&#xa0;: 1 machine</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1: %Ln machines</source>
+        <extracomment>A fleet meter&apos;s status; %1 is the source URL, %Ln how many machines it reports.</extracomment>
+        <translation>
+            <numerusform>%1&#xa0;: %Ln machine</numerusform>
+            <numerusform>%1&#xa0;: %Ln machines</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <extracomment>A fleet meter&apos;s status; %1 is the source URL, %2 what went wrong.</extracomment>
+        <translation>%1&#xa0;: %2</translation>
+    </message>
+    <message>
+        <source>1 more machine is hidden; the busiest are shown</source>
+        <extracomment>Below a fleet meter that shows only some machines.</extracomment>
+        <translation>1 autre machine est masquée&#xa0;; les plus chargées sont affichées</translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln more machines are hidden; the busiest are shown</source>
+        <extracomment>Below a fleet meter that shows only some machines; %Ln is how many it leaves out.</extracomment>
+        <translation>
+            <numerusform>%Ln autre machine est masquée&#xa0;; les plus chargées sont affichées</numerusform>
+            <numerusform>%Ln autres machines sont masquées&#xa0;; les plus chargées sont affichées</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1: not an http or https URL</source>
+        <extracomment>A fleet meter&apos;s status when it was given an unusable source; %1 is that source.</extracomment>
+        <translation>%1&#xa0;: pas une URL http ou https</translation>
+    </message>
+    <message>
+        <source>no complete answer within %1 ms</source>
+        <extracomment>Why a fleet meter shows no data; %1 is a time in milliseconds.</extracomment>
+        <translation>aucune réponse complète en %1&#xa0;ms</translation>
+    </message>
+</context>
+<context>
+    <name>KyMeterAccessible</name>
+    <message>
+        <source>CPU usage</source>
+        <extracomment>What a screen reader calls the meter: the load of all processors.</extracomment>
+        <translation>Utilisation du processeur</translation>
+    </message>
+    <message>
+        <source>CPU %1</source>
+        <extracomment>What a screen reader calls one cell of the meter; %1 is its processor&apos;s number.</extracomment>
+        <translation>CPU %1</translation>
+    </message>
+</context>
+</TS>
