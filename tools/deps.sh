@@ -28,6 +28,8 @@ packages=(
     qt6-l10n-tools qttools5-dev-tools
     # The API reference and the licence check.
     doxygen reuse
+    # The Debian packages and their check.
+    debhelper lintian
 )
 
 missing=()

@@ -8,6 +8,7 @@
 
 #include "kycpuinfownd.h"
 #include "kycpuinfowidget.h"
+#include "kyfleetcpuwnd.h"
 
 namespace {
 
@@ -29,16 +30,24 @@ QWidget *createCell(QWidget *parent)
     return new KyCpuInfoWidget(parent);
 }
 
+QWidget *createFleet(QWidget *parent)
+{
+    // Without a source it asks nothing, so a form being drawn stays quiet
+    // until the user gives one.
+    return new KyFleetCpuWnd(parent);
+}
+
 } // namespace
 
 KyWidgetDesignerEntry::KyWidgetDesignerEntry(const QString &className, const QString &objectName,
                                              const QString &includeFile, const QString &toolTip,
-                                             Factory create, QObject *parent)
+                                             const QString &iconFile, Factory create, QObject *parent)
     : QObject(parent)
     , m_className(className)
     , m_objectName(objectName)
     , m_includeFile(includeFile)
     , m_toolTip(toolTip)
+    , m_iconFile(iconFile)
     , m_create(create)
 {
 }
@@ -48,7 +57,7 @@ QString KyWidgetDesignerEntry::group() const { return QString::fromLatin1(kGroup
 QString KyWidgetDesignerEntry::toolTip() const { return m_toolTip; }
 QString KyWidgetDesignerEntry::whatsThis() const { return m_toolTip; }
 QString KyWidgetDesignerEntry::includeFile() const { return m_includeFile; }
-QIcon KyWidgetDesignerEntry::icon() const { return QIcon(); }
+QIcon KyWidgetDesignerEntry::icon() const { return QIcon(m_iconFile); }
 bool KyWidgetDesignerEntry::isContainer() const { return false; }
 
 QWidget *KyWidgetDesignerEntry::createWidget(QWidget *parent)
@@ -72,10 +81,16 @@ KyCpuUsageDesignerPlugin::KyCpuUsageDesignerPlugin(QObject *parent)
 {
     m_widgets.append(new KyWidgetDesignerEntry(
         QStringLiteral("KyCpuInfoWnd"), QStringLiteral("cpuInfoWnd"), QStringLiteral("kycpuinfownd.h"),
-        QStringLiteral("CPU meter: one graph per processor, refreshed every second"), createPanel, this));
+        QStringLiteral("CPU meter: one graph per processor, refreshed every second"),
+        QStringLiteral(":/kycpuusage/designer/kycpuinfownd.png"), createPanel, this));
     m_widgets.append(new KyWidgetDesignerEntry(
         QStringLiteral("KyCpuInfoWidget"), QStringLiteral("cpuInfoWidget"), QStringLiteral("kycpuinfowidget.h"),
-        QStringLiteral("One processor's load history as a bar graph"), createCell, this));
+        QStringLiteral("One processor's load history as a bar graph"),
+        QStringLiteral(":/kycpuusage/designer/kycpuinfowidget.png"), createCell, this));
+    m_widgets.append(new KyWidgetDesignerEntry(
+        QStringLiteral("KyFleetCpuWnd"), QStringLiteral("fleetCpuWnd"), QStringLiteral("kyfleetcpuwnd.h"),
+        QStringLiteral("CPU meter for many machines, read from Prometheus or a node_exporter"),
+        QStringLiteral(":/kycpuusage/designer/kyfleetcpuwnd.png"), createFleet, this));
 }
 
 QList<QDesignerCustomWidgetInterface *> KyCpuUsageDesignerPlugin::customWidgets() const

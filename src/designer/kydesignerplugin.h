@@ -2,8 +2,8 @@
 //
 // SPDX-License-Identifier: MIT
 
-// The Qt Designer plugin: the meter panel and its graph cell in the widget
-// box, in one group named for the library.
+// The Qt Designer plugin: the meter panel, its graph cell and the fleet
+// meter in the widget box, in one group named for the library.
 #ifndef KYDESIGNERPLUGIN_H
 #define KYDESIGNERPLUGIN_H
 
@@ -24,7 +24,7 @@ public:
     using Factory = QWidget *(*)(QWidget *parent);
 
     KyWidgetDesignerEntry(const QString &className, const QString &objectName, const QString &includeFile,
-                          const QString &toolTip, Factory create, QObject *parent);
+                          const QString &toolTip, const QString &iconFile, Factory create, QObject *parent);
 
     QString name() const override;
     QString group() const override;
@@ -41,6 +41,7 @@ private:
     QString m_objectName;
     QString m_includeFile;
     QString m_toolTip;
+    QString m_iconFile;
     Factory m_create;
 };
 

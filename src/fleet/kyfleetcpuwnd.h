@@ -43,6 +43,8 @@
 class KYCPUUSAGE_EXPORT KyFleetCpuWnd : public QWidget
 {
     Q_OBJECT
+    /// For forms (Qt Designer, QUiLoader, uic): the same as source() and setSource().
+    Q_PROPERTY(QUrl source READ source WRITE setSource)
 
 public:
     /// An empty meter that asks nothing until setSource() is called.

@@ -3,8 +3,9 @@
 // SPDX-License-Identifier: MIT
 
 // The Designer plugin as Qt's form loader meets it: loaded from the build
-// tree, it offers both widgets in the library's group, and a form made with
-// it yields the library's own classes with the form's property values.
+// tree, it offers the library's widgets in its group, each with its icon,
+// and a form made with it yields the library's own classes with the form's
+// property values.
 #include <QtTest>
 
 #include <QDomDocument>
@@ -23,6 +24,7 @@
 #include "kycpuinfowidget.h"
 #include "kycpuinfownd.h"
 #include "kyfixturemachine.h"
+#include "kyfleetcpuwnd.h"
 #include "ui_meter.h"
 
 class tst_KyDesignerPlugin : public QObject
@@ -34,6 +36,7 @@ private Q_SLOTS:
     void cleanupTestCase();
     void offersWidget_data();
     void offersWidget();
+    void iconsTellWidgetsApart();
     void formYieldsLibraryClasses();
     void compiledFormBuilds();
 
@@ -59,7 +62,7 @@ void tst_KyDesignerPlugin::initTestCase()
     auto *collection = qobject_cast<QDesignerCustomWidgetCollectionInterface *>(m_plugin->instance());
     QVERIFY(collection);
     m_entries = collection->customWidgets();
-    QCOMPARE(m_entries.size(), 2);
+    QCOMPARE(m_entries.size(), 3);
 }
 
 void tst_KyDesignerPlugin::cleanupTestCase()
@@ -75,6 +78,7 @@ void tst_KyDesignerPlugin::offersWidget_data()
     QTest::addColumn<QString>("header");
     QTest::newRow("panel") << QStringLiteral("KyCpuInfoWnd") << QStringLiteral("kycpuinfownd.h");
     QTest::newRow("cell") << QStringLiteral("KyCpuInfoWidget") << QStringLiteral("kycpuinfowidget.h");
+    QTest::newRow("fleet") << QStringLiteral("KyFleetCpuWnd") << QStringLiteral("kyfleetcpuwnd.h");
 }
 
 void tst_KyDesignerPlugin::offersWidget()
@@ -94,6 +98,16 @@ void tst_KyDesignerPlugin::offersWidget()
     QCOMPARE(entry->includeFile(), header);
     QVERIFY(!entry->isContainer());
 
+    // The widget box shows the icon at its own size; an icon whose resource
+    // is missing from the plugin is null and shows nothing.
+    const QImage icon = entry->icon().pixmap(QSize(22, 22)).toImage();
+    QVERIFY2(!icon.isNull(), "no icon");
+    int opaque = 0;
+    for (int y = 0; y < icon.height(); ++y)
+        for (int x = 0; x < icon.width(); ++x)
+            opaque += qAlpha(icon.pixel(x, y)) == 255;
+    QVERIFY2(opaque > icon.width() * icon.height() / 2, "the icon is mostly blank");
+
     // Designer takes the class from the template; one naming another class
     // would make it drop a different widget.
     QDomDocument dom;
@@ -107,6 +121,19 @@ void tst_KyDesignerPlugin::offersWidget()
     QCOMPARE(made->parentWidget(), &parent);
     QCOMPARE(QString::fromLatin1(made->metaObject()->className()), className);
     QVERIFY(!made->isWindow());
+}
+
+// Three entries with one picture would leave the user guessing which
+// widget is which.
+void tst_KyDesignerPlugin::iconsTellWidgetsApart()
+{
+    QList<QImage> icons;
+    for (QDesignerCustomWidgetInterface *e : std::as_const(m_entries)) {
+        const QImage icon = e->icon().pixmap(QSize(22, 22)).toImage();
+        for (const QImage &other : std::as_const(icons))
+            QVERIFY2(icon != other, qPrintable(e->name() + QStringLiteral(" has another widget's icon")));
+        icons.append(icon);
+    }
 }
 
 void tst_KyDesignerPlugin::formYieldsLibraryClasses()
@@ -125,12 +152,21 @@ void tst_KyDesignerPlugin::formYieldsLibraryClasses()
     auto *cell = qobject_cast<KyCpuInfoWidget *>(top->findChild<QWidget *>(QStringLiteral("cpuInfoWidget")));
     QVERIFY2(panel, "the form's KyCpuInfoWnd is not the library's class");
     QVERIFY2(cell, "the form's KyCpuInfoWidget is not the library's class");
+    auto *fleet = qobject_cast<KyFleetCpuWnd *>(top->findChild<QWidget *>(QStringLiteral("fleetCpuWnd")));
+    QVERIFY2(fleet, "the form's KyFleetCpuWnd is not the library's class");
 
     QCOMPARE(panel->property("maxInfoWidth").toInt(), 25);
     QCOMPARE(panel->maxInfoWidth(), 25);
     const QMetaProperty prop = panel->metaObject()->property(panel->metaObject()->indexOfProperty("maxInfoWidth"));
     QVERIFY(prop.isDesignable());
     QVERIFY(prop.isWritable());
+
+    // The fleet's source is a URL property Designer can edit, and the form's
+    // value reached the widget itself.
+    const QMetaProperty source = fleet->metaObject()->property(fleet->metaObject()->indexOfProperty("source"));
+    QVERIFY(source.isDesignable());
+    QVERIFY(source.isWritable());
+    QCOMPARE(fleet->source(), QUrl(QStringLiteral("http://127.0.0.1:9/")));
 
     // The form's value reached the cells: a 200-pixel panel of four cells
     // would share out 48 pixels each, so the cap of 25 is what holds them.
@@ -153,6 +189,8 @@ void tst_KyDesignerPlugin::compiledFormBuilds()
     QCOMPARE(ui.cpuInfoWnd->maxInfoWidth(), 25);
     QCOMPARE(ui.cpuInfoWidget->parentWidget(), &top);
     QCOMPARE(ui.cpuInfoWnd->findChildren<KyCpuInfoWidget *>().size(), 4);
+    QCOMPARE(ui.fleetCpuWnd->parentWidget(), &top);
+    QCOMPARE(ui.fleetCpuWnd->source(), QUrl(QStringLiteral("http://127.0.0.1:9/")));
 }
 
 QTEST_MAIN(tst_KyDesignerPlugin)

@@ -48,7 +48,7 @@ for want in 'KyCpuInfoWnd::showCpuUsage()' 'KyCpuInfoWnd::setMaxInfoWidth(int)' 
             'KyInstallTranslator(QString const&)'; do
     grep -qxF "$want" "$work/exports" || { echo "FAIL: $want is not exported"; cat "$work/exports"; exit 1; }
 done
-if grep -E '^(kysys|kyproc|kyfleet)::|kyLogFilePath' "$work/exports"; then
+if grep -E '^(kysys|kyproc|kyfleet)::|::Private::|kyLogFilePath' "$work/exports"; then
     echo "FAIL: internal names are exported"; exit 1
 fi
 unexpected=$(grep -vE '^(KyCpuInfoWnd|KyCpuInfoWidget|KyFleetCpuWnd|CKyCpuInfoEx|KyMacCpuStatus|KyCpuUsageModel)::|^(WriteLog|GetModuleName|KySetSystemRoots|KyProcRoot|KySysRoot|KyCpuModelName|KyPaintCpuCell|KyAppendCpuSample|KyInstallTranslator)(\[abi:cxx11\])?\(' "$work/exports" || true)
@@ -78,12 +78,25 @@ cmake --build "$work/cmake" >/dev/null
 [ "$(found_lib "$work/cmake/consumer")" = "$real_lib" ] || { echo "FAIL: consumer does not use $lib"; ldd "$work/cmake/consumer"; exit 1; }
 echo "ok: find_package($package) and KyCpuUsage::$name"
 
+# Qt Network is the library's own business: no installed header needs it, so
+# neither the CMake package nor pkg-config may make a host link it.
+links_network() { readelf -d "$1" | grep -q "NEEDED.*libQt${qt}Network"; }
+# (CMake's own IMPORTED_LINK_DEPENDENT_LIBRARIES may name it: that only
+# helps the linker find the library's dependencies, it links nothing.)
+if grep -rnE "(INTERFACE_LINK_LIBRARIES|find_dependency).*Network" "$libdir/cmake/$package/"; then
+    echo "FAIL: the CMake package makes hosts link Qt Network"; exit 1
+fi
+links_network "$work/cmake/consumer" && { echo "FAIL: the find_package consumer links Qt Network"; exit 1; }
+
 export PKG_CONFIG_PATH="$libdir/pkgconfig${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH}"
 libs=$(pkg-config --libs "$name")
 cflags=$(pkg-config --cflags "$name")
 # shellcheck disable=SC2086
 c++ -std=c++17 -fPIC $cflags "$here/consumer/main.cpp" -o "$work/pc-consumer" $libs
 "$work/pc-consumer"
+case " $libs " in *Network*) echo "FAIL: pkg-config --libs $name names Qt Network: $libs"; exit 1 ;; esac
+links_network "$work/pc-consumer" && { echo "FAIL: the pkg-config consumer links Qt Network"; exit 1; }
+links_network "$lib" || { echo "FAIL: lib$name does not link Qt Network itself"; exit 1; }
 echo "ok: pkg-config --libs $name: $libs"
 
 # The Designer plugin, when the build made one, finds the library it was
