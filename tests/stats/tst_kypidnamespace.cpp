@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
@@ -39,6 +40,8 @@ struct Message {
     int answer;   // the query's task count (-1: it failed)
     int after;    // processes in procfs just after it
     char why[96]; // what stopped the reader from starting
+    long long forksBefore; // /proc/stat's processes just before the query
+    long long forksAfter;  // and just after it
 };
 enum { Ready, Skip, Ask, Answer, Quit };
 
@@ -72,6 +75,19 @@ int processesIn(const std::string &procRoot)
     return n;
 }
 
+long long forksIn(const std::string &procRoot)
+{
+    std::FILE *f = std::fopen((procRoot + "/stat").c_str(), "r");
+    if (!f)
+        return -1;
+    char line[4096];
+    long long forks = -1;
+    while (forks < 0 && std::fgets(line, sizeof line, f))
+        std::sscanf(line, "processes %lld", &forks);
+    std::fclose(f);
+    return forks;
+}
+
 int askTasks()
 {
     processor_set_name_t set = 0;
@@ -86,7 +102,7 @@ int askTasks()
 
 Message skipBecause(const char *what)
 {
-    Message m = {Skip, 0, 0, 0, {}};
+    Message m = {Skip, 0, 0, 0, {}, 0, 0};
     std::snprintf(m.why, sizeof m.why, "%s: %s", what, std::strerror(errno));
     return m;
 }
@@ -96,13 +112,15 @@ Message skipBecause(const char *what)
 [[noreturn]] void runReader(const std::string &procRoot, int in, int out)
 {
     KySetSystemRoots(procRoot.c_str(), nullptr);
-    Message m = {Ready, 0, 0, 0, {}};
+    Message m = {Ready, 0, 0, 0, {}, 0, 0};
     sendMessage(out, m);
     while (receiveMessage(in, &m) && m.kind == Ask) {
-        Message a = {Answer, 0, 0, 0, {}};
+        Message a = {Answer, 0, 0, 0, {}, 0, 0};
+        a.forksBefore = forksIn(procRoot);
         a.before = processesIn(procRoot);
         a.answer = askTasks();
         a.after = processesIn(procRoot);
+        a.forksAfter = forksIn(procRoot);
         sendMessage(out, a);
     }
     ::_exit(0);
@@ -146,8 +164,9 @@ private slots:
 // A process of the machine ends while a thread starts in another, both
 // outside the reader's namespace: the thread total stays, and the reader's
 // last pid never moves. The count must still follow. Only quiet attempts
-// (procfs showed as many processes before the query as after) are judged;
-// a busy machine may take several.
+// are judged: no fork anywhere on the machine around the query and as many
+// processes after it as before, so none ended either; a busy machine may
+// take several.
 void TestKyPidNamespace::processEndsWhileThreadStarts()
 {
     QTemporaryDir dir;
@@ -177,7 +196,7 @@ void TestKyPidNamespace::processEndsWhileThreadStarts()
                 for (;;)
                     ::pause();
             }
-            Message ask = {Ask, 0, 0, 0, {}};
+            Message ask = {Ask, 0, 0, 0, {}, 0, 0};
             Message a = {};
             if (!sendMessage(toReader[1], ask) || !receiveMessage(fromReader[0], &a))
                 break;
@@ -191,11 +210,11 @@ void TestKyPidNamespace::processEndsWhileThreadStarts()
             thread.join();
             if (!asked)
                 break;
-            if (a.before == a.after && a.before > 0)
+            if (a.before == a.after && a.before > 0 && a.forksBefore == a.forksAfter && a.forksBefore > 0)
                 answers.append(a);
         }
     }
-    Message quit = {Quit, 0, 0, 0, {}};
+    Message quit = {Quit, 0, 0, 0, {}, 0, 0};
     sendMessage(toReader[1], quit);
     ::close(toReader[1]);
     ::close(fromReader[0]);
