@@ -2,11 +2,13 @@
 //
 // SPDX-License-Identifier: MIT
 
-// The fleet meter widget: asks its source once per interval, hands the
-// answer to the parsers and the model, and keeps one row of cells per shown
-// machine in step with the model.
+// The fleet meter widget: asks its source once per interval (a Prometheus
+// server in up to three steps: the rows, their processors, the history of
+// rows new to the view), hands each answer to the parsers and the model, and
+// keeps one row of cells per shown machine in step with the model.
 #include "kyfleetcpuwnd.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QMutex>
@@ -28,8 +30,10 @@
 #include <string>
 
 #include "kycpuinfowidget.h"
+#include "kyfleetjson.h"
 #include "kyfleetmodel.h"
 #include "kyfleetparse.h"
+#include "kyfleetpromql.h"
 #include "kytotaltext_p.h"
 
 namespace {
@@ -88,15 +92,45 @@ private:
     int m_maxInfoWidth = 40;
 };
 
+// What a request asks a Prometheus server, in the order a refresh asks.
+enum class Step {
+    Exporter, // one node_exporter's /metrics
+    Targets,  // the scrape interval
+    Top,      // the busiest machines and the fleet's size
+    PerCpu,   // the shown machines' processors (all machines when they fit)
+    History,  // the recent past of rows new to the view
+};
+
 // One answer on its way through the parser, away from the GUI thread.
 struct ParseJob {
+    Step step = Step::Exporter;
     QByteArray body;
-    bool exporter = false;
-    std::string label;
+    std::string label; // the exporter's row, or the label naming machines
+    std::vector<kyfleet::Matcher> selector;
     int code = 0;
     QString reason;
     kyfleet::FleetReading reading;
+    std::vector<kyfleet::Sample> samples;
+    std::vector<kyfleet::RangeSeries> series;
+    kyfleet::AnswerNotes notes;
+    std::int64_t scrapeMs = 0;
     kyfleet::ParseResult result;
+
+    void parse()
+    {
+        const char *data = body.constData();
+        const std::size_t size = std::size_t(body.size());
+        switch (step) {
+        case Step::Exporter: result = kyfleet::parseExpositionText(data, size, label, reading); break;
+        case Step::Targets:
+            result.ok = kyfleet::parseScrapeInterval(body, selector, scrapeMs, result.error);
+            break;
+        case Step::Top:
+        case Step::PerCpu: result = kyfleet::parseInstantVector(body, label, samples, notes); break;
+        case Step::History: result = kyfleet::parseRangeMatrix(body, label, series, notes); break;
+        }
+        body = QByteArray();
+    }
 };
 
 // Where workers post finished jobs: the widget while it lives, then nobody.
@@ -122,20 +156,34 @@ public:
     KyFleetCpuWnd *q;
     QNetworkAccessManager *nam = nullptr;
     QPointer<QNetworkReply> reply;
+    Step replyStep = Step::Exporter;
     std::shared_ptr<ParseJob> parsing;
     std::shared_ptr<Relay> relay;
     bool replyTooLarge = false;
     QTimer *timer = nullptr;
     QElapsedTimer clock;
 
-    QUrl url;         // as given, without user information
-    QUrl requestUrl;  // what is asked
+    QUrl url;        // as given, without user information
+    QUrl apiBase;    // the server's /api/v1/, or the exporter's page
     QString shownUrl; // for status texts
     bool exporter = false;
     std::string exporterLabel;
     QByteArray authorization;
 
-    int interval = 1000;
+    // What the fleet is, and what stops anything being sent.
+    QString selectorText;
+    std::vector<kyfleet::Matcher> selector;
+    QString labelName = QStringLiteral("instance");
+    // Why nothing is sent; all empty when the source may be asked.
+    QString urlRefusal, selectorRefusal, labelRefusal;
+
+    int hostInterval = 0; // set by the host; 0: follow the scrape interval
+    std::int64_t scrapeMs = 0; // learned from the server; 0: not yet
+    bool topMode = false; // the fleet outgrew the rows: the server chooses them
+    std::vector<std::string> topRows;
+    std::int64_t topSize = -1;
+    std::vector<std::string> pendingHistory; // rows waiting for their past
+
     int maxRows = 16;
     int maxInfoWidth = 40;
     qint64 maxBody = qint64(256) << 20;
@@ -143,6 +191,7 @@ public:
     bool lastOk = false;
 
     kyfleet::FleetReading reading;
+    kyfleet::FractionReading fractions;
     kyfleet::FleetModel model;
     std::map<std::string, Row> rows;
     int hidden = 0;
@@ -150,6 +199,17 @@ public:
     QVBoxLayout *rowsLayout = nullptr;
     QLabel *hiddenLabel = nullptr;
     QLabel *statusLabel = nullptr;
+
+    static constexpr std::int64_t kFallbackScrapeMs = 15000;
+
+    int interval() const
+    {
+        if (hostInterval > 0)
+            return hostInterval;
+        if (exporter || scrapeMs <= 0)
+            return exporter ? 1000 : int(kFallbackScrapeMs);
+        return int(std::min<std::int64_t>(scrapeMs, INT_MAX));
+    }
 
     void setStatus(const QString &text)
     {
@@ -171,14 +231,76 @@ public:
         r->deleteLater();
     }
 
-    // An answer must be in before the next one is due.
-    int transferTimeout() const { return qMax(1, interval * 4 / 5); }
+    // An answer must be in before the next one is due; in 64 bits, so no
+    // interval overflows it.
+    int transferTimeout() const { return int(std::max<qint64>(1, qint64(interval()) * 4 / 5)); }
 
     void failTooLarge() { fail(QStringLiteral("answer larger than %1 bytes").arg(maxBody)); }
 
-    void start()
+    kyfleet::FleetQuery fleetQuery() const
     {
-        QNetworkRequest request(requestUrl);
+        kyfleet::FleetQuery query;
+        query.selector = selector;
+        query.label = labelName.toStdString();
+        query.windowSeconds = kyfleet::rateWindowSeconds(scrapeMs > 0 ? scrapeMs : kFallbackScrapeMs);
+        return query;
+    }
+
+    QUrl apiUrl(const QString &endpoint, const QList<QPair<QString, QString>> &items) const
+    {
+        QUrl u = apiBase;
+        u.setPath(apiBase.path() + endpoint);
+        QUrlQuery query;
+        for (const auto &item : items)
+            query.addQueryItem(item.first, QString::fromUtf8(QUrl::toPercentEncoding(item.second)));
+        u.setQuery(query);
+        return u;
+    }
+
+    static QString text(const std::string &s) { return QString::fromStdString(s); }
+
+    // Sends the given step of a refresh.
+    void ask(Step step)
+    {
+        if (exporter) {
+            start(Step::Exporter, apiBase);
+            return;
+        }
+        const kyfleet::FleetQuery query = fleetQuery();
+        switch (step) {
+        case Step::Exporter: break;
+        case Step::Targets: start(step, apiUrl(QStringLiteral("targets"), {{QStringLiteral("state"), QStringLiteral("active")}})); return;
+        case Step::Top:
+            start(step, apiUrl(QStringLiteral("query"), {{QStringLiteral("query"), text(kyfleet::topQuery(query, maxRows))}}));
+            return;
+        case Step::PerCpu:
+            start(step, apiUrl(QStringLiteral("query"),
+                               {{QStringLiteral("query"), text(kyfleet::perCpuQuery(query, topMode ? topRows : std::vector<std::string>()))}}));
+            return;
+        case Step::History: {
+            const qint64 step_ = qMax(1, interval() / 1000);
+            const int points = historyPoints();
+            const qint64 end = QDateTime::currentMSecsSinceEpoch() / 1000;
+            historyEnd = double(end);
+            historyStep = double(step_);
+            start(step, apiUrl(QStringLiteral("query_range"),
+                               {{QStringLiteral("query"), text(kyfleet::perCpuQuery(query, pendingHistory))},
+                                {QStringLiteral("start"), QString::number(end - step_ * (points - 1))},
+                                {QStringLiteral("end"), QString::number(end)},
+                                {QStringLiteral("step"), QString::number(step_)}}));
+            return;
+        }
+        }
+    }
+
+    double historyEnd = 0, historyStep = 1;
+
+    // A cell shows one column per sample plus one hidden at its right edge.
+    int historyPoints() const { return qBound(2, maxInfoWidth + 1, 1001); }
+
+    void start(Step step, const QUrl &target)
+    {
+        QNetworkRequest request(target);
         request.setTransferTimeout(transferTimeout());
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
         request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
@@ -192,6 +314,7 @@ public:
         request.setDecompressedSafetyCheckThreshold(-1);
 #endif
         replyTooLarge = false;
+        replyStep = step;
         QNetworkReply *r = nam->get(request);
         reply = r;
         auto guard = [this, r](qint64 received) {
@@ -233,14 +356,22 @@ public:
         }
     }
 
+    // A step whose failure fails nothing: the interval falls back, the
+    // history stays empty.
+    static bool optional(Step step) { return step == Step::Targets || step == Step::History; }
+
     void finished(QNetworkReply *r)
     {
         if (reply != r)
             return;
         reply = nullptr;
         r->deleteLater();
+        const Step step = replyStep;
         if (replyTooLarge) {
-            failTooLarge();
+            if (optional(step))
+                skipped(step);
+            else
+                failTooLarge();
             return;
         }
         // Errors below 200 are the connection's (refused, timed out, TLS,
@@ -250,31 +381,39 @@ public:
         const int code = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QNetworkReply::NetworkError error = r->error();
         if (code == 0 || (error != QNetworkReply::NoError && (code == 200 || error < 200))) {
-            fail(networkReason(r));
+            if (step == Step::History)
+                skipped(step);
+            else
+                fail(networkReason(r));
+            return;
+        }
+        if (step == Step::Targets && code != 200) {
+            skipped(step); // an engine without the targets API
             return;
         }
         auto job = std::make_shared<ParseJob>();
+        job->step = step;
         job->body = r->readAll();
         if (job->body.size() > maxBody) {
-            failTooLarge();
+            if (optional(step))
+                skipped(step);
+            else
+                failTooLarge();
             return;
         }
-        job->exporter = exporter;
-        job->label = exporterLabel;
+        job->label = exporter ? exporterLabel : labelName.toStdString();
+        job->selector = selector;
         job->code = code;
         job->reason = r->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        std::swap(job->reading, reading); // lent out, with its allocations
+        if (step == Step::Exporter)
+            std::swap(job->reading, reading); // lent out, with its allocations
         parsing = job;
-        // A large fleet's answer takes a while to read; the GUI thread only
-        // takes in the result. The worker touches nothing of ours: it posts
-        // the job back while the widget is there to receive it.
+        // The GUI thread only takes in the result. The worker touches
+        // nothing of ours: it posts the job back while the widget is there
+        // to receive it.
         const std::shared_ptr<Relay> to = relay;
         QThreadPool::globalInstance()->start([this, job, to]() {
-            const char *data = job->body.constData();
-            const std::size_t size = std::size_t(job->body.size());
-            job->result = job->exporter ? kyfleet::parseExpositionText(data, size, job->label, job->reading)
-                                        : kyfleet::parsePrometheusQuery(data, size, job->reading);
-            job->body = QByteArray();
+            job->parse();
             QMutexLocker lock(&to->mutex);
             if (to->target)
                 QMetaObject::invokeMethod(
@@ -282,32 +421,132 @@ public:
         });
     }
 
+    // An optional step went wrong: the refresh goes on without it.
+    void skipped(Step step)
+    {
+        if (step == Step::Targets) {
+            scrapeMs = kFallbackScrapeMs;
+            followInterval();
+            ask(topMode ? Step::Top : Step::PerCpu);
+        } else {
+            // The rows waiting for their past take the present from now on.
+            pendingHistory.clear();
+        }
+    }
+
+    void followInterval()
+    {
+        if (timer->isActive() && timer->interval() != interval())
+            timer->start(interval());
+    }
+
     void parsed(const std::shared_ptr<ParseJob> &job)
     {
         if (parsing != job)
             return; // abandoned, or from a source no longer ours
         parsing.reset();
-        std::swap(job->reading, reading);
         const kyfleet::ParseResult &result = job->result;
+        if (job->step == Step::Exporter)
+            std::swap(job->reading, reading);
+        if (job->step == Step::Targets) {
+            scrapeMs = job->code == 200 && result.ok ? job->scrapeMs : 0;
+            if (!scrapeMs) {
+                skipped(Step::Targets);
+                return;
+            }
+            followInterval();
+            ask(topMode ? Step::Top : Step::PerCpu);
+            return;
+        }
+        if (job->code != 200 || !result.ok) {
+            if (optional(job->step)) {
+                skipped(job->step);
+                return;
+            }
+        }
         if (job->code != 200) {
             // Prometheus explains its refusals in a JSON body.
             QString why = QStringLiteral("HTTP %1 %2").arg(job->code).arg(job->reason);
-            if (!job->exporter && result.serverError)
-                why += QStringLiteral(", ") + QString::fromStdString(result.error);
+            if (job->step != Step::Exporter && result.serverError)
+                why += QStringLiteral(", ") + text(result.error);
             fail(why.trimmed());
             return;
         }
         if (!result.ok) {
-            fail(QString::fromStdString(result.error));
+            fail(text(result.error));
             return;
         }
-        model.apply(reading, clock.elapsed());
+        switch (job->step) {
+        case Step::Exporter:
+            model.apply(reading, clock.elapsed());
+            taken(job->notes);
+            return;
+        case Step::Targets: return;
+        case Step::Top:
+            kyfleet::readTop(job->samples, topRows, topSize);
+            if (topSize <= maxRows) {
+                topMode = false; // all of them fit: one query from now on
+                topRows.clear();
+            }
+            ask(Step::PerCpu);
+            return;
+        case Step::PerCpu:
+            kyfleet::readFractions(job->samples, fractions);
+            fractions.fleetSize = topMode ? topSize : -1;
+            if (!topMode && std::int64_t(fractions.machines.size()) > maxRows)
+                topMode = true; // the server chooses from the next refresh on
+            model.apply(fractions, clock.elapsed());
+            taken(job->notes);
+            if (!pendingHistory.empty())
+                ask(Step::History);
+            return;
+        case Step::History:
+            fillHistory(job->series);
+            return;
+        }
+    }
+
+    // A good answer is in: the rows show it, the status says so.
+    void taken(const kyfleet::AnswerNotes &notes)
+    {
         lastOk = true;
-        const int n = int(model.machines().size());
-        setStatus(QStringLiteral("%1: %2 %3").arg(shownUrl).arg(n).arg(n == 1 ? QStringLiteral("machine")
-                                                                               : QStringLiteral("machines")));
+        const std::int64_t n = model.fleetSize();
+        QString text;
+        if (!exporter && n == 0)
+            text = KyFleetCpuWnd::tr("%1: no data yet").arg(shownUrl);
+        else if (n == 1)
+            text = QStringLiteral("%1: 1 machine").arg(shownUrl);
+        else
+            text = QStringLiteral("%1: %2 machines").arg(shownUrl).arg(n);
+        if (!exporter)
+            text = KyFleetCpuWnd::tr("%1, scraped every %2 s")
+                       .arg(text, QString::number(double(scrapeMs > 0 ? scrapeMs : kFallbackScrapeMs) / 1000.0));
+        if (!notes.warnings.empty())
+            text = KyFleetCpuWnd::tr("%1 (the server warns: %2)").arg(text, Private::text(notes.warnings.front()));
+        setStatus(text);
         syncRows();
         Q_EMIT q->answered(true);
+    }
+
+    void fillHistory(const std::vector<kyfleet::RangeSeries> &series)
+    {
+        const int points = historyPoints();
+        const double start = historyEnd - historyStep * (points - 1);
+        std::map<std::pair<std::string, int>, const kyfleet::RangeSeries *> index;
+        for (const kyfleet::RangeSeries &s : series)
+            index[{s.machine, s.cpu}] = &s;
+        for (const std::string &label : pendingHistory) {
+            const auto row = rows.find(label);
+            if (row == rows.end())
+                continue;
+            const QList<KyCpuInfoWidget *> &cells = row->second.strip->cells;
+            for (int i = 0; i < cells.size(); ++i) {
+                const auto found = index.find({label, i});
+                for (float v : kyfleet::historyOf(found == index.end() ? nullptr : found->second, start, historyStep, points))
+                    cells.at(i)->addCpuInfo(v);
+            }
+        }
+        pendingHistory.clear();
     }
 
     void fail(const QString &why)
@@ -345,7 +584,7 @@ public:
     void syncRows(bool feedCells = true)
     {
         const std::vector<const kyfleet::Machine *> shown = model.shown(maxRows);
-        hidden = int(model.machines().size() - shown.size());
+        hidden = int(std::min<std::int64_t>(INT_MAX, model.fleetSize() - std::int64_t(shown.size())));
         std::set<std::string> wanted;
         for (const kyfleet::Machine *m : shown)
             wanted.insert(m->label);
@@ -359,10 +598,12 @@ public:
                 ++it;
             }
         }
+        std::set<std::string> fresh;
         for (const kyfleet::Machine *m : shown) {
             if (!rows.count(m->label)) {
                 rows.emplace(m->label, makeRow(m->label));
                 changed = true;
+                fresh.insert(m->label);
             }
         }
         if (changed) {
@@ -378,8 +619,14 @@ public:
                 entry.second.widget->show();
             }
         }
-        for (const kyfleet::Machine *m : shown)
-            feed(rows[m->label], *m, feedCells);
+        // A server's new rows take their past and present from one range
+        // query, so their columns come in time order.
+        for (const kyfleet::Machine *m : shown) {
+            const bool waits = !exporter && feedCells && lastOk && fresh.count(m->label);
+            if (waits)
+                pendingHistory.push_back(m->label);
+            feed(rows[m->label], *m, feedCells && !waits);
+        }
         hiddenLabel->setVisible(hidden > 0);
         if (hidden > 0)
             hiddenLabel->setText(hidden == 1 ? QStringLiteral("1 more machine is hidden; the busiest are shown")
@@ -405,6 +652,41 @@ public:
             row.total->setText(kymeter::totalUsageText(m.total));
         else
             row.total->setText(QStringLiteral("CPU:   --"));
+    }
+
+    // A new fleet: every row goes, the interval is learned again, and the
+    // source is asked at once unless something refuses it.
+    void restart()
+    {
+        abandon();
+        parsing.reset();
+        clearRows();
+        const std::int64_t vanish = model.vanishDelayMs();
+        model = kyfleet::FleetModel();
+        model.setVanishDelayMs(vanish);
+        lastOk = false;
+        scrapeMs = 0;
+        topMode = false;
+        topRows.clear();
+        pendingHistory.clear();
+        if (url.isEmpty() && urlRefusal.isEmpty())
+            return; // no source yet
+        const QString refused = !urlRefusal.isEmpty() ? urlRefusal
+                              : exporter               ? QString()
+                              : !selectorRefusal.isEmpty() ? selectorRefusal
+                                                           : labelRefusal;
+        if (!refused.isEmpty()) {
+            timer->stop();
+            setStatus(shownUrl + QStringLiteral(": ") + refused);
+            return;
+        }
+        timer->start(interval());
+        q->refresh();
+    }
+
+    bool refused() const
+    {
+        return apiBase.isEmpty() || (!exporter && (!selectorRefusal.isEmpty() || !labelRefusal.isEmpty()));
     }
 
     void clearRows()
@@ -434,6 +716,8 @@ KyFleetCpuWnd::KyFleetCpuWnd(QWidget *parent) : QWidget(parent), d(new Private(t
     layout->addWidget(d->hiddenLabel);
     d->statusLabel = new QLabel(this);
     d->statusLabel->setObjectName(QStringLiteral("status"));
+    // A long status must not hold the rows wide.
+    d->statusLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(d->statusLabel);
     layout->addStretch(1);
 
@@ -455,40 +739,63 @@ KyFleetCpuWnd::~KyFleetCpuWnd()
 
 void KyFleetCpuWnd::setSource(const QUrl &url)
 {
-    d->abandon();
-    d->parsing.reset();
-    d->clearRows();
-    const std::int64_t vanish = d->model.vanishDelayMs();
-    d->model = kyfleet::FleetModel();
-    d->model.setVanishDelayMs(vanish);
-    d->lastOk = false;
     d->url = url.adjusted(QUrl::RemoveUserInfo);
     d->shownUrl = d->url.toDisplayString();
+    d->urlRefusal.clear();
     const QString scheme = d->url.scheme().toLower();
     if (!d->url.isValid() || d->url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-        d->timer->stop();
-        d->requestUrl = QUrl();
-        d->setStatus(d->shownUrl + QStringLiteral(": not an http or https URL"));
+        d->apiBase = QUrl();
+        d->urlRefusal = QStringLiteral("not an http or https URL");
+        d->restart();
         return;
     }
     QString path = d->url.path();
     d->exporter = path.endsWith(QLatin1String("/metrics"));
-    d->requestUrl = d->url;
+    d->apiBase = d->url;
     if (d->exporter) {
         d->exporterLabel = d->url.authority().toStdString();
     } else {
         while (path.endsWith(QLatin1Char('/')))
             path.chop(1);
-        if (!path.endsWith(QLatin1String("/api/v1/query")))
-            path += QStringLiteral("/api/v1/query");
-        d->requestUrl.setPath(path);
-        QUrlQuery query;
-        query.addQueryItem(QStringLiteral("query"), QString::fromLatin1(kyfleet::kCpuMetric.data(),
-                                                                        int(kyfleet::kCpuMetric.size())));
-        d->requestUrl.setQuery(query);
+        if (path.endsWith(QLatin1String("/api/v1/query")))
+            path.chop(int(qstrlen("query")));
+        else
+            path += QStringLiteral("/api/v1/");
+        d->apiBase.setPath(path);
+        d->apiBase.setQuery(QString());
     }
-    d->timer->start(d->interval);
-    refresh();
+    d->restart();
+}
+
+void KyFleetCpuWnd::setSelector(const QString &matchers)
+{
+    d->selectorText = matchers;
+    std::string why;
+    if (kyfleet::parseSelector(matchers.toStdString(), d->selector, why))
+        d->selectorRefusal.clear();
+    else
+        d->selectorRefusal = tr("selector refused: %1").arg(QString::fromStdString(why));
+    d->restart();
+}
+
+QString KyFleetCpuWnd::selector() const
+{
+    return d->selectorText;
+}
+
+void KyFleetCpuWnd::setLabelName(const QString &name)
+{
+    d->labelName = name;
+    if (kyfleet::isLabelName(name.toStdString()))
+        d->labelRefusal.clear();
+    else
+        d->labelRefusal = tr("label name refused: %1").arg(name);
+    d->restart();
+}
+
+QString KyFleetCpuWnd::labelName() const
+{
+    return d->labelName;
 }
 
 QUrl KyFleetCpuWnd::source() const
@@ -513,14 +820,14 @@ void KyFleetCpuWnd::clearCredentials()
 
 void KyFleetCpuWnd::setInterval(int ms)
 {
-    d->interval = qMax(100, ms);
+    d->hostInterval = qMax(100, ms);
     if (d->timer->isActive())
-        d->timer->start(d->interval);
+        d->timer->start(d->interval());
 }
 
 int KyFleetCpuWnd::interval() const
 {
-    return d->interval;
+    return d->interval();
 }
 
 void KyFleetCpuWnd::setMaxRows(int rows)
@@ -578,7 +885,7 @@ bool KyFleetCpuWnd::lastAnswerOk() const
 
 int KyFleetCpuWnd::machineCount() const
 {
-    return int(d->model.machines().size());
+    return int(std::min<std::int64_t>(INT_MAX, d->model.fleetSize()));
 }
 
 int KyFleetCpuWnd::hiddenCount() const
@@ -613,12 +920,16 @@ float KyFleetCpuWnd::machineTotal(const QString &label) const
 
 void KyFleetCpuWnd::refresh()
 {
-    if (d->requestUrl.isEmpty())
+    if (d->refused())
         return;
     if (d->reply || d->parsing) {
         d->abandon();
         d->parsing.reset();
-        d->fail(QStringLiteral("no complete answer within %1 ms").arg(d->interval));
+        // Only a history may be given up quietly: the rows have their present.
+        const bool historyOnly = d->replyStep == Step::History;
+        d->pendingHistory.clear();
+        if (!historyOnly)
+            d->fail(QStringLiteral("no complete answer within %1 ms").arg(d->interval()));
     }
-    d->start();
+    d->ask(d->exporter ? Step::Exporter : d->scrapeMs ? (d->topMode ? Step::Top : Step::PerCpu) : Step::Targets);
 }

@@ -21,13 +21,22 @@
 /// rule. Rows are in label order; the widget names each row's QWidget after
 /// its machine.
 ///
-/// The source is either a Prometheus server, asked once per refresh for
-/// node_cpu_seconds_total of the whole fleet, or one node_exporter's
-/// /metrics page for a single machine. From the counters it takes the
-/// differences itself: user; nice; system + irq + softirq + steal; idle +
-/// iowait. Counters that step back count 0. A machine's total is the mean
-/// over its processors that ran in the interval; processors that did not,
-/// and machines that cannot be reached, are drawn in the inactive colours.
+/// The source is either a Prometheus server (or another engine of its HTTP
+/// API) or one node_exporter's /metrics page for a single machine. A busy
+/// fraction is everything but idle and iowait over the sum of all modes of
+/// node_cpu_seconds_total. A server computes it: with rate() over four
+/// scrape intervals, at least a minute, per processor; it also chooses the
+/// rows, with topk() of the machines' means, once the fleet has more
+/// machines than rows, and count() says how many are hidden; only the shown
+/// machines' processors are sent. The meter learns the scrape interval from
+/// the server's /api/v1/targets (15 s when it will not tell) and asks once
+/// per scrape. Rows new to the view get their cells' history at once, from
+/// one query_range. From an exporter the meter takes the counters'
+/// differences itself; counters that step back count 0. A machine's total is
+/// the mean over its processors that ran in the interval; processors that
+/// did not (their counters did not move), and machines that cannot be
+/// reached, are drawn in the inactive colours. A server with no data yet
+/// ("no data yet") is no failure.
 ///
 /// The GUI thread is never blocked: requests go through
 /// QNetworkAccessManager with a transfer timeout of four fifths of the
@@ -53,7 +62,8 @@ public:
     /// Where to read from, and starts refreshing at once. A URL whose path
     /// ends in "/metrics" is one node_exporter (its row is labelled with the
     /// URL's host and port); any other http or https URL is a Prometheus
-    /// server's base URL, to which "/api/v1/query" is appended. User
+    /// server's base URL, under which "/api/v1/" is asked (a URL already
+    /// ending in "/api/v1/query" is taken for that). User
     /// information in the URL is dropped, never sent and never shown: give
     /// credentials with setBearerToken() or setBasicAuth(). A new source
     /// starts a new fleet: every row goes.
@@ -70,11 +80,31 @@ public:
     /// Sends no Authorization header any more.
     void clearCredentials();
 
+    /// Label matchers that narrow a server's fleet, as between a selector's
+    /// braces: job="node",env=~"prod|stage". Checked before anything is
+    /// sent: a malformed one (braces, operators, unquoted values, anything
+    /// but name, =, !=, =~ or !~ and a string literal) is refused with a
+    /// status text, and the server is not asked until a good one or an
+    /// empty one (the default: every machine) is set. Starts a new fleet.
+    void setSelector(const QString &matchers);
+    /// The label matchers as given.
+    QString selector() const;
+
+    /// The label whose value names a machine and labels its row; "instance"
+    /// by default (nodename or hostname where a fleet is relabelled so).
+    /// A text that is no label name is refused as a bad selector is. Series
+    /// without the label are left out. Starts a new fleet.
+    void setLabelName(const QString &name);
+    /// The label that names a machine.
+    QString labelName() const;
+
     /// Milliseconds between refreshes, 100 or more (smaller values are
-    /// raised); 1000 by default. Each request's transfer timeout is four
-    /// fifths of it.
+    /// raised). Until a host sets it, a server is asked once per scrape
+    /// interval and an exporter once a second. Each request's transfer
+    /// timeout is four fifths of it.
     void setInterval(int ms);
-    /// Milliseconds between refreshes.
+    /// Milliseconds between refreshes: the host's, or else the scrape
+    /// interval the server gave (15000 until it is known).
     int interval() const;
 
     /// Most rows laid out, 1 or more (smaller values are raised); 16 by
@@ -105,13 +135,14 @@ public:
     int vanishDelay() const;
 
     /// What the last answer brought, or why it failed, naming the source
-    /// without user information: "http://prom:9090: 12 machines",
-    /// "http://prom:9090: connection refused". Empty before the first.
+    /// without user information: "http://prom:9090: 12 machines, scraped
+    /// every 15 s", "http://prom:9090: connection refused". Empty before the
+    /// first.
     QString statusText() const;
     /// Whether the last answer was good; false before the first.
     bool lastAnswerOk() const;
 
-    /// Machines known, shown or not.
+    /// Machines in the fleet, shown or not.
     int machineCount() const;
     /// Machines known but not laid out because of maxRows().
     int hiddenCount() const;

@@ -8,6 +8,7 @@
 #include "kylayoutmath.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace kyfleet {
@@ -50,17 +51,24 @@ void measure(const MachineCounters &now, Machine &m)
 
 } // namespace
 
+Machine &FleetModel::machineFor(const std::string &label)
+{
+    auto it = m_machines.find(label);
+    if (it == m_machines.end()) {
+        it = m_machines.emplace(label, Machine()).first;
+        it->second.label = label;
+    }
+    return it->second;
+}
+
 void FleetModel::apply(const FleetReading &reading, std::int64_t nowMs)
 {
     ++m_answer;
+    m_fleetSize = -1;
     for (std::size_t i = 0; i < reading.size(); ++i) {
         const MachineCounters &now = reading.machine(i);
-        auto it = m_machines.find(now.label);
-        if (it == m_machines.end()) {
-            it = m_machines.emplace(now.label, Machine()).first;
-            it->second.label = now.label;
-        }
-        Machine &m = it->second;
+        Machine &m = machineFor(now.label);
+        m.cpus = int(now.cpus.size());
         if (m.seenIn == m_answer)
             continue; // the reading never repeats a label; be safe anyway
         if (m.last.size() != now.cpus.size()) {
@@ -82,6 +90,41 @@ void FleetModel::apply(const FleetReading &reading, std::int64_t nowMs)
         m.lastSeenMs = nowMs;
         m.seenIn = m_answer;
     }
+    sweep(nowMs);
+}
+
+void FleetModel::apply(const FractionReading &reading, std::int64_t nowMs)
+{
+    ++m_answer;
+    m_fleetSize = reading.fleetSize;
+    for (const MachineFractions &now : reading.machines) {
+        Machine &m = machineFor(now.label);
+        m.cpus = int(now.fractions.size());
+        m.fractions = now.fractions;
+        m.ran = now.ran;
+        double sum = 0.0;
+        int ran = 0;
+        for (std::size_t i = 0; i < now.fractions.size(); ++i) {
+            if (now.ran[i]) {
+                sum += double(now.fractions[i]);
+                ++ran;
+            }
+        }
+        m.total = ran ? float(100.0 * sum / ran) : 0.0f;
+        m.measured = true;
+        m.reachable = true;
+        m.lastSeenMs = nowMs;
+        m.seenIn = m_answer;
+    }
+    if (m_fleetSize >= 0) {
+        for (auto it = m_machines.begin(); it != m_machines.end();)
+            it = it->second.seenIn == m_answer ? std::next(it) : m_machines.erase(it);
+    }
+    sweep(nowMs);
+}
+
+void FleetModel::sweep(std::int64_t nowMs)
+{
     for (auto it = m_machines.begin(); it != m_machines.end();) {
         Machine &m = it->second;
         if (m.seenIn != m_answer) {
@@ -99,6 +142,12 @@ void FleetModel::markAllUnreachable()
 {
     for (auto &entry : m_machines)
         entry.second.reachable = false;
+}
+
+std::int64_t FleetModel::fleetSize() const
+{
+    const auto known = std::int64_t(m_machines.size());
+    return m_fleetSize >= 0 ? std::max(m_fleetSize, known) : known;
 }
 
 const Machine *FleetModel::find(const std::string &label) const
@@ -125,6 +174,61 @@ std::vector<const Machine *> FleetModel::shown(int maxRows) const
         return a->label < b->label;
     });
     return all;
+}
+
+void readFractions(const std::vector<Sample> &samples, FractionReading &out)
+{
+    out.machines.clear();
+    out.fleetSize = -1;
+    std::map<std::string_view, std::size_t> index;
+    for (const Sample &s : samples) {
+        if (!s.hasMachine || s.cpu < 0)
+            continue;
+        auto it = index.find(s.machine);
+        if (it == index.end()) {
+            out.machines.push_back({s.machine, {}, {}});
+            it = index.emplace(out.machines.back().label, out.machines.size() - 1).first;
+        }
+        MachineFractions &m = out.machines[it->second];
+        const std::size_t cpu = std::size_t(s.cpu);
+        if (cpu >= m.fractions.size()) {
+            m.fractions.resize(cpu + 1, 0.0f);
+            m.ran.resize(cpu + 1, 0);
+        }
+        const bool ran = s.value >= 0.0; // false for NaN too
+        m.fractions[cpu] = ran ? float(std::min(1.0, s.value)) : 0.0f;
+        m.ran[cpu] = ran;
+    }
+}
+
+void readTop(const std::vector<Sample> &samples, std::vector<std::string> &machines, std::int64_t &fleetSize)
+{
+    machines.clear();
+    fleetSize = -1;
+    for (const Sample &s : samples) {
+        if (s.hasMachine) {
+            if (std::find(machines.begin(), machines.end(), s.machine) == machines.end())
+                machines.push_back(s.machine);
+        } else if (s.cpu < 0 && s.value >= 0.0 && s.value < 1e15) {
+            fleetSize = std::int64_t(s.value);
+        }
+    }
+    fleetSize = std::max(fleetSize, std::int64_t(machines.size()));
+}
+
+std::vector<float> historyOf(const RangeSeries *series, double start, double step, int points)
+{
+    std::vector<float> out(std::size_t(std::max(0, points)), 0.0f);
+    if (!series || step <= 0.0)
+        return out;
+    for (std::size_t k = 0; k < series->times.size(); ++k) {
+        const double slot = std::round((series->times[k] - start) / step);
+        if (!(slot >= 0.0 && slot < double(out.size())) || std::fabs(series->times[k] - (start + slot * step)) > step / 2)
+            continue;
+        const double v = series->values[k];
+        out[std::size_t(slot)] = v >= 0.0 ? float(std::min(1.0, v)) : 0.0f;
+    }
+    return out;
 }
 
 int cellWidthFor(std::int64_t width, int n, int spacing, int maxWidth)

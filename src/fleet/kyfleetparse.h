@@ -2,10 +2,10 @@
 //
 // SPDX-License-Identifier: MIT
 
-// Reading the two answers the fleet meter understands: a Prometheus server's
-// instant-query JSON for node_cpu_seconds_total, and one node_exporter's
-// /metrics text. Pure functions over a byte buffer: no Qt, no network, no
-// locale. Internal: not installed.
+// Reading one node_exporter's /metrics text into counters, and the sample
+// values and processor numbers every answer of the fleet meter holds. Pure
+// functions over a byte buffer: no Qt, no network, no locale. Internal: not
+// installed.
 #ifndef KYFLEETPARSE_H
 #define KYFLEETPARSE_H
 
@@ -25,7 +25,7 @@ namespace kyfleet {
 // hostile answer cannot make us allocate for a million processors.
 constexpr unsigned kMaxCpus = 4096;
 
-// The metric both sources carry.
+// The metric node_exporter's processors are counted in.
 constexpr std::string_view kCpuMetric = "node_cpu_seconds_total";
 
 // One processor's counters in seconds, by kyusage::Mode.
@@ -68,16 +68,6 @@ struct ParseResult {
     bool serverError = false; // the server answered, and said why it would not
 };
 
-// A body of GET /api/v1/query?query=node_cpu_seconds_total. The whole body
-// must be well-formed JSON with status "success" and resultType "vector";
-// a status "error" answer yields its errorType and error as the reason.
-// Each sample's labels instance, cpu and mode select the entry; series
-// without them, with another metric name, a mode outside the eight or a
-// processor number that is not a plain decimal below kMaxCpus are skipped.
-// out is cleared first and holds only what was read when the result is
-// not ok.
-ParseResult parsePrometheusQuery(const char *data, std::size_t size, FleetReading &out);
-
 // A node_exporter /metrics body in the text exposition format, describing
 // one machine that is given the label machineLabel. Comments and other
 // metrics are read past, but every line must be a well-formed sample
@@ -89,6 +79,9 @@ ParseResult parseExpositionText(const char *data, std::size_t size, std::string_
 // The mode named by a node_exporter "mode" label, or ModeCount for any
 // other (guest time is counted inside user and nice already).
 kyusage::Mode modeOfName(std::string_view name);
+
+// A processor number: a plain decimal below kMaxCpus, no sign, no blanks.
+bool parseCpuNumber(std::string_view text, unsigned &cpu);
 
 // A sample value as both formats write it: a decimal or exponent float,
 // NaN, Inf, +Inf or -Inf. The whole text must be the number.

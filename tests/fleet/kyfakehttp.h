@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QList>
+#include <QMap>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QSslSocket>
@@ -86,9 +87,25 @@ public:
         return QUrl(QStringLiteral("%1://127.0.0.1:%2%3").arg(m_scheme).arg(m_port).arg(path));
     }
 
-    // Answers in order; once they run out, the last one again.
+    // Answers in order; once they run out, the last one again. A request
+    // whose path starts with a key of routes takes that route's answers
+    // instead, in the same way; without a route, the Prometheus API's
+    // targets and query_range are 404, as an engine without them answers.
     QList<Answer> answers;
+    QMap<QByteArray, QList<Answer>> routes;
     QList<QByteArray> requests;
+
+    // The request heads for paths containing part, query strings decoded.
+    QList<QByteArray> requestsFor(const QByteArray &part) const
+    {
+        QList<QByteArray> out;
+        for (const QByteArray &r : requests) {
+            const QByteArray line = QByteArray::fromPercentEncoding(r.left(r.indexOf("\r\n")));
+            if (line.contains(part))
+                out << line;
+        }
+        return out;
+    }
 
     static Answer ok(const QByteArray &body)
     {
@@ -109,9 +126,22 @@ private:
             const int end = buffer->indexOf("\r\n\r\n");
             if (end < 0)
                 return;
-            requests << buffer->left(end);
+            const QByteArray head = buffer->left(end);
+            requests << head;
             buffer->clear();
-            const Answer a = answers.size() > 1 ? answers.takeFirst() : answers.value(0);
+            const QByteArray path = head.mid(head.indexOf(' ') + 1).split(' ').value(0);
+            QList<Answer> *from = &answers;
+            for (auto it = routes.begin(); it != routes.end(); ++it)
+                if (path.startsWith(it.key()))
+                    from = &it.value();
+            Answer missing;
+            missing.code = 404;
+            missing.reason = "Not Found";
+            missing.body = "404 page not found\n";
+            const bool api = path.contains("/api/v1/targets") || path.contains("/api/v1/query_range");
+            const Answer a = from == &answers && api ? missing
+                           : from->size() > 1       ? from->takeFirst()
+                                                    : from->value(0);
             if (a.hang)
                 return;
             QByteArray out = "HTTP/1.1 " + QByteArray::number(a.code) + ' ' + a.reason + "\r\n";

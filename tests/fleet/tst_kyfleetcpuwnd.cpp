@@ -18,38 +18,41 @@
 
 namespace {
 
-struct Series {
-    const char *instance;
-    int cpu;
-    const char *mode;
-    double value;
+// Per-processor fractions as a server computes them: -1 for a processor
+// that did not run; NaN leaves the processor out.
+struct Fractions {
+    const char *machine;
+    QList<double> cpus;
 };
 
-QByteArray vectorBody(const QList<Series> &series)
+QByteArray vectorOf(const QByteArray &samples)
 {
-    QByteArray out = "{\"status\":\"success\",\"data\":{\"resultType\":\"vector\",\"result\":[";
-    for (int i = 0; i < series.size(); ++i) {
-        const Series &s = series[i];
-        if (i)
-            out += ',';
-        out += "{\"metric\":{\"__name__\":\"node_cpu_seconds_total\",\"cpu\":\"" + QByteArray::number(s.cpu)
-             + "\",\"instance\":\"" + s.instance + "\",\"job\":\"node\",\"mode\":\"" + s.mode
-             + "\"},\"value\":[1703260800.5,\"" + QByteArray::number(s.value, 'g', 17) + "\"]}";
-    }
-    return out + "]}}";
+    return "{\"status\":\"success\",\"data\":{\"resultType\":\"vector\",\"result\":[" + samples + "]}}";
 }
 
-// A machine whose processors advance user and idle by the given busy shares
-// out of 100 seconds per step; step 0 is all zeros.
-QList<Series> machine(const char *label, const QList<double> &busy, int step)
+QByteArray vectorBody(const QList<Fractions> &machines, const char *label = "instance")
 {
-    QList<Series> out;
-    for (int c = 0; c < busy.size(); ++c) {
-        if (busy[c] < 0)
-            continue; // unlisted
-        out << Series{label, c, "user", busy[c] * 100 * step} << Series{label, c, "idle", (1 - busy[c]) * 100 * step};
+    QByteArray out;
+    for (const Fractions &m : machines) {
+        for (int c = 0; c < m.cpus.size(); ++c) {
+            if (qIsNaN(m.cpus[c]))
+                continue;
+            if (!out.isEmpty())
+                out += ',';
+            out += "{\"metric\":{\"cpu\":\"" + QByteArray::number(c) + "\",\"" + label + "\":\"" + m.machine
+                 + "\"},\"value\":[1703260800.5,\"" + QByteArray::number(m.cpus[c], 'g', 17) + "\"]}";
+        }
     }
-    return out;
+    return vectorOf(out);
+}
+
+// The rows a server chose, and its count of the whole fleet.
+QByteArray topBody(const QList<QByteArray> &machines, int count)
+{
+    QByteArray out;
+    for (const QByteArray &m : machines)
+        out += "{\"metric\":{\"instance\":\"" + m + "\"},\"value\":[1703260800.5,\"0.5\"]},";
+    return vectorOf(out + "{\"metric\":{},\"value\":[1703260800.5,\"" + QByteArray::number(count) + "\"]}");
 }
 
 QWidget *rowOf(KyFleetCpuWnd &w, const QString &label)
@@ -111,8 +114,7 @@ void TestFleetCpuWnd::serverRows()
 {
     KyFleetCpuWnd w;
     KyFakeHttp http;
-    http.answers << KyFakeHttp::ok(vectorBody(machine("b", {0.1, 0.2, -1, 0.6}, 0) + machine("a", {0.25, 0.75}, 0)))
-                 << KyFakeHttp::ok(vectorBody(machine("b", {0.1, 0.2, -1, 0.6}, 1) + machine("a", {0.25, 0.75}, 1)));
+    http.answers << KyFakeHttp::ok(vectorBody({{"b", {0.1, 0.2, -1, 0.6}}, {"a", {0.25, 0.75}}}));
     w.setInterval(60000);
     w.resize(600, 200);
     w.show();
@@ -120,19 +122,19 @@ void TestFleetCpuWnd::serverRows()
     QSignalSpy first(&w, &KyFleetCpuWnd::answered);
     w.setSource(http.url(QStringLiteral("/prom/")));
     QVERIFY(first.wait(5000));
-    QVERIFY(http.requests.value(0).startsWith("GET /prom/api/v1/query?query=node_cpu_seconds_total HTTP/1.1"));
-    QCOMPARE(w.shownMachines(), QStringList({QStringLiteral("a"), QStringLiteral("b")}));
-    QCOMPARE(w.machineTotal(QStringLiteral("a")), -1.0f);
-    QCOMPARE(totalText(w, QStringLiteral("a")), QStringLiteral("CPU:   --"));
-
-    QVERIFY(answer(w));
+    QVERIFY(http.requests.value(0).startsWith("GET /prom/api/v1/targets?state=active HTTP/1.1"));
+    // The server computes the fractions: the first answer has them.
+    const QByteArray query = http.requestsFor("/api/v1/query?").value(0);
+    QVERIFY2(query.startsWith("GET /prom/api/v1/query?query=(sum by (instance, cpu) (rate(node_cpu_seconds_total{"
+                              "instance!=\"\",mode!~\"idle|iowait\"}[60s])) / ("),
+             query.constData());
     QCOMPARE(w.machineFractions(QStringLiteral("a")), QVector<float>({0.25f, 0.75f}));
     QCOMPARE(w.machineFractions(QStringLiteral("b")), QVector<float>({0.1f, 0.2f, -1.0f, 0.6f}));
     QCOMPARE(totalText(w, QStringLiteral("a")), QStringLiteral("CPU:50.00%"));
     QCOMPARE(totalText(w, QStringLiteral("b")), QStringLiteral("CPU:30.00%"));
     QCOMPARE(activity(w, QStringLiteral("a")), QStringLiteral("++"));
     QCOMPARE(activity(w, QStringLiteral("b")), QStringLiteral("++.+"));
-    QCOMPARE(w.statusText(), QStringLiteral("http://127.0.0.1:%1/prom/: 2 machines").arg(http.port()));
+    QCOMPARE(w.statusText(), QStringLiteral("http://127.0.0.1:%1/prom/: 2 machines, scraped every 15 s").arg(http.port()));
     QCOMPARE(status.last().at(0).toString(), w.statusText());
     QVERIFY(w.lastAnswerOk());
 }
@@ -166,10 +168,9 @@ void TestFleetCpuWnd::fleetChanges()
     KyFleetCpuWnd w;
     w.show();
     KyFakeHttp http;
-    http.answers << KyFakeHttp::ok(vectorBody(machine("m2", {0.5}, 0)))
-                 << KyFakeHttp::ok(vectorBody(machine("m2", {0.5}, 1) + machine("m1", {0.5}, 1)))
-                 << KyFakeHttp::ok(vectorBody(machine("m1", {0.5}, 2) + machine("m3", {0.5}, 1) + machine("m2", {0.5, 0.5}, 2)))
-                 << KyFakeHttp::ok(vectorBody(machine("m1", {0.5}, 3) + machine("m2", {0.5, 0.5}, 3)));
+    http.answers << KyFakeHttp::ok(vectorBody({{"m2", {0.5}}})) << KyFakeHttp::ok(vectorBody({{"m2", {0.5}}, {"m1", {0.5}}}))
+                 << KyFakeHttp::ok(vectorBody({{"m1", {0.5}}, {"m3", {0.5}}, {"m2", {0.5, 0.25}}}))
+                 << KyFakeHttp::ok(vectorBody({{"m1", {0.5}}, {"m2", {0.5, 0.5}}}));
     w.setInterval(60000);
     w.setVanishDelay(0);
     QSignalSpy first(&w, &KyFleetCpuWnd::answered);
@@ -184,7 +185,7 @@ void TestFleetCpuWnd::fleetChanges()
     QVERIFY(answer(w)); // m3 appears, m2 gains a processor
     QCOMPARE(w.shownMachines(), QStringList({"m1", "m2", "m3"}));
     QCOMPARE(cellsOf(w, "m2").size(), 2);
-    QCOMPARE(w.machineTotal("m2"), -1.0f);
+    QCOMPARE(w.machineTotal("m2"), 37.5f);
     // Top to bottom in label order.
     QTRY_VERIFY(rowOf(w, "m1")->y() < rowOf(w, "m2")->y() && rowOf(w, "m2")->y() < rowOf(w, "m3")->y());
 
@@ -208,7 +209,9 @@ void TestFleetCpuWnd::failuresGreyAndRecover_data()
         << 0 << "HTTP 400 Bad Request, server error: bad_data: no";
     QTest::newRow("HTTP error") << 503 << QByteArray("down") << false << false << 0 << "HTTP 503 Service Unavailable";
     QTest::newRow("malformed body") << 200 << QByteArray("{\"status\":\"success\"") << false << false
-                                    << 0 << "malformed JSON (expected a comma or a closing brace at byte 19)";
+                                    << 0 << "malformed JSON (*"; // Qt's own words follow
+    QTest::newRow("scalar answer") << 200 << QByteArray("{\"status\":\"success\",\"data\":{\"resultType\":\"scalar\",\"result\":[1,\"1\"]}}")
+                                   << false << false << 0 << "answer is not an instant vector";
     QTest::newRow("body over the cap") << 200 << QByteArray(5000, ' ') << false << false << 0
                                        << "answer larger than 4096 bytes";
     QTest::newRow("body over the cap, length not told") << 200 << QByteArray(5000, ' ') << false << false << 1
@@ -239,8 +242,8 @@ void TestFleetCpuWnd::failuresGreyAndRecover()
     bad.hang = hang;
     bad.noLength = shape == 1;
     bad.stall = shape == 2;
-    http.answers << KyFakeHttp::ok(vectorBody(machine("a", {0.5}, 0))) << KyFakeHttp::ok(vectorBody(machine("a", {0.5}, 1)))
-                 << bad << KyFakeHttp::ok(vectorBody(machine("a", {0.25}, 2)));
+    http.answers << KyFakeHttp::ok(vectorBody({{"a", {0.5}}})) << KyFakeHttp::ok(vectorBody({{"a", {0.5}}})) << bad
+                 << KyFakeHttp::ok(vectorBody({{"a", {0.25}}}));
     w.setInterval(60000); // only refresh() asks, but for the timeout below
     w.setMaxBodySize(4096);
     QSignalSpy first(&w, &KyFleetCpuWnd::answered);
@@ -264,7 +267,9 @@ void TestFleetCpuWnd::failuresGreyAndRecover()
     QStringList texts;
     for (const QString &reason : why.split(QLatin1Char('|')))
         texts << QStringLiteral("http://127.0.0.1:%1: %2").arg(port).arg(reason);
-    QVERIFY2(texts.contains(w.statusText()), qPrintable(w.statusText()));
+    const bool prefix = why.endsWith(QLatin1Char('*'));
+    QVERIFY2(prefix ? w.statusText().startsWith(texts.first().chopped(1)) : texts.contains(w.statusText()),
+             qPrintable(w.statusText()));
     QVERIFY(!w.lastAnswerOk());
     QCOMPARE(activity(w, "a"), QStringLiteral("."));
     QVERIFY(!name->isEnabled());
@@ -278,9 +283,8 @@ void TestFleetCpuWnd::failuresGreyAndRecover()
     QVERIFY2(w.lastAnswerOk(), qPrintable(w.statusText()));
     QCOMPARE(activity(w, "a"), QStringLiteral("+"));
     QVERIFY(name->isEnabled());
-    QCOMPARE(w.statusText(), QStringLiteral("http://127.0.0.1:%1: 1 machine").arg(port));
-    // Measured over the whole gap, from step 1 to step 2.
-    QCOMPARE(w.machineFractions("a"), QVector<float>({0.0f}));
+    QCOMPARE(w.statusText(), QStringLiteral("http://127.0.0.1:%1: 1 machine, scraped every 15 s").arg(port));
+    QCOMPARE(w.machineFractions("a"), QVector<float>({0.25f}));
 }
 
 void TestFleetCpuWnd::outstandingAnswerIsAbandoned()
@@ -289,11 +293,11 @@ void TestFleetCpuWnd::outstandingAnswerIsAbandoned()
     KyFakeHttp http;
     KyFakeHttp::Answer hang;
     hang.hang = true;
-    http.answers << hang << KyFakeHttp::ok(vectorBody(machine("a", {0.5}, 0)));
+    http.answers << hang << KyFakeHttp::ok(vectorBody({{"a", {0.5}}}));
     w.setInterval(60000);
     QSignalSpy answered(&w, &KyFleetCpuWnd::answered);
     w.setSource(http.url());
-    QTRY_COMPARE(http.requests.size(), 1);
+    QTRY_COMPARE(http.requests.size(), 2); // the targets, then the query
     w.refresh(); // gives up on the first request at once, asks again
     QCOMPARE(answered.size(), 1);
     QCOMPARE(answered.at(0).at(0).toBool(), false);
@@ -315,20 +319,20 @@ void TestFleetCpuWnd::parsingIsAbandonedOrOutlivesTheWidget()
             pool->start([&gate]() { gate.acquire(); });
     };
     KyFakeHttp http;
-    http.answers << KyFakeHttp::ok(vectorBody(machine("old", {0.5}, 0))) << KyFakeHttp::ok(vectorBody(machine("new", {0.5}, 0)));
+    http.answers << KyFakeHttp::ok(vectorBody({{"old", {0.5}}})) << KyFakeHttp::ok(vectorBody({{"new", {0.5}}}));
 
     auto *w = new KyFleetCpuWnd;
     w->setInterval(60000);
     QSignalSpy answered(w, &KyFleetCpuWnd::answered);
     holdPool();
     w->setSource(http.url());
-    QTRY_COMPARE(http.requests.size(), 1);
+    QTRY_COMPARE(http.requests.size(), 2); // the targets (refused, not parsed), then the query
     QTest::qWait(100); // the answer is in, its parse queued behind the gate
     QCOMPARE(answered.size(), 0);
     w->refresh();
     QCOMPARE(answered.size(), 1);
     QVERIFY(w->statusText().endsWith(QStringLiteral("no complete answer within 60000 ms")));
-    QTRY_COMPARE(http.requests.size(), 2);
+    QTRY_COMPARE(http.requests.size(), 3);
     QTest::qWait(100);
     gate.release(pool->maxThreadCount());
     QVERIFY(answered.wait(5000));
@@ -337,7 +341,7 @@ void TestFleetCpuWnd::parsingIsAbandonedOrOutlivesTheWidget()
 
     holdPool();
     w->refresh();
-    QTRY_COMPARE(http.requests.size(), 3);
+    QTRY_COMPARE(http.requests.size(), 4);
     QTest::qWait(100);
     delete w; // its parse still to come
     gate.release(pool->maxThreadCount());
@@ -388,7 +392,7 @@ void TestFleetCpuWnd::certificateErrorsFailClosed()
     http.useTls(QStringLiteral(KY_FIXTURES_DIR "/fleet/tls/localhost.crt"),
                 QStringLiteral(KY_FIXTURES_DIR "/fleet/tls/localhost.key"));
     QVERIFY(!http.certificate().isNull());
-    http.answers << KyFakeHttp::ok(vectorBody(machine("a", {0.5}, 0)));
+    http.answers << KyFakeHttp::ok(vectorBody({{"a", {0.5}}}));
     const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
 
     KyFleetCpuWnd w;
@@ -426,7 +430,7 @@ void TestFleetCpuWnd::certificateErrorsFailClosed()
 void TestFleetCpuWnd::compressedAnswerCountsDecompressed()
 {
     KyFakeHttp http;
-    KyFakeHttp::Answer big = KyFakeHttp::ok(vectorBody(machine("a", {0.5}, 0)) + QByteArray(12 << 20, ' '));
+    KyFakeHttp::Answer big = KyFakeHttp::ok(vectorBody({{"a", {0.5}}}) + QByteArray(12 << 20, ' '));
     big.deflate = true;
     http.answers << big;
     KyFleetCpuWnd w;
@@ -442,41 +446,63 @@ void TestFleetCpuWnd::compressedAnswerCountsDecompressed()
     QCOMPARE(w.statusText(), QStringLiteral("http://127.0.0.1:%1: answer larger than %2 bytes").arg(http.port()).arg(8 << 20));
 }
 
+// The first answer finds more machines than rows: the busiest are shown,
+// and from then on the server chooses them (topk, count) and sends the
+// processors of those alone, until the whole fleet fits again.
 void TestFleetCpuWnd::rowCap()
 {
     KyFleetCpuWnd w;
     KyFakeHttp http;
-    QList<Series> before, after;
+    QList<Fractions> fleet;
+    static QList<QByteArray> labels;
     for (int i = 0; i < 40; ++i) {
-        const QByteArray label = "host-" + QByteArray::number(i).rightJustified(2, '0');
-        static QList<QByteArray> keep;
-        keep << label;
-        before += machine(keep.last().constData(), {0.0}, 0);
-        after += machine(keep.last().constData(), {double(i % 10) / 10}, 1);
+        labels << "host-" + QByteArray::number(i).rightJustified(2, '0');
+        fleet << Fractions{labels.last().constData(), {double(i % 10) / 10}};
     }
-    http.answers << KyFakeHttp::ok(vectorBody(before)) << KyFakeHttp::ok(vectorBody(after));
+    http.answers << KyFakeHttp::ok(vectorBody(fleet)) << KyFakeHttp::ok(topBody({"host-39", "host-09", "h.*"}, 41))
+                 << KyFakeHttp::ok(vectorBody({{"host-09", {0.9}}, {"host-39", {0.9}}, {"h.*", {0.95}}}))
+                 << KyFakeHttp::ok(topBody({"host-09"}, 3))
+                 << KyFakeHttp::ok(vectorBody({{"host-09", {0.9}}, {"x", {0.1}}, {"y", {0.2}}}));
     w.setInterval(60000);
     w.setMaxRows(3);
+    w.setVanishDelay(0);
     QSignalSpy first(&w, &KyFleetCpuWnd::answered);
     w.setSource(http.url());
     QVERIFY(first.wait(5000));
-    QVERIFY(answer(w));
     QCOMPARE(w.machineCount(), 40);
     QCOMPARE(w.hiddenCount(), 37);
     QCOMPARE(w.shownMachines(), QStringList({"host-09", "host-19", "host-29"}));
     QCOMPARE(w.findChildren<KyCpuInfoWidget *>().size(), 3);
     QLabel *hidden = w.findChild<QLabel *>(QStringLiteral("hidden"));
     QCOMPARE(hidden->text(), QStringLiteral("37 more machines are hidden; the busiest are shown"));
-    w.setMaxRows(16);
-    QCOMPARE(w.shownMachines().size(), 16);
-    QCOMPARE(w.hiddenCount(), 24);
+
+    QVERIFY(answer(w));
+    const QList<QByteArray> queries = http.requestsFor("/api/v1/query?");
+    QCOMPARE(queries.size(), 3);
+    QVERIFY2(queries.at(1).contains("query=topk(3, avg by (instance) (") && queries.at(1).contains(") or count(avg by (instance) ("),
+             queries.at(1).constData());
+    // The shown machines' names, as regular expressions in string literals.
+    QVERIFY2(queries.at(2).contains("instance=~\"host-39|host-09|h\\\\.\\\\*\"}"), queries.at(2).constData());
+    QCOMPARE(w.shownMachines(), QStringList({"h.*", "host-09", "host-39"}));
+    QCOMPARE(w.machineCount(), 41);
+    QCOMPARE(w.hiddenCount(), 38);
+    QCOMPARE(w.machineFractions("host-39"), QVector<float>({0.9f}));
+
+    QVERIFY(answer(w)); // three machines left: they fit, so one query
+    QVERIFY(answer(w));
+    const QList<QByteArray> later = http.requestsFor("/api/v1/query?");
+    QCOMPARE(later.size(), 6);
+    QVERIFY(!later.at(5).contains("topk") && !later.at(5).contains("=~"));
+    QCOMPARE(w.shownMachines(), QStringList({"host-09", "x", "y"}));
+    QCOMPARE(w.hiddenCount(), 0);
+    QVERIFY(hidden->isHidden());
 }
 
 void TestFleetCpuWnd::widthRule()
 {
     KyFleetCpuWnd w;
     KyFakeHttp http;
-    http.answers << KyFakeHttp::ok(vectorBody(machine("a", {0.5, 0.5, 0.5, 0.5}, 0) + machine("b", {0.5}, 0)));
+    http.answers << KyFakeHttp::ok(vectorBody({{"a", {0.5, 0.5, 0.5, 0.5}}, {"b", {0.5}}}));
     w.setInterval(60000);
     w.resize(500, 200);
     w.show();
