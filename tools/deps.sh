@@ -16,7 +16,7 @@ packages=(
     dbus-daemon at-spi2-core
     sysstat  # mpstat, the yardstick of bench/host
     clang libclang-rt-dev
-    prometheus prometheus-node-exporter
+    prometheus prometheus-node-exporter victoria-metrics  # the fleet tests: two real engines
     # The Designer plugin and its form test; Qt 6's UiTools CMake files
     # need Qt 6 OpenGL's, which qt6-tools-dev does not pull in.
     qt6-tools-dev qttools5-dev libqt6opengl6-dev

@@ -179,6 +179,10 @@ public:
 
     int hostInterval = 0; // set by the host; 0: follow the scrape interval
     std::int64_t scrapeMs = 0; // learned from the server; 0: not yet
+    // Whether to stop asking: the server told, or refused the question. A
+    // server that lists no target yet (it discovers them a few seconds after
+    // it starts) is asked again at the next refresh.
+    bool scrapeKnown = false;
     bool topMode = false; // the fleet outgrew the rows: the server chooses them
     std::vector<std::string> topRows;
     std::int64_t topSize = -1;
@@ -422,9 +426,10 @@ public:
     }
 
     // An optional step went wrong: the refresh goes on without it.
-    void skipped(Step step)
+    void skipped(Step step, bool askAgain = false)
     {
         if (step == Step::Targets) {
+            scrapeKnown = !askAgain;
             scrapeMs = kFallbackScrapeMs;
             followInterval();
             ask(topMode ? Step::Top : Step::PerCpu);
@@ -449,11 +454,13 @@ public:
         if (job->step == Step::Exporter)
             std::swap(job->reading, reading);
         if (job->step == Step::Targets) {
-            scrapeMs = job->code == 200 && result.ok ? job->scrapeMs : 0;
+            scrapeMs = result.ok ? job->scrapeMs : 0;
             if (!scrapeMs) {
-                skipped(Step::Targets);
+                // An answer without targets may be one that has none yet.
+                skipped(Step::Targets, !result.serverError && job->code == 200);
                 return;
             }
+            scrapeKnown = true;
             followInterval();
             ask(topMode ? Step::Top : Step::PerCpu);
             return;
@@ -666,6 +673,7 @@ public:
         model.setVanishDelayMs(vanish);
         lastOk = false;
         scrapeMs = 0;
+        scrapeKnown = false;
         topMode = false;
         topRows.clear();
         pendingHistory.clear();
@@ -931,5 +939,5 @@ void KyFleetCpuWnd::refresh()
         if (!historyOnly)
             d->fail(QStringLiteral("no complete answer within %1 ms").arg(d->interval()));
     }
-    d->ask(d->exporter ? Step::Exporter : d->scrapeMs ? (d->topMode ? Step::Top : Step::PerCpu) : Step::Targets);
+    d->ask(d->exporter ? Step::Exporter : d->scrapeKnown ? (d->topMode ? Step::Top : Step::PerCpu) : Step::Targets);
 }
