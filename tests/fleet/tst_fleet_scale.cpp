@@ -15,6 +15,7 @@
 #include "kyfakehttp.h"
 #include "kyfleetcpuwnd.h"
 #include "kyfleetscale.h"
+#include "kywidgetpicture.h"
 
 namespace {
 
@@ -24,14 +25,6 @@ QList<KyCpuInfoWidget *> cellsOf(KyFleetCpuWnd &w, const QString &label)
 {
     QWidget *row = w.findChild<QWidget *>(label);
     return row ? row->findChildren<KyCpuInfoWidget *>() : QList<KyCpuInfoWidget *>();
-}
-
-QImage picture(QWidget *w)
-{
-    QImage image(w->size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    w->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image;
 }
 
 } // namespace
@@ -106,7 +99,7 @@ void TestFleetScale::serverChoosesTheRows()
     reference.setFixedSize(cell->size());
     for (int i = 0; i <= cell->width(); ++i)
         reference.addCpuInfo(float(m_fleet.fraction(label.mid(5).toInt(), 0)));
-    QCOMPARE(picture(cell), picture(&reference));
+    QCOMPARE(kyWidgetPicture(cell), kyWidgetPicture(&reference));
 }
 
 void TestFleetScale::selectorNarrowsTheFleet()

@@ -15,6 +15,7 @@
 #include "kyfakehttp.h"
 #include "kyfleetcpuwnd.h"
 #include "kyfleetmodel.h"
+#include "kywidgetpicture.h"
 
 namespace {
 
@@ -108,6 +109,11 @@ private Q_SLOTS:
     void compressedAnswerCountsDecompressed();
     void rowCap();
     void widthRule();
+    void noDataYet();
+    void selectorAndLabel();
+    void scrapeInterval_data();
+    void scrapeInterval();
+    void historyAtOnce();
 };
 
 void TestFleetCpuWnd::serverRows()
@@ -529,6 +535,162 @@ void TestFleetCpuWnd::widthRule()
     w.resize(200, 200);
     QTRY_VERIFY(check("a", 1000));
     QVERIFY(cellsOf(w, "a").first()->width() < 40);
+}
+
+// An engine that hides its newest data (VictoriaMetrics, by default for
+// 30 s) answers with nothing at first: no failure, and rows come later.
+void TestFleetCpuWnd::noDataYet()
+{
+    KyFleetCpuWnd w;
+    KyFakeHttp http;
+    http.answers << KyFakeHttp::ok(vectorBody({})) << KyFakeHttp::ok(vectorBody({{"a", {0.5}}}));
+    w.setInterval(60000);
+    QSignalSpy first(&w, &KyFleetCpuWnd::answered);
+    w.setSource(http.url());
+    QVERIFY(first.wait(5000));
+    QCOMPARE(first.first().at(0).toBool(), true);
+    QVERIFY(w.lastAnswerOk());
+    QCOMPARE(w.statusText(), QStringLiteral("http://127.0.0.1:%1: no data yet, scraped every 15 s").arg(http.port()));
+    QVERIFY(w.shownMachines().isEmpty());
+    QVERIFY(answer(w));
+    QCOMPARE(w.shownMachines(), QStringList({"a"}));
+}
+
+// Label matchers go into every selector of the query; a malformed or
+// injected one is refused before anything is sent, and so is a bad label
+// name.
+void TestFleetCpuWnd::selectorAndLabel()
+{
+    KyFakeHttp http;
+    http.answers << KyFakeHttp::ok(vectorBody({{"n1", {0.5}}}, "nodename"));
+    KyFleetCpuWnd w;
+    w.setInterval(60000);
+    w.setSelector(QStringLiteral("job=\"node\", env=~'prod|stage'"));
+    w.setLabelName(QStringLiteral("nodename"));
+    QSignalSpy answered(&w, &KyFleetCpuWnd::answered);
+    w.setSource(http.url());
+    QVERIFY(answered.wait(5000));
+    QCOMPARE(w.shownMachines(), QStringList({"n1"}));
+    const QByteArray query = http.requestsFor("/api/v1/query?").value(0);
+    QVERIFY2(query.contains("sum by (nodename, cpu) (rate(node_cpu_seconds_total{job=\"node\",env=~\"prod|stage\","
+                            "nodename!=\"\",mode!~\"idle|iowait\"}[60s]))"),
+             query.constData());
+    QCOMPARE(w.selector(), QStringLiteral("job=\"node\", env=~'prod|stage'"));
+    QCOMPARE(w.labelName(), QStringLiteral("nodename"));
+
+    const int sent = http.requests.size();
+    QSignalSpy status(&w, &KyFleetCpuWnd::statusChanged);
+    w.setSelector(QStringLiteral("job=\"node\"}) or vector(1) or ({x=\""));
+    QCOMPARE(w.statusText(), QStringLiteral("http://127.0.0.1:%1: selector refused: expected a comma at character 11").arg(http.port()));
+    QCOMPARE(status.size(), 1);
+    QVERIFY(w.shownMachines().isEmpty());
+    w.refresh();
+    w.setLabelName(QStringLiteral("node name"));
+    w.setSelector(QString());
+    QCOMPARE(w.statusText(), QStringLiteral("http://127.0.0.1:%1: label name refused: node name").arg(http.port()));
+    w.refresh();
+    QTest::qWait(200);
+    QCOMPARE(http.requests.size(), sent);
+
+    w.setLabelName(QStringLiteral("nodename"));
+    QVERIFY(answered.wait(5000));
+    QVERIFY(w.lastAnswerOk());
+    QVERIFY(http.requests.size() > sent);
+}
+
+void TestFleetCpuWnd::scrapeInterval_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("hostInterval"); // 0: none
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<QString>("cadence");
+    QTest::addColumn<QString>("window");
+
+    const QByteArray targets = "{\"status\":\"success\",\"data\":{\"activeTargets\":["
+                               "{\"labels\":{\"job\":\"node\"},\"scrapeInterval\":\"20s\"},"
+                               "{\"labels\":{\"job\":\"node\"},\"discoveredLabels\":{\"__scrape_interval__\":\"30s\"}},"
+                               "{\"labels\":{\"job\":\"other\"},\"scrapeInterval\":\"5m\"}]}}";
+    QTest::newRow("the fleet's largest") << 200 << targets << 0 << 30000 << "30 s" << "[120s]";
+    QTest::newRow("the host's interval, the server's window") << 200 << targets << 2000 << 2000 << "30 s" << "[120s]";
+    QTest::newRow("refused") << 404 << QByteArray("404 page not found") << 0 << 15000 << "15 s" << "[60s]";
+    QTest::newRow("server error") << 422 << QByteArray("{\"status\":\"error\",\"error\":\"no\"}") << 0 << 15000
+                                  << "15 s" << "[60s]";
+    QTest::newRow("sub-second") << 200 << QByteArray("{\"status\":\"success\",\"data\":{\"activeTargets\":["
+                                                     "{\"labels\":{\"job\":\"node\"},\"scrapeInterval\":\"500ms\"}]}}")
+                                << 0 << 500 << "0.5 s" << "[60s]";
+}
+
+void TestFleetCpuWnd::scrapeInterval()
+{
+    QFETCH(int, code);
+    QFETCH(QByteArray, body);
+    QFETCH(int, hostInterval);
+    QFETCH(int, interval);
+    QFETCH(QString, cadence);
+    QFETCH(QString, window);
+    KyFakeHttp http;
+    KyFakeHttp::Answer a = KyFakeHttp::ok(body);
+    a.code = code;
+    http.routes.insert("/api/v1/targets", {a});
+    http.answers << KyFakeHttp::ok(vectorBody({{"a", {0.5}}}));
+    KyFleetCpuWnd w;
+    if (hostInterval)
+        w.setInterval(hostInterval);
+    w.setSelector(QStringLiteral("job=\"node\""));
+    QSignalSpy answered(&w, &KyFleetCpuWnd::answered);
+    w.setSource(http.url());
+    QVERIFY(answered.wait(5000));
+    QCOMPARE(w.interval(), interval);
+    QCOMPARE(w.statusText(), QStringLiteral("http://127.0.0.1:%1: 1 machine, scraped every %2").arg(http.port()).arg(cadence));
+    w.setSource(QUrl()); // no more refreshes
+    QCOMPARE(http.requestsFor("/api/v1/targets").size(), 1);
+    QVERIFY(http.requestsFor("/api/v1/query?").value(0).contains(window.toLatin1()));
+    QVERIFY2(answered.first().at(0).toBool(), qPrintable(w.statusText()));
+}
+
+// Rows new to the view take their past from one range query, step the
+// interval, as many points as a cell shows; their pixels are those of a
+// cell that was fed all along.
+void TestFleetCpuWnd::historyAtOnce()
+{
+    KyFakeHttp http;
+    http.answers << KyFakeHttp::ok(vectorBody({{"a", {0.5, -1}}}));
+    QByteArray values;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (int i = 0; i < 8; ++i)
+        values += (i ? "," : "") + QByteArray("[") + QByteArray::number(now - 30 * (7 - i)) + ",\"" + QByteArray::number(0.125 * i) + "\"]";
+    http.routes.insert("/api/v1/query_range",
+                       {KyFakeHttp::ok("{\"status\":\"success\",\"data\":{\"resultType\":\"matrix\",\"result\":["
+                                       "{\"metric\":{\"instance\":\"a\",\"cpu\":\"0\"},\"values\":[" + values + "]}]}}")});
+    KyFleetCpuWnd w;
+    w.setInterval(30000);
+    w.setMaxInfoWidth(9);
+    w.resize(400, 100);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.setSource(http.url());
+    QTRY_COMPARE(http.requestsFor("/api/v1/query_range").size(), 1);
+    const QByteArray range = http.requestsFor("/api/v1/query_range").first();
+    QVERIFY2(range.contains("instance=~\"a\"") && range.contains("&step=30 "), range.constData());
+    const qint64 start = range.mid(range.indexOf("&start=") + 7).split('&').first().toLongLong();
+    const qint64 end = range.mid(range.indexOf("&end=") + 5).split('&').first().toLongLong();
+    QCOMPARE(end - start, qint64(9 * 30)); // ten points
+    QVERIFY(qAbs(end - now) < 5);
+
+    const QList<KyCpuInfoWidget *> cells = cellsOf(w, "a");
+    QCOMPARE(cells.size(), 2);
+    KyCpuInfoWidget fedAlong, offline;
+    for (KyCpuInfoWidget *c : {&fedAlong, &offline})
+        c->setFixedSize(cells.first()->size());
+    offline.setActive(false);
+    for (int i = 0; i < 10; ++i) {
+        const int k = i - 2; // the answer's points are the last eight of ten
+        fedAlong.addCpuInfo(k >= 0 ? float(0.125 * k) : 0.0f);
+        offline.addCpuInfo(0.0f);
+    }
+    QTRY_COMPARE(kyWidgetPicture(cells.at(0)), kyWidgetPicture(&fedAlong));
+    QCOMPARE(kyWidgetPicture(cells.at(1)), kyWidgetPicture(&offline));
 }
 
 QTEST_MAIN(TestFleetCpuWnd)
