@@ -171,8 +171,7 @@ public:
         r->deleteLater();
     }
 
-    // An answer must be in before the next one is due.
-    int transferTimeout() const { return qMax(1, interval * 4 / 5); }
+    int transferTimeout() const { return kyfleet::transferTimeoutFor(interval); }
 
     void failTooLarge() { fail(QStringLiteral("answer larger than %1 bytes").arg(maxBody)); }
 

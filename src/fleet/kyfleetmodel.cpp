@@ -136,4 +136,9 @@ int cellWidthFor(std::int64_t width, int n, int spacing, int maxWidth)
     return std::clamp(kymeter::cellWidth(width, n, spacing, maxWidth), 0, 16777215);
 }
 
+int transferTimeoutFor(int intervalMs)
+{
+    return int(std::max<std::int64_t>(1, std::int64_t(intervalMs) * 4 / 5));
+}
+
 } // namespace kyfleet

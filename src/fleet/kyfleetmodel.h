@@ -79,6 +79,11 @@ private:
 // so no width, count or cap overflows it.
 int cellWidthFor(std::int64_t width, int n, int spacing, int maxWidth);
 
+// A request's transfer timeout for the given refresh interval: four fifths
+// of it, at least 1 ms, so an answer is in before the next one is due.
+// Computed in 64 bits: any int interval gives a timeout below it.
+int transferTimeoutFor(int intervalMs);
+
 } // namespace kyfleet
 
 #endif // KYFLEETMODEL_H

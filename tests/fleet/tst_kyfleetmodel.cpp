@@ -64,6 +64,8 @@ private Q_SLOTS:
     void busiestAreShown();
     void cellWidth_data();
     void cellWidth();
+    void transferTimeout_data();
+    void transferTimeout();
 };
 
 void TestFleetModel::fractions_data()
@@ -219,6 +221,24 @@ void TestFleetModel::cellWidth()
     QFETCH(int, cap);
     QFETCH(int, expected);
     QCOMPARE(kyfleet::cellWidthFor(width, cells, 2, cap), expected);
+}
+
+void TestFleetModel::transferTimeout_data()
+{
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("default") << 1000 << 800;
+    QTest::newRow("rounds down") << 101 << 80;
+    QTest::newRow("tiny") << 1 << 1;
+    QTest::newRow("where int overflows") << 536870912 << 429496729;
+    QTest::newRow("INT_MAX") << std::numeric_limits<int>::max() << 1717986917;
+}
+
+void TestFleetModel::transferTimeout()
+{
+    QFETCH(int, interval);
+    QFETCH(int, expected);
+    QCOMPARE(kyfleet::transferTimeoutFor(interval), expected);
 }
 
 QTEST_GUILESS_MAIN(TestFleetModel)
