@@ -326,8 +326,12 @@ public:
         auto *layout = new QHBoxLayout(row.widget);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(6);
-        row.name = new QLabel(QString::fromStdString(label), row.widget);
+        row.name = new QLabel(row.widget);
         row.name->setObjectName(QStringLiteral("name"));
+        // The label is the server's text: as rich text, an <img> in it
+        // would have Qt's image loader open local files.
+        row.name->setTextFormat(Qt::PlainText);
+        row.name->setText(QString::fromStdString(label));
         row.total = new QLabel(row.widget);
         row.total->setObjectName(QStringLiteral("total"));
         row.total->setFixedWidth(row.total->fontMetrics().horizontalAdvance(QStringLiteral("CPU:100.00%")) + 4);
@@ -429,10 +433,12 @@ KyFleetCpuWnd::KyFleetCpuWnd(QWidget *parent) : QWidget(parent), d(new Private(t
     layout->addLayout(d->rowsLayout);
     d->hiddenLabel = new QLabel(this);
     d->hiddenLabel->setObjectName(QStringLiteral("hidden"));
+    d->hiddenLabel->setTextFormat(Qt::PlainText);
     d->hiddenLabel->hide();
     layout->addWidget(d->hiddenLabel);
     d->statusLabel = new QLabel(this);
     d->statusLabel->setObjectName(QStringLiteral("status"));
+    d->statusLabel->setTextFormat(Qt::PlainText); // it quotes the server
     layout->addWidget(d->statusLabel);
     layout->addStretch(1);
 

@@ -105,6 +105,8 @@ private Q_SLOTS:
     void compressedAnswerCountsDecompressed();
     void rowCap();
     void widthRule();
+    void serverTextIsPlain_data();
+    void serverTextIsPlain();
 };
 
 void TestFleetCpuWnd::serverRows()
@@ -503,6 +505,61 @@ void TestFleetCpuWnd::widthRule()
     w.resize(200, 200);
     QTRY_VERIFY(check("a", 1000));
     QVERIFY(cellsOf(w, "a").first()->width() < 40);
+}
+
+// Whatever a server says is shown as it is: rich text would have Qt lay
+// out the <img> (and its image loader open the file it names).
+void TestFleetCpuWnd::serverTextIsPlain_data()
+{
+    QTest::addColumn<QByteArray>("instance");
+    QTest::addColumn<QByteArray>("reason");
+    QTest::addColumn<QByteArray>("error");
+    QTest::addColumn<QString>("labelName");
+
+    const QByteArray img = "<img src=\"nowhere.png\" width=\"300\" height=\"300\">";
+    QTest::newRow("instance label") << img << QByteArray() << QByteArray() << "name";
+    QTest::newRow("reason phrase") << QByteArray("a") << img << QByteArray() << "status";
+    QTest::newRow("Prometheus error") << QByteArray("a") << QByteArray() << img << "status";
+}
+
+void TestFleetCpuWnd::serverTextIsPlain()
+{
+    QFETCH(QByteArray, instance);
+    QFETCH(QByteArray, reason);
+    QFETCH(QByteArray, error);
+    QFETCH(QString, labelName);
+
+    KyFleetCpuWnd w;
+    KyFakeHttp http;
+    KyFakeHttp::Answer a = KyFakeHttp::ok(vectorBody(machine("a", {0.5}, 0)));
+    if (!reason.isEmpty()) {
+        a.code = 503;
+        a.reason = reason;
+    }
+    if (!error.isEmpty()) {
+        a.code = 400;
+        a.reason = "Bad Request";
+        QByteArray quoted = error;
+        quoted.replace('"', "\\\"");
+        a.body = "{\"status\":\"error\",\"errorType\":\"bad_data\",\"error\":\"" + quoted + "\"}";
+    }
+    if (instance != "a")
+        a.body.replace("\"instance\":\"a\"", "\"instance\":\"" + QByteArray(instance).replace('"', "\\\"") + "\"");
+    http.answers << a;
+    w.setInterval(60000);
+    w.resize(600, 200);
+    w.show();
+    QSignalSpy answered(&w, &KyFleetCpuWnd::answered);
+    w.setSource(http.url());
+    QVERIFY(answered.wait(5000));
+    QLabel *label = nullptr;
+    for (QLabel *l : w.findChildren<QLabel *>())
+        if (l->objectName() == labelName)
+            label = l;
+    QVERIFY(label);
+    QVERIFY2(label->text().contains(QStringLiteral("<img")), qPrintable(label->text()));
+    QVERIFY(label->sizeHint().height() < 100);
+    QVERIFY(w.minimumSizeHint().height() < 200);
 }
 
 QTEST_MAIN(TestFleetCpuWnd)
