@@ -177,6 +177,10 @@ public:
 
     void start()
     {
+        // A slot of answered() or statusChanged() may have asked already:
+        // whatever it started gives way, so one request is ever outstanding.
+        abandon();
+        parsing.reset();
         QNetworkRequest request(requestUrl);
         request.setTransferTimeout(transferTimeout());
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);

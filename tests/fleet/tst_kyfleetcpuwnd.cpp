@@ -7,6 +7,7 @@
 // back, credentials, the row cap and the width rule.
 #include <QApplication>
 #include <QLabel>
+#include <QNetworkReply>
 #include <QSemaphore>
 #include <QThreadPool>
 #include <QtTest>
@@ -105,6 +106,8 @@ private Q_SLOTS:
     void compressedAnswerCountsDecompressed();
     void rowCap();
     void widthRule();
+    void oneRequestWhateverASlotDoes_data();
+    void oneRequestWhateverASlotDoes();
     void serverTextIsPlain_data();
     void serverTextIsPlain();
 };
@@ -505,6 +508,54 @@ void TestFleetCpuWnd::widthRule()
     w.resize(200, 200);
     QTRY_VERIFY(check("a", 1000));
     QVERIFY(cellsOf(w, "a").first()->width() < 40);
+}
+
+// A host that asks again from a slot of the failure it was told about must
+// not leave the request it started running beside the one refresh() makes.
+void TestFleetCpuWnd::oneRequestWhateverASlotDoes_data()
+{
+    QTest::addColumn<bool>("fromStatus");
+    QTest::addColumn<bool>("newSource");
+    QTest::newRow("refresh() from answered(false)") << false << false;
+    QTest::newRow("setSource() from answered(false)") << false << true;
+    QTest::newRow("refresh() from statusChanged") << true << false;
+    QTest::newRow("setSource() from statusChanged") << true << true;
+}
+
+void TestFleetCpuWnd::oneRequestWhateverASlotDoes()
+{
+    QFETCH(bool, fromStatus);
+    QFETCH(bool, newSource);
+
+    KyFleetCpuWnd w;
+    KyFakeHttp http;
+    KyFakeHttp::Answer hang;
+    hang.hang = true;
+    http.answers << hang;
+    w.setInterval(60000);
+    w.setSource(http.url());
+    QTRY_COMPARE(http.requests.size(), 1);
+    bool nested = false;
+    auto again = [&]() {
+        if (nested)
+            return;
+        nested = true;
+        if (newSource)
+            w.setSource(http.url(QStringLiteral("/other")));
+        else
+            w.refresh();
+    };
+    if (fromStatus)
+        connect(&w, &KyFleetCpuWnd::statusChanged, this, again);
+    else
+        connect(&w, &KyFleetCpuWnd::answered, this, [&](bool ok) {
+            if (!ok)
+                again();
+        });
+    w.refresh();
+    QVERIFY(nested);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(w.findChildren<QNetworkReply *>().size(), 1);
 }
 
 // Whatever a server says is shown as it is: rich text would have Qt lay
