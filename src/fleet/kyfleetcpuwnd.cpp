@@ -496,6 +496,7 @@ void KyFleetCpuWnd::setSource(const QUrl &url)
                                                                         int(kyfleet::kCpuMetric.size())));
         d->requestUrl.setQuery(query);
     }
+    d->setStatus(d->shownUrl + QStringLiteral(": ") + tr("waiting for the first answer"));
     d->timer->start(d->interval);
     refresh();
 }

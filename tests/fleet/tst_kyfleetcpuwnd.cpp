@@ -108,6 +108,7 @@ private Q_SLOTS:
     void widthRule();
     void oneRequestWhateverASlotDoes_data();
     void oneRequestWhateverASlotDoes();
+    void statusNamesTheNewSource();
     void serverTextIsPlain_data();
     void serverTextIsPlain();
 };
@@ -556,6 +557,27 @@ void TestFleetCpuWnd::oneRequestWhateverASlotDoes()
     QVERIFY(nested);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(w.findChildren<QNetworkReply *>().size(), 1);
+}
+
+void TestFleetCpuWnd::statusNamesTheNewSource()
+{
+    KyFleetCpuWnd w;
+    KyFakeHttp http, other;
+    http.answers << KyFakeHttp::ok(vectorBody(machine("a", {0.5}, 0)));
+    KyFakeHttp::Answer hang;
+    hang.hang = true;
+    other.answers << hang;
+    w.setInterval(60000);
+    QSignalSpy answered(&w, &KyFleetCpuWnd::answered);
+    w.setSource(http.url());
+    QVERIFY(answered.wait(5000));
+    QSignalSpy status(&w, &KyFleetCpuWnd::statusChanged);
+    w.setSource(other.url());
+    const QString prefix = other.url().toDisplayString() + QStringLiteral(": ");
+    QVERIFY2(w.statusText().startsWith(prefix), qPrintable(w.statusText()));
+    QCOMPARE(status.size(), 1);
+    QCOMPARE(status.last().at(0).toString(), w.statusText());
+    QVERIFY(w.shownMachines().isEmpty());
 }
 
 // Whatever a server says is shown as it is: rich text would have Qt lay
