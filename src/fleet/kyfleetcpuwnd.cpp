@@ -134,6 +134,7 @@ public:
     bool exporter = false;
     std::string exporterLabel;
     QByteArray authorization;
+    QString credentialsRefused; // why nothing is asked until credentials change
 
     int interval = 1000;
     int maxRows = 16;
@@ -506,19 +507,61 @@ QUrl KyFleetCpuWnd::source() const
     return d->url;
 }
 
+namespace {
+
+// A credential as read from a file ends in a newline that is no part of it.
+QString withoutFinalNewline(QString text)
+{
+    if (text.endsWith(QLatin1String("\r\n")))
+        text.chop(2);
+    else if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    return text;
+}
+
+// A CR or LF would end the header line and start another of the sender's
+// choosing; no other control character belongs in a header either.
+bool holdsControl(const QString &text)
+{
+    for (const QChar c : text)
+        if (c.category() == QChar::Other_Control)
+            return true;
+    return false;
+}
+
+} // namespace
+
 void KyFleetCpuWnd::setBearerToken(const QString &token)
 {
-    d->authorization = "Bearer " + token.toUtf8();
+    const QString t = withoutFinalNewline(token);
+    d->authorization.clear();
+    d->credentialsRefused.clear();
+    if (holdsControl(t)) {
+        d->credentialsRefused = tr("the bearer token holds a control character; nothing is sent");
+        refresh();
+        return;
+    }
+    d->authorization = "Bearer " + t.toUtf8();
 }
 
 void KyFleetCpuWnd::setBasicAuth(const QString &user, const QString &password)
 {
-    d->authorization = "Basic " + (user.toUtf8() + ':' + password.toUtf8()).toBase64();
+    const QString u = withoutFinalNewline(user);
+    const QString p = withoutFinalNewline(password);
+    d->authorization.clear();
+    d->credentialsRefused.clear();
+    if (holdsControl(u) || holdsControl(p)) {
+        d->credentialsRefused = tr("the user name or password holds a control character; nothing is sent");
+        refresh();
+        return;
+    }
+    d->authorization = "Basic " + (u.toUtf8() + ':' + p.toUtf8()).toBase64();
 }
 
 void KyFleetCpuWnd::clearCredentials()
 {
     d->authorization.clear();
+    d->credentialsRefused.clear();
 }
 
 void KyFleetCpuWnd::setInterval(int ms)
@@ -625,6 +668,12 @@ void KyFleetCpuWnd::refresh()
 {
     if (d->requestUrl.isEmpty())
         return;
+    if (!d->credentialsRefused.isEmpty()) {
+        d->abandon();
+        d->parsing.reset();
+        d->fail(d->credentialsRefused);
+        return;
+    }
     if (d->reply || d->parsing) {
         d->abandon();
         d->parsing.reset();

@@ -62,12 +62,18 @@ public:
     QUrl source() const;
 
     /// Sends "Authorization: Bearer <token>" with every request from now on,
-    /// replacing any credentials set before. Never logged or shown.
+    /// replacing any credentials set before. Never logged or shown. One
+    /// trailing newline (LF or CR LF, as a file read whole ends) is dropped;
+    /// a token that still holds a CR, LF or other control character is
+    /// refused: nothing is asked, and the status says why, until
+    /// credentials are set again or cleared.
     void setBearerToken(const QString &token);
     /// Sends HTTP basic authentication with every request from now on,
-    /// replacing any credentials set before. Never logged or shown.
+    /// replacing any credentials set before. Never logged or shown. Each
+    /// part loses one trailing newline, and control characters are refused
+    /// as in setBearerToken().
     void setBasicAuth(const QString &user, const QString &password);
-    /// Sends no Authorization header any more.
+    /// Sends no Authorization header any more, and lifts a refusal.
     void clearCredentials();
 
     /// Milliseconds between refreshes, 100 or more (smaller values are

@@ -102,6 +102,8 @@ private Q_SLOTS:
     void outstandingAnswerIsAbandoned();
     void parsingIsAbandonedOrOutlivesTheWidget();
     void credentials();
+    void credentialsWithControlCharacters_data();
+    void credentialsWithControlCharacters();
     void certificateErrorsFailClosed();
     void compressedAnswerCountsDecompressed();
     void rowCap();
@@ -382,6 +384,57 @@ void TestFleetCpuWnd::credentials()
     KyFleetCpuWnd ftp;
     ftp.setSource(QUrl(QStringLiteral("ftp://u:p@127.0.0.1/")));
     QCOMPARE(ftp.statusText(), QStringLiteral("ftp://127.0.0.1/: not an http or https URL"));
+}
+
+void TestFleetCpuWnd::credentialsWithControlCharacters_data()
+{
+    QTest::addColumn<QString>("token"); // or, when user is given, the password
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QByteArray>("header"); // empty: refused
+
+    QTest::newRow("header injection") << "tok\r\nX-Injected: yes" << QString() << QByteArray();
+    QTest::newRow("token from a file") << "tok\n" << QString() << QByteArray("Bearer tok");
+    QTest::newRow("token from a CR LF file") << "tok\r\n" << QString() << QByteArray("Bearer tok");
+    QTest::newRow("only one newline goes") << "tok\n\n" << QString() << QByteArray();
+    QTest::newRow("tab") << "t\tok" << QString() << QByteArray();
+    QTest::newRow("DEL") << "tok\x7f" << QString() << QByteArray();
+    QTest::newRow("C1 control") << QStringLiteral("tok\u0085") << QString() << QByteArray();
+    QTest::newRow("password from a file") << "pw\n" << "bob" << QByteArray("Basic Ym9iOnB3");
+    QTest::newRow("LF in the user") << "pw" << "bob\nX: y" << QByteArray();
+    QTest::newRow("CR in the password") << "p\rw" << "bob" << QByteArray();
+}
+
+void TestFleetCpuWnd::credentialsWithControlCharacters()
+{
+    QFETCH(QString, token);
+    QFETCH(QString, user);
+    QFETCH(QByteArray, header);
+
+    KyFakeHttp http;
+    http.answers << KyFakeHttp::ok(vectorBody({}));
+    KyFleetCpuWnd w;
+    w.setInterval(60000);
+    if (user.isEmpty())
+        w.setBearerToken(token);
+    else
+        w.setBasicAuth(user, token);
+    QSignalSpy answered(&w, &KyFleetCpuWnd::answered);
+    w.setSource(http.url());
+    QVERIFY(!answered.isEmpty() || answered.wait(5000));
+    if (header.isEmpty()) {
+        QCOMPARE(answered.first().at(0).toBool(), false);
+        QVERIFY2(w.statusText().contains(QStringLiteral("control character")), qPrintable(w.statusText()));
+        QTest::qWait(100);
+        QVERIFY(http.requests.isEmpty());
+        w.clearCredentials();
+        QVERIFY(answer(w));
+        QVERIFY(w.lastAnswerOk());
+        QVERIFY(!http.requests.last().contains("Authorization"));
+    } else {
+        QVERIFY2(w.lastAnswerOk(), qPrintable(w.statusText()));
+        QVERIFY(http.requests.last().endsWith("\r\nAuthorization: " + header)
+                || http.requests.last().contains("\r\nAuthorization: " + header + "\r\n"));
+    }
 }
 
 // https goes through Qt's TLS: an untrusted certificate is refused, never
