@@ -16,8 +16,7 @@ namespace {
 
 bool sameCounters(const MachineCounters &now, const Machine &m)
 {
-    return now.present == m.lastPresent
-        && std::memcmp(now.cpus.data(), m.last.data(), now.cpus.size() * sizeof(ModeSeconds)) == 0;
+    return std::memcmp(now.cpus.data(), m.last.data(), now.cpus.size() * sizeof(ModeSeconds)) == 0;
 }
 
 void measure(const MachineCounters &now, Machine &m)
@@ -28,8 +27,6 @@ void measure(const MachineCounters &now, Machine &m)
     double sum = 0.0;
     int ran = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        if (!now.present[i] || !m.lastPresent[i])
-            continue;
         double modes[kyusage::ModeCount];
         for (int k = 0; k < kyusage::ModeCount; ++k)
             modes[k] = kyusage::counterDelta(now.cpus[i][k], m.last[i][k]);
@@ -63,7 +60,7 @@ void FleetModel::apply(const FleetReading &reading, std::int64_t nowMs)
         Machine &m = it->second;
         if (m.seenIn == m_answer)
             continue; // the reading never repeats a label; be safe anyway
-        if (m.last.size() != now.cpus.size()) {
+        if (m.ids != now.ids) {
             m.measured = false;
             m.fractions.clear();
             m.ran.clear();
@@ -77,7 +74,7 @@ void FleetModel::apply(const FleetReading &reading, std::int64_t nowMs)
             measure(now, m);
         }
         m.last = now.cpus;
-        m.lastPresent = now.present;
+        m.ids = now.ids;
         m.reachable = true;
         m.lastSeenMs = nowMs;
         m.seenIn = m_answer;
@@ -92,6 +89,19 @@ void FleetModel::apply(const FleetReading &reading, std::int64_t nowMs)
             }
         }
         ++it;
+    }
+    if (m_machines.size() > kMaxMachines) {
+        // The answer itself holds at most kMaxMachines, so only missing
+        // machines go.
+        std::vector<decltype(m_machines)::iterator> missing;
+        for (auto it = m_machines.begin(); it != m_machines.end(); ++it)
+            if (it->second.seenIn != m_answer)
+                missing.push_back(it);
+        std::sort(missing.begin(), missing.end(), [](const auto &a, const auto &b) {
+            return a->second.lastSeenMs < b->second.lastSeenMs;
+        });
+        for (std::size_t i = 0; i < missing.size() && m_machines.size() > kMaxMachines; ++i)
+            m_machines.erase(missing[i]);
     }
 }
 

@@ -21,17 +21,18 @@ namespace kyfleet {
 
 struct Machine {
     std::string label;
-    // The counters the next interval is measured from.
+    // The counters the next interval is measured from: processor ids[i]
+    // (ascending) had last[i]. One cell per processor.
     std::vector<ModeSeconds> last;
-    std::vector<unsigned char> lastPresent;
+    std::vector<unsigned> ids;
     // The last interval: one busy fraction in [0, 1] per processor, and
-    // whether the processor ran in it (an offline or unlisted one did not).
+    // whether the processor ran in it.
     std::vector<float> fractions;
     std::vector<unsigned char> ran;
     // 100 x the mean fraction over the processors that ran; 0 if none did.
     float total = 0.0f;
     // fractions describe an interval; false until the second reading, and
-    // again after the processor count changed.
+    // again after the set of processors changed.
     bool measured = false;
     // In the last good answer. A machine that is not is kept, drawn as
     // unreachable, until it has been missing for the vanish delay.
@@ -46,6 +47,8 @@ class FleetModel
 {
 public:
     // Takes in one good answer that arrived at nowMs (any monotonic clock).
+    // At most kMaxMachines are kept: beyond it, the machines missing from
+    // this answer longest go first, before their vanish delay.
     // A machine whose counters are exactly as before brought no new scrape:
     // it keeps its last interval and its snapshot, so the next change is
     // measured over the whole time. Counters that stepped back count 0.

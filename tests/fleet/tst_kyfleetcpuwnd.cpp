@@ -135,11 +135,12 @@ void TestFleetCpuWnd::serverRows()
 
     QVERIFY(answer(w));
     QCOMPARE(w.machineFractions(QStringLiteral("a")), QVector<float>({0.25f, 0.75f}));
-    QCOMPARE(w.machineFractions(QStringLiteral("b")), QVector<float>({0.1f, 0.2f, -1.0f, 0.6f}));
+    // b's cells are the processors it named: 0, 1 and 3.
+    QCOMPARE(w.machineFractions(QStringLiteral("b")), QVector<float>({0.1f, 0.2f, 0.6f}));
     QCOMPARE(totalText(w, QStringLiteral("a")), QStringLiteral("CPU:50.00%"));
     QCOMPARE(totalText(w, QStringLiteral("b")), QStringLiteral("CPU:30.00%"));
     QCOMPARE(activity(w, QStringLiteral("a")), QStringLiteral("++"));
-    QCOMPARE(activity(w, QStringLiteral("b")), QStringLiteral("++.+"));
+    QCOMPARE(activity(w, QStringLiteral("b")), QStringLiteral("+++"));
     QCOMPARE(w.statusText(), QStringLiteral("http://127.0.0.1:%1/prom/: 2 machines").arg(http.port()));
     QCOMPARE(status.last().at(0).toString(), w.statusText());
     QVERIFY(w.lastAnswerOk());

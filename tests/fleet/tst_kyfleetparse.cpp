@@ -22,15 +22,10 @@ QString describe(const FleetReading &r)
     QStringList out;
     for (std::size_t i = 0; i < r.size(); ++i) {
         const kyfleet::MachineCounters &m = r.machine(i);
-        for (std::size_t c = 0; c < m.cpus.size(); ++c) {
-            if (!m.present[c]) {
-                out << QStringLiteral("%1:%2:absent").arg(QString::fromStdString(m.label)).arg(c);
-                continue;
-            }
+        for (std::size_t c = 0; c < m.cpus.size(); ++c)
             for (int k = 0; k < kyusage::ModeCount; ++k)
                 if (m.cpus[c][k] != 0)
-                    out << QStringLiteral("%1:%2:%3=%4").arg(QString::fromStdString(m.label)).arg(c).arg(names[k]).arg(m.cpus[c][k]);
-        }
+                    out << QStringLiteral("%1:%2:%3=%4").arg(QString::fromStdString(m.label)).arg(m.ids[c]).arg(names[k]).arg(m.cpus[c][k]);
     }
     return out.join(QLatin1Char(' '));
 }
@@ -65,6 +60,7 @@ private Q_SLOTS:
     void sampleValues_data();
     void sampleValues();
     void readingIsReused();
+    void readingBounds();
 };
 
 void TestFleetParse::prometheusGood_data()
@@ -79,7 +75,12 @@ void TestFleetParse::prometheusGood_data()
         << "b:0:idle=10 b:1:system=2 a:0:user=1.5 a:0:steal=0.25";
     QTest::newRow("gap: processor 1 unlisted")
         << vector(sample("a", "2", "idle", "7") + "," + sample("a", "0", "idle", "3"))
-        << "a:0:idle=3 a:1:absent a:2:idle=7";
+        << "a:0:idle=3 a:2:idle=7";
+    QTest::newRow("processors are the numbers named, not the highest + 1")
+        << vector(sample("a", "4095", "idle", "1") + "," + sample("b", "10", "idle", "2") + ","
+                  + sample("b", "2", "idle", "3") + "," + sample("b", "0", "idle", "4") + ","
+                  + sample("b", "2", "user", "5"))
+        << "a:4095:idle=1 b:0:idle=4 b:2:user=5 b:2:idle=3 b:10:idle=2";
     QTest::newRow("guest modes and odd processors are skipped")
         << vector(sample("a", "0", "guest", "9") + "," + sample("a", "x", "idle", "1") + ","
                   + sample("a", "-1", "idle", "1") + "," + sample("a", "4096", "idle", "1") + ","
@@ -172,7 +173,7 @@ void TestFleetParse::exporterGood_data()
     QTest::newRow("blanks, escapes, trailing comma, CRLF, no final newline")
         << QByteArray("\n  node_cpu_seconds_total { mode = \"nice\" , x=\"a\\\\b\\\"c\\nd\", cpu=\"3\", }\t2  -5\r\n"
                       "node_cpu_seconds_total{cpu=\"3\",mode=\"steal\"} 4")
-        << "m:0:absent m:1:absent m:2:absent m:3:nice=2 m:3:steal=4";
+        << "m:3:nice=2 m:3:steal=4";
     QTest::newRow("only comments") << QByteArray("# EOF\n") << QString();
 }
 
@@ -255,6 +256,34 @@ void TestFleetParse::readingIsReused()
     QCOMPARE(describe(r), QStringLiteral("b:0:user=3"));
     QVERIFY(kyfleet::parseExpositionText("", 0, "m", r).ok);
     QCOMPARE(r.size(), std::size_t(0));
+}
+
+// However many series an answer holds, a reading stays within its bounds:
+// what is past them is skipped, what came first is kept.
+void TestFleetParse::readingBounds()
+{
+    FleetReading r;
+    for (unsigned c = 0; c <= kyfleet::kMaxCpusPerMachine; ++c)
+        r.add("wide", kyfleet::kMaxCpus - 1 - c, kyusage::ModeIdle, 1);
+    QCOMPARE(r.machine(0).ids.size(), kyfleet::kMaxCpusPerMachine);
+    QCOMPARE(r.machine(0).ids.back(), kyfleet::kMaxCpus - 1);
+    r.add("wide", kyfleet::kMaxCpus - 1, kyusage::ModeUser, 2); // a known processor still takes modes
+    QCOMPARE(r.machine(0).cpus.back()[kyusage::ModeUser], 2.0);
+
+    r.clear();
+    for (std::size_t i = 0; i <= kyfleet::kMaxMachines; ++i)
+        r.add("m" + std::to_string(i), 0, kyusage::ModeIdle, 1);
+    QCOMPARE(r.size(), kyfleet::kMaxMachines);
+    QCOMPARE(r.machine(kyfleet::kMaxMachines - 1).label, "m" + std::to_string(kyfleet::kMaxMachines - 1));
+
+    r.clear();
+    std::size_t processors = 0;
+    for (std::size_t i = 0; i < kyfleet::kMaxMachines; ++i)
+        for (unsigned c = 0; c < kyfleet::kMaxCpusPerMachine; ++c)
+            r.add("m" + std::to_string(i), c, kyusage::ModeIdle, 1);
+    for (std::size_t i = 0; i < r.size(); ++i)
+        processors += r.machine(i).ids.size();
+    QCOMPARE(processors, kyfleet::kMaxProcessors);
 }
 
 QTEST_GUILESS_MAIN(TestFleetParse)

@@ -5,24 +5,9 @@
 // A Prometheus instant-query answer for the fleet meter.
 #include "kyfleetparse.h"
 #include "kyfuzz.h"
+#include "kyfuzz_fleet.h"
 
 #include <string>
-
-namespace {
-
-void checkShape(const kyfleet::FleetReading &r)
-{
-    for (std::size_t i = 0; i < r.size(); ++i) {
-        const kyfleet::MachineCounters &m = r.machine(i);
-        KY_FUZZ_CHECK(m.cpus.size() == m.present.size());
-        KY_FUZZ_CHECK(m.cpus.size() <= kyfleet::kMaxCpus);
-        KY_FUZZ_CHECK(!m.cpus.empty() && m.present.back());
-        for (std::size_t j = 0; j < i; ++j)
-            KY_FUZZ_CHECK(r.machine(j).label != m.label);
-    }
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
@@ -32,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     KY_FUZZ_CHECK(r.ok == r.error.empty());
     if (!r.ok)
         return 0;
-    checkShape(reused);
+    kyFuzzCheckReading(reused);
 
     // A fresh reading agrees; whitespace may follow the document, nothing else may.
     std::string body(text, size);
