@@ -28,6 +28,7 @@
 #include <string>
 
 #include "kycpuinfowidget.h"
+#include "kyfleetinflate.h"
 #include "kyfleetmodel.h"
 #include "kyfleetparse.h"
 #include "kytotaltext_p.h"
@@ -89,8 +90,15 @@ private:
 };
 
 // One answer on its way through the parser, away from the GUI thread.
+// Dropping it takes its body at once, even while it waits for a pool
+// thread: mutex guards body and abandoned.
 struct ParseJob {
+    QMutex mutex;
     QByteArray body;
+    bool abandoned = false;
+    kyfleet::Encoding encoding = kyfleet::Encoding::Identity;
+    qint64 maxBody = 0;
+    bool tooLarge = false;
     bool exporter = false;
     std::string label;
     int code = 0;
@@ -124,6 +132,7 @@ public:
     QPointer<QNetworkReply> reply;
     std::shared_ptr<ParseJob> parsing;
     std::shared_ptr<Relay> relay;
+    QByteArray received; // the body so far, as it came over the wire
     bool replyTooLarge = false;
     QTimer *timer = nullptr;
     QElapsedTimer clock;
@@ -169,6 +178,7 @@ public:
         reply = nullptr;
         r->disconnect(q);
         r->abort();
+        received = QByteArray();
         r->deleteLater();
     }
 
@@ -181,45 +191,67 @@ public:
         // A slot of answered() or statusChanged() may have asked already:
         // whatever it started gives way, so one request is ever outstanding.
         abandon();
-        parsing.reset();
+        dropParse();
         QNetworkRequest request(requestUrl);
         request.setTransferTimeout(transferTimeout());
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
         request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
         request.setRawHeader("Accept", exporter ? QByteArray("text/plain;version=0.0.4") : QByteArray("application/json"));
+        // Asked for by name, the encoding is left to us: Qt would inflate on
+        // the GUI thread, the parse job does it on the pool.
+        request.setRawHeader("Accept-Encoding", "gzip, deflate");
         if (!authorization.isEmpty())
             request.setRawHeader("Authorization", authorization);
-#if QT_VERSION >= QT_VERSION_CHECK(6, 2, 0)
-        // Prometheus gzips its answers, and a large fleet's compresses far
-        // beyond Qt's default ratio guard; the body cap, which counts the
-        // decompressed bytes as they come, is the one limit.
-        request.setDecompressedSafetyCheckThreshold(-1);
-#endif
         replyTooLarge = false;
+        received = QByteArray();
         QNetworkReply *r = nam->get(request);
         reply = r;
-        auto guard = [this, r](qint64 received) {
-            if (reply != r || replyTooLarge)
-                return;
-            if (received > maxBody || r->bytesAvailable() > maxBody) {
-                replyTooLarge = true;
-                r->abort();
-            }
-        };
-        QObject::connect(r, &QNetworkReply::metaDataChanged, q, [r, guard]() {
+        // Qt reads no further than this ahead of us, so the cap below holds
+        // however the body comes, an endless chunked one included.
+        r->setReadBufferSize(qint64(1) << 20);
+        QObject::connect(r, &QNetworkReply::metaDataChanged, q, [this, r]() {
             const QVariant length = r->header(QNetworkRequest::ContentLengthHeader);
-            if (length.isValid())
-                guard(length.toLongLong());
+            if (reply == r && length.isValid() && length.toLongLong() > maxBody)
+                tooLarge(r);
         });
-        QObject::connect(r, &QNetworkReply::downloadProgress, q, [guard](qint64 received, qint64) {
-            guard(received);
-        });
-        QObject::connect(r, &QNetworkReply::readyRead, q, [guard]() {
-            guard(0);
+        QObject::connect(r, &QNetworkReply::readyRead, q, [this, r]() {
+            take(r);
         });
         QObject::connect(r, &QNetworkReply::finished, q, [this, r]() {
             finished(r);
         });
+    }
+
+    // Moves what came into our buffer, within the cap.
+    void take(QNetworkReply *r)
+    {
+        if (reply != r || replyTooLarge)
+            return;
+        const qint64 room = maxBody - qint64(received.size());
+        if (r->bytesAvailable() > room) {
+            tooLarge(r);
+            return;
+        }
+        received += r->readAll();
+    }
+
+    void tooLarge(QNetworkReply *r)
+    {
+        replyTooLarge = true;
+        received = QByteArray();
+        r->abort();
+    }
+
+    void dropParse()
+    {
+        if (!parsing)
+            return;
+        {
+            QMutexLocker lock(&parsing->mutex);
+            parsing->abandoned = true;
+            parsing->body = QByteArray();
+        }
+        parsing.reset();
     }
 
     QString networkReason(QNetworkReply *r) const
@@ -257,12 +289,16 @@ public:
             fail(networkReason(r));
             return;
         }
-        auto job = std::make_shared<ParseJob>();
-        job->body = r->readAll();
-        if (job->body.size() > maxBody) {
+        take(r);
+        if (replyTooLarge) {
             failTooLarge();
             return;
         }
+        auto job = std::make_shared<ParseJob>();
+        job->body = std::move(received);
+        received = QByteArray();
+        job->encoding = kyfleet::encodingOf(r->rawHeader("Content-Encoding"));
+        job->maxBody = maxBody;
         job->exporter = exporter;
         job->label = exporterLabel;
         job->code = code;
@@ -274,11 +310,30 @@ public:
         // the job back while the widget is there to receive it.
         const std::shared_ptr<Relay> to = relay;
         QThreadPool::globalInstance()->start([this, job, to]() {
-            const char *data = job->body.constData();
-            const std::size_t size = std::size_t(job->body.size());
-            job->result = job->exporter ? kyfleet::parseExpositionText(data, size, job->label, job->reading)
-                                        : kyfleet::parsePrometheusQuery(data, size, job->reading);
-            job->body = QByteArray();
+            QByteArray raw;
+            {
+                QMutexLocker lock(&job->mutex);
+                if (job->abandoned)
+                    return;
+                raw = std::move(job->body);
+                job->body = QByteArray();
+            }
+            QByteArray body;
+            const kyfleet::InflateResult inflated = kyfleet::inflateBody(raw, job->encoding, job->maxBody, body);
+            raw = QByteArray();
+            if (inflated == kyfleet::InflateResult::TooLarge) {
+                job->tooLarge = true;
+            } else if (inflated == kyfleet::InflateResult::Broken) {
+                job->result.error = job->encoding == kyfleet::Encoding::Unknown
+                    ? KyFleetCpuWnd::tr("answer in a content encoding that was not asked for").toStdString()
+                    : KyFleetCpuWnd::tr("answer's compressed body is broken").toStdString();
+            } else {
+                const char *data = body.constData();
+                const std::size_t size = std::size_t(body.size());
+                job->result = job->exporter ? kyfleet::parseExpositionText(data, size, job->label, job->reading)
+                                            : kyfleet::parsePrometheusQuery(data, size, job->reading);
+            }
+            body = QByteArray();
             QMutexLocker lock(&to->mutex);
             if (to->target)
                 QMetaObject::invokeMethod(
@@ -292,6 +347,10 @@ public:
             return; // abandoned, or from a source no longer ours
         parsing.reset();
         std::swap(job->reading, reading);
+        if (job->tooLarge) {
+            failTooLarge();
+            return;
+        }
         const kyfleet::ParseResult &result = job->result;
         if (job->code != 200) {
             // Prometheus explains its refusals in a JSON body.
@@ -457,7 +516,7 @@ KyFleetCpuWnd::~KyFleetCpuWnd()
         QMutexLocker lock(&d->relay->mutex);
         d->relay->target = nullptr;
     }
-    d->parsing.reset();
+    d->dropParse();
     d->abandon();
     delete d->nam;
     d->nam = nullptr;
@@ -466,7 +525,7 @@ KyFleetCpuWnd::~KyFleetCpuWnd()
 void KyFleetCpuWnd::setSource(const QUrl &url)
 {
     d->abandon();
-    d->parsing.reset();
+    d->dropParse();
     d->clearRows();
     const std::int64_t vanish = d->model.vanishDelayMs();
     d->model = kyfleet::FleetModel();
@@ -670,13 +729,13 @@ void KyFleetCpuWnd::refresh()
         return;
     if (!d->credentialsRefused.isEmpty()) {
         d->abandon();
-        d->parsing.reset();
+        d->dropParse();
         d->fail(d->credentialsRefused);
         return;
     }
     if (d->reply || d->parsing) {
         d->abandon();
-        d->parsing.reset();
+        d->dropParse();
         d->fail(QStringLiteral("no complete answer within %1 ms").arg(d->interval));
     }
     d->start();

@@ -12,6 +12,10 @@
 #include <QThreadPool>
 #include <QtTest>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "kycpuinfowidget.h"
 #include "kyfakehttp.h"
 #include "kyfleetcpuwnd.h"
@@ -106,6 +110,13 @@ private Q_SLOTS:
     void credentialsWithControlCharacters();
     void certificateErrorsFailClosed();
     void compressedAnswerCountsDecompressed();
+    void endlessBodyStopsAtTheCap_data();
+    void endlessBodyStopsAtTheCap();
+    void gzippedAnswer();
+    void bodyCapIsExact_data();
+    void bodyCapIsExact();
+    void lateAnswerIsATimeout();
+    void abandonedBodyIsReleasedWhileThePoolIsBusy();
     void rowCap();
     void widthRule();
     void oneRequestWhateverASlotDoes_data();
@@ -500,6 +511,156 @@ void TestFleetCpuWnd::compressedAnswerCountsDecompressed()
     w.setMaxBodySize(8 << 20);
     QVERIFY(answer(w));
     QCOMPARE(w.statusText(), QStringLiteral("http://127.0.0.1:%1: answer larger than %2 bytes").arg(http.port()).arg(8 << 20));
+}
+
+// Bytes the heap holds now; 0 where that cannot be told (not glibc, or
+// under a sanitizer, whose allocator keeps what is freed for a while).
+qint64 heapInUse()
+{
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+    return qint64(mallinfo2().uordblks);
+#else
+    return 0;
+#endif
+}
+
+// Qt's network thread would read a chunked body on and on without telling
+// us; with the read buffer bounded, the cap stops it in time.
+void TestFleetCpuWnd::endlessBodyStopsAtTheCap_data()
+{
+    QTest::addColumn<int>("stream");
+    QTest::newRow("1 MiB chunks forever") << int(KyFakeHttp::Answer::EndlessChunks);
+    QTest::newRow("one chunk of 2^62 bytes") << int(KyFakeHttp::Answer::HugeChunk);
+}
+
+void TestFleetCpuWnd::endlessBodyStopsAtTheCap()
+{
+    QFETCH(int, stream);
+    KyFakeHttp http;
+    KyFakeHttp::Answer endless;
+    endless.stream = KyFakeHttp::Answer::Stream(stream);
+    http.answers << endless;
+    KyFleetCpuWnd w;
+    w.setInterval(60000);
+    const int cap = 64 << 20;
+    w.setMaxBodySize(cap);
+    const qint64 before = heapInUse();
+    qint64 peak = before;
+    QTimer probe;
+    connect(&probe, &QTimer::timeout, this, [&]() { peak = qMax(peak, heapInUse()); });
+    probe.start(5);
+    QSignalSpy answered(&w, &KyFleetCpuWnd::answered);
+    w.setSource(http.url());
+    QVERIFY(answered.wait(10000));
+    QCOMPARE(w.statusText(), QStringLiteral("http://127.0.0.1:%1: answer larger than %2 bytes").arg(http.port()).arg(cap));
+    if (before)
+        QVERIFY2(peak - before < cap + (cap >> 1), qPrintable(QString::number(peak - before)));
+}
+
+// Prometheus gzips; the widget asks for it and inflates the answer itself.
+void TestFleetCpuWnd::gzippedAnswer()
+{
+    KyFakeHttp http;
+    KyFakeHttp::Answer a = KyFakeHttp::ok(vectorBody(machine("a", {0.5, 0.25}, 0)));
+    a.gzip = true;
+    KyFakeHttp::Answer big = KyFakeHttp::ok(vectorBody(machine("a", {0.5, 0.25}, 1)) + QByteArray(5000, ' '));
+    big.gzip = true;
+    http.answers << a << big;
+    KyFleetCpuWnd w;
+    w.setInterval(60000);
+    QSignalSpy answered(&w, &KyFleetCpuWnd::answered);
+    w.setSource(http.url());
+    QVERIFY(answered.wait(5000));
+    QVERIFY2(w.lastAnswerOk(), qPrintable(w.statusText()));
+    QVERIFY(http.requests.last().contains("\r\nAccept-Encoding: gzip"));
+    QCOMPARE(w.shownMachines(), QStringList({"a"}));
+    w.setMaxBodySize(4096); // the inflated size counts, not the 100 bytes sent
+    QVERIFY(answer(w));
+    QCOMPARE(w.statusText(), QStringLiteral("http://127.0.0.1:%1: answer larger than 4096 bytes").arg(http.port()));
+}
+
+void TestFleetCpuWnd::bodyCapIsExact_data()
+{
+    QTest::addColumn<int>("extra");
+    QTest::addColumn<bool>("noLength");
+    QTest::addColumn<bool>("gzip");
+    QTest::newRow("exactly the cap") << 0 << false << false;
+    QTest::newRow("one byte more") << 1 << false << false;
+    QTest::newRow("exactly the cap, length not told") << 0 << true << false;
+    QTest::newRow("one byte more, length not told") << 1 << true << false;
+    QTest::newRow("exactly the cap, inflated") << 0 << false << true;
+    QTest::newRow("one byte more, inflated") << 1 << false << true;
+}
+
+void TestFleetCpuWnd::bodyCapIsExact()
+{
+    QFETCH(int, extra);
+    QFETCH(bool, noLength);
+    QFETCH(bool, gzip);
+    const QByteArray body = vectorBody(machine("a", {0.5}, 0));
+    const int cap = 4096;
+    KyFakeHttp http;
+    KyFakeHttp::Answer a = KyFakeHttp::ok(body + QByteArray(cap - body.size() + extra, ' '));
+    a.noLength = noLength;
+    a.gzip = gzip;
+    http.answers << a;
+    KyFleetCpuWnd w;
+    w.setInterval(60000);
+    w.setMaxBodySize(cap);
+    QSignalSpy answered(&w, &KyFleetCpuWnd::answered);
+    w.setSource(http.url());
+    QVERIFY(answered.wait(5000));
+    QCOMPARE(w.lastAnswerOk(), extra == 0);
+    if (extra)
+        QVERIFY(w.statusText().endsWith(QStringLiteral(": answer larger than 4096 bytes")));
+}
+
+// The transfer timeout is four fifths of the interval: an answer that comes
+// after it, though before the next refresh, is too late.
+void TestFleetCpuWnd::lateAnswerIsATimeout()
+{
+    KyFakeHttp http;
+    KyFakeHttp::Answer late = KyFakeHttp::ok(vectorBody(machine("a", {0.5}, 0)));
+    late.delayMs = 900;
+    http.answers << late;
+    KyFleetCpuWnd w;
+    w.setInterval(1000);
+    QSignalSpy answered(&w, &KyFleetCpuWnd::answered);
+    w.setSource(http.url());
+    QVERIFY(answered.wait(5000));
+    QCOMPARE(answered.first().at(0).toBool(), false);
+    QCOMPARE(w.statusText(), QStringLiteral("http://127.0.0.1:%1: no answer within 800 ms").arg(http.port()));
+}
+
+// With every pool thread held by the host, answers queue for the parser;
+// each refresh abandons one, and its body must go with it at once.
+void TestFleetCpuWnd::abandonedBodyIsReleasedWhileThePoolIsBusy()
+{
+    if (!heapInUse())
+        QSKIP("the heap in use cannot be told here");
+    QThreadPool *pool = QThreadPool::globalInstance();
+    QSemaphore gate;
+    for (int i = 0; i < pool->maxThreadCount(); ++i)
+        pool->start([&gate]() { gate.acquire(); });
+    const int size = 8 << 20;
+    KyFakeHttp http;
+    http.answers << KyFakeHttp::ok(vectorBody(machine("a", {0.5}, 0)) + QByteArray(size, ' '));
+    KyFleetCpuWnd w;
+    w.setInterval(60000);
+    w.setSource(http.url());
+    qint64 start = 0;
+    for (int i = 1; i <= 6; ++i) {
+        QTRY_COMPARE(http.requests.size(), i);
+        QTest::qWait(150); // the answer is in, its parse queued behind the gate
+        if (i == 1)
+            start = heapInUse(); // one answer held, as there always is
+        if (i < 6)
+            w.refresh();
+    }
+    const qint64 grown = heapInUse() - start;
+    gate.release(pool->maxThreadCount());
+    QVERIFY(pool->waitForDone(10000));
+    QVERIFY2(grown < 2 * size, qPrintable(QString::number(grown)));
 }
 
 void TestFleetCpuWnd::rowCap()
