@@ -11,6 +11,7 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config git
     qt6-base-dev qtbase5-dev libgl-dev
+    zlib1g-dev  # the fleet meter inflates answers off the GUI thread
     libbenchmark-dev
     xvfb xauth locales valgrind python3
     dbus-daemon at-spi2-core

@@ -30,6 +30,7 @@
 #include <string>
 
 #include "kycpuinfowidget.h"
+#include "kyfleetinflate.h"
 #include "kyfleetjson.h"
 #include "kyfleetmodel.h"
 #include "kyfleetparse.h"
@@ -102,9 +103,16 @@ enum class Step {
 };
 
 // One answer on its way through the parser, away from the GUI thread.
+// Dropping it takes its body at once, even while it waits for a pool
+// thread: mutex guards body and abandoned.
 struct ParseJob {
+    QMutex mutex;
     Step step = Step::Exporter;
     QByteArray body;
+    bool abandoned = false;
+    kyfleet::Encoding encoding = kyfleet::Encoding::Identity;
+    qint64 maxBody = 0;
+    bool tooLarge = false;
     std::string label; // the exporter's row, or the label naming machines
     std::vector<kyfleet::Matcher> selector;
     int code = 0;
@@ -115,6 +123,31 @@ struct ParseJob {
     kyfleet::AnswerNotes notes;
     std::int64_t scrapeMs = 0;
     kyfleet::ParseResult result;
+
+    // Inflates and reads the body; false when the job was dropped first.
+    bool run()
+    {
+        QByteArray raw;
+        {
+            QMutexLocker lock(&mutex);
+            if (abandoned)
+                return false;
+            raw = std::move(body);
+            body = QByteArray();
+        }
+        const kyfleet::InflateResult inflated = kyfleet::inflateBody(raw, encoding, maxBody, body);
+        raw = QByteArray();
+        if (inflated == kyfleet::InflateResult::TooLarge)
+            tooLarge = true;
+        else if (inflated == kyfleet::InflateResult::Broken)
+            result.error = encoding == kyfleet::Encoding::Unknown
+                ? KyFleetCpuWnd::tr("answer in a content encoding that was not asked for").toStdString()
+                : KyFleetCpuWnd::tr("answer's compressed body is broken").toStdString();
+        else
+            parse();
+        body = QByteArray();
+        return true;
+    }
 
     void parse()
     {
@@ -129,7 +162,6 @@ struct ParseJob {
         case Step::PerCpu: result = kyfleet::parseInstantVector(body, label, samples, notes); break;
         case Step::History: result = kyfleet::parseRangeMatrix(body, label, series, notes); break;
         }
-        body = QByteArray();
     }
 };
 
@@ -159,6 +191,7 @@ public:
     Step replyStep = Step::Exporter;
     std::shared_ptr<ParseJob> parsing;
     std::shared_ptr<Relay> relay;
+    QByteArray received; // the body so far, as it came over the wire
     bool replyTooLarge = false;
     QTimer *timer = nullptr;
     QElapsedTimer clock;
@@ -169,6 +202,7 @@ public:
     bool exporter = false;
     std::string exporterLabel;
     QByteArray authorization;
+    QString credentialsRefused; // why nothing is asked until credentials change
 
     // What the fleet is, and what stops anything being sent.
     QString selectorText;
@@ -232,12 +266,11 @@ public:
         reply = nullptr;
         r->disconnect(q);
         r->abort();
+        received = QByteArray();
         r->deleteLater();
     }
 
-    // An answer must be in before the next one is due; in 64 bits, so no
-    // interval overflows it.
-    int transferTimeout() const { return int(std::max<qint64>(1, qint64(interval()) * 4 / 5)); }
+    int transferTimeout() const { return kyfleet::transferTimeoutFor(interval()); }
 
     void failTooLarge() { fail(QStringLiteral("answer larger than %1 bytes").arg(maxBody)); }
 
@@ -304,45 +337,71 @@ public:
 
     void start(Step step, const QUrl &target)
     {
+        // A slot of answered() or statusChanged() may have asked already:
+        // whatever it started gives way, so one request is ever outstanding.
+        abandon();
+        dropParse();
         QNetworkRequest request(target);
         request.setTransferTimeout(transferTimeout());
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
         request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
         request.setRawHeader("Accept", exporter ? QByteArray("text/plain;version=0.0.4") : QByteArray("application/json"));
+        // Asked for by name, the encoding is left to us: Qt would inflate on
+        // the GUI thread, the parse job does it on the pool.
+        request.setRawHeader("Accept-Encoding", "gzip, deflate");
         if (!authorization.isEmpty())
             request.setRawHeader("Authorization", authorization);
-#if QT_VERSION >= QT_VERSION_CHECK(6, 2, 0)
-        // Prometheus gzips its answers, and a large fleet's compresses far
-        // beyond Qt's default ratio guard; the body cap, which counts the
-        // decompressed bytes as they come, is the one limit.
-        request.setDecompressedSafetyCheckThreshold(-1);
-#endif
         replyTooLarge = false;
+        received = QByteArray();
         replyStep = step;
         QNetworkReply *r = nam->get(request);
         reply = r;
-        auto guard = [this, r](qint64 received) {
-            if (reply != r || replyTooLarge)
-                return;
-            if (received > maxBody || r->bytesAvailable() > maxBody) {
-                replyTooLarge = true;
-                r->abort();
-            }
-        };
-        QObject::connect(r, &QNetworkReply::metaDataChanged, q, [r, guard]() {
+        // Qt reads no further than this ahead of us, so the cap below holds
+        // however the body comes, an endless chunked one included.
+        r->setReadBufferSize(qint64(1) << 20);
+        QObject::connect(r, &QNetworkReply::metaDataChanged, q, [this, r]() {
             const QVariant length = r->header(QNetworkRequest::ContentLengthHeader);
-            if (length.isValid())
-                guard(length.toLongLong());
+            if (reply == r && length.isValid() && length.toLongLong() > maxBody)
+                tooLarge(r);
         });
-        QObject::connect(r, &QNetworkReply::downloadProgress, q, [guard](qint64 received, qint64) {
-            guard(received);
-        });
-        QObject::connect(r, &QNetworkReply::readyRead, q, [guard]() {
-            guard(0);
+        QObject::connect(r, &QNetworkReply::readyRead, q, [this, r]() {
+            take(r);
         });
         QObject::connect(r, &QNetworkReply::finished, q, [this, r]() {
             finished(r);
         });
+    }
+
+    // Moves what came into our buffer, within the cap.
+    void take(QNetworkReply *r)
+    {
+        if (reply != r || replyTooLarge)
+            return;
+        const qint64 room = maxBody - qint64(received.size());
+        if (r->bytesAvailable() > room) {
+            tooLarge(r);
+            return;
+        }
+        received += r->readAll();
+    }
+
+    void tooLarge(QNetworkReply *r)
+    {
+        replyTooLarge = true;
+        received = QByteArray();
+        r->abort();
+    }
+
+    void dropParse()
+    {
+        if (!parsing)
+            return;
+        {
+            QMutexLocker lock(&parsing->mutex);
+            parsing->abandoned = true;
+            parsing->body = QByteArray();
+        }
+        parsing.reset();
     }
 
     QString networkReason(QNetworkReply *r) const
@@ -395,16 +454,20 @@ public:
             skipped(step); // an engine without the targets API
             return;
         }
-        auto job = std::make_shared<ParseJob>();
-        job->step = step;
-        job->body = r->readAll();
-        if (job->body.size() > maxBody) {
+        take(r);
+        if (replyTooLarge) {
             if (optional(step))
                 skipped(step);
             else
                 failTooLarge();
             return;
         }
+        auto job = std::make_shared<ParseJob>();
+        job->step = step;
+        job->body = std::move(received);
+        received = QByteArray();
+        job->encoding = kyfleet::encodingOf(r->rawHeader("Content-Encoding"));
+        job->maxBody = maxBody;
         job->label = exporter ? exporterLabel : labelName.toStdString();
         job->selector = selector;
         job->code = code;
@@ -417,7 +480,8 @@ public:
         // to receive it.
         const std::shared_ptr<Relay> to = relay;
         QThreadPool::globalInstance()->start([this, job, to]() {
-            job->parse();
+            if (!job->run())
+                return;
             QMutexLocker lock(&to->mutex);
             if (to->target)
                 QMetaObject::invokeMethod(
@@ -453,6 +517,13 @@ public:
         const kyfleet::ParseResult &result = job->result;
         if (job->step == Step::Exporter)
             std::swap(job->reading, reading);
+        if (job->tooLarge) {
+            if (optional(job->step))
+                skipped(job->step);
+            else
+                failTooLarge();
+            return;
+        }
         if (job->step == Step::Targets) {
             scrapeMs = result.ok ? job->scrapeMs : 0;
             if (!scrapeMs) {
@@ -573,8 +644,12 @@ public:
         auto *layout = new QHBoxLayout(row.widget);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(6);
-        row.name = new QLabel(QString::fromStdString(label), row.widget);
+        row.name = new QLabel(row.widget);
         row.name->setObjectName(QStringLiteral("name"));
+        // The label is the server's text: as rich text, an <img> in it
+        // would have Qt's image loader open local files.
+        row.name->setTextFormat(Qt::PlainText);
+        row.name->setText(QString::fromStdString(label));
         row.total = new QLabel(row.widget);
         row.total->setObjectName(QStringLiteral("total"));
         row.total->setFixedWidth(row.total->fontMetrics().horizontalAdvance(QStringLiteral("CPU:100.00%")) + 4);
@@ -666,7 +741,7 @@ public:
     void restart()
     {
         abandon();
-        parsing.reset();
+        dropParse();
         clearRows();
         const std::int64_t vanish = model.vanishDelayMs();
         model = kyfleet::FleetModel();
@@ -688,6 +763,7 @@ public:
             setStatus(shownUrl + QStringLiteral(": ") + refused);
             return;
         }
+        setStatus(shownUrl + QStringLiteral(": ") + KyFleetCpuWnd::tr("waiting for the first answer"));
         timer->start(interval());
         q->refresh();
     }
@@ -720,10 +796,12 @@ KyFleetCpuWnd::KyFleetCpuWnd(QWidget *parent) : QWidget(parent), d(new Private(t
     layout->addLayout(d->rowsLayout);
     d->hiddenLabel = new QLabel(this);
     d->hiddenLabel->setObjectName(QStringLiteral("hidden"));
+    d->hiddenLabel->setTextFormat(Qt::PlainText);
     d->hiddenLabel->hide();
     layout->addWidget(d->hiddenLabel);
     d->statusLabel = new QLabel(this);
     d->statusLabel->setObjectName(QStringLiteral("status"));
+    d->statusLabel->setTextFormat(Qt::PlainText); // it quotes the server
     // A long status must not hold the rows wide.
     d->statusLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(d->statusLabel);
@@ -739,7 +817,7 @@ KyFleetCpuWnd::~KyFleetCpuWnd()
         QMutexLocker lock(&d->relay->mutex);
         d->relay->target = nullptr;
     }
-    d->parsing.reset();
+    d->dropParse();
     d->abandon();
     delete d->nam;
     d->nam = nullptr;
@@ -811,19 +889,61 @@ QUrl KyFleetCpuWnd::source() const
     return d->url;
 }
 
+namespace {
+
+// A credential as read from a file ends in a newline that is no part of it.
+QString withoutFinalNewline(QString text)
+{
+    if (text.endsWith(QLatin1String("\r\n")))
+        text.chop(2);
+    else if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    return text;
+}
+
+// A CR or LF would end the header line and start another of the sender's
+// choosing; no other control character belongs in a header either.
+bool holdsControl(const QString &text)
+{
+    for (const QChar c : text)
+        if (c.category() == QChar::Other_Control)
+            return true;
+    return false;
+}
+
+} // namespace
+
 void KyFleetCpuWnd::setBearerToken(const QString &token)
 {
-    d->authorization = "Bearer " + token.toUtf8();
+    const QString t = withoutFinalNewline(token);
+    d->authorization.clear();
+    d->credentialsRefused.clear();
+    if (holdsControl(t)) {
+        d->credentialsRefused = tr("the bearer token holds a control character; nothing is sent");
+        refresh();
+        return;
+    }
+    d->authorization = "Bearer " + t.toUtf8();
 }
 
 void KyFleetCpuWnd::setBasicAuth(const QString &user, const QString &password)
 {
-    d->authorization = "Basic " + (user.toUtf8() + ':' + password.toUtf8()).toBase64();
+    const QString u = withoutFinalNewline(user);
+    const QString p = withoutFinalNewline(password);
+    d->authorization.clear();
+    d->credentialsRefused.clear();
+    if (holdsControl(u) || holdsControl(p)) {
+        d->credentialsRefused = tr("the user name or password holds a control character; nothing is sent");
+        refresh();
+        return;
+    }
+    d->authorization = "Basic " + (u.toUtf8() + ':' + p.toUtf8()).toBase64();
 }
 
 void KyFleetCpuWnd::clearCredentials()
 {
     d->authorization.clear();
+    d->credentialsRefused.clear();
 }
 
 void KyFleetCpuWnd::setInterval(int ms)
@@ -930,9 +1050,15 @@ void KyFleetCpuWnd::refresh()
 {
     if (d->refused())
         return;
+    if (!d->credentialsRefused.isEmpty()) {
+        d->abandon();
+        d->dropParse();
+        d->fail(d->credentialsRefused);
+        return;
+    }
     if (d->reply || d->parsing) {
         d->abandon();
-        d->parsing.reset();
+        d->dropParse();
         // Only a history may be given up quietly: the rows have their present.
         const bool historyOnly = d->replyStep == Step::History;
         d->pendingHistory.clear();

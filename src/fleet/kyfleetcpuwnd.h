@@ -40,12 +40,22 @@
 ///
 /// The GUI thread is never blocked: requests go through
 /// QNetworkAccessManager with a transfer timeout of four fifths of the
-/// interval, bodies above maxBodySize() are cut off, and answers are parsed
-/// on QThreadPool::globalInstance(); only taking the result in and the rows
-/// run on the GUI thread. An answer still outstanding (in transfer or in
-/// the parser) at the next refresh is abandoned. A failed answer
-/// greys every row and says why in statusText(); good answers bring the
-/// rows back. https certificate errors are never ignored.
+/// interval, and Qt reads at most 1 MiB ahead of the widget, which stops
+/// taking a body, however it is sent, once it passes maxBodySize(). The
+/// widget asks for gzip itself, so answers are inflated (never beyond
+/// maxBodySize()) and parsed on QThreadPool::globalInstance(); only taking
+/// the result in and the rows run on the GUI thread. An answer still
+/// outstanding (in transfer or in the parser) at the next refresh is
+/// abandoned: its body is let go at once and its parse skipped, even while
+/// it waits for a pool thread. At most one request is outstanding. A
+/// failed answer greys every row and says why in statusText(); good
+/// answers bring the rows back. https certificate errors are never ignored.
+///
+/// Bounds on what a server can make it hold: 2000 machines (those missing
+/// from answers longest go first), and per answer at most 1024 processors
+/// a machine and 131072 in all; series beyond them are skipped. A machine's
+/// cells are the processors its answer names, in number order, so a row
+/// has at most 1024 cells. Text from a server is shown as plain text.
 ///
 /// Create, use and destroy it on the GUI thread. Like any widget it belongs
 /// to its Qt parent; it owns its rows, cells, timer and network access.
@@ -72,12 +82,18 @@ public:
     QUrl source() const;
 
     /// Sends "Authorization: Bearer <token>" with every request from now on,
-    /// replacing any credentials set before. Never logged or shown.
+    /// replacing any credentials set before. Never logged or shown. One
+    /// trailing newline (LF or CR LF, as a file read whole ends) is dropped;
+    /// a token that still holds a CR, LF or other control character is
+    /// refused: nothing is asked, and the status says why, until
+    /// credentials are set again or cleared.
     void setBearerToken(const QString &token);
     /// Sends HTTP basic authentication with every request from now on,
-    /// replacing any credentials set before. Never logged or shown.
+    /// replacing any credentials set before. Never logged or shown. Each
+    /// part loses one trailing newline, and control characters are refused
+    /// as in setBearerToken().
     void setBasicAuth(const QString &user, const QString &password);
-    /// Sends no Authorization header any more.
+    /// Sends no Authorization header any more, and lifts a refusal.
     void clearCredentials();
 
     /// Label matchers that narrow a server's fleet, as between a selector's

@@ -17,8 +17,7 @@ namespace {
 
 bool sameCounters(const MachineCounters &now, const Machine &m)
 {
-    return now.present == m.lastPresent
-        && std::memcmp(now.cpus.data(), m.last.data(), now.cpus.size() * sizeof(ModeSeconds)) == 0;
+    return std::memcmp(now.cpus.data(), m.last.data(), now.cpus.size() * sizeof(ModeSeconds)) == 0;
 }
 
 void measure(const MachineCounters &now, Machine &m)
@@ -29,8 +28,6 @@ void measure(const MachineCounters &now, Machine &m)
     double sum = 0.0;
     int ran = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        if (!now.present[i] || !m.lastPresent[i])
-            continue;
         double modes[kyusage::ModeCount];
         for (int k = 0; k < kyusage::ModeCount; ++k)
             modes[k] = kyusage::counterDelta(now.cpus[i][k], m.last[i][k]);
@@ -68,10 +65,9 @@ void FleetModel::apply(const FleetReading &reading, std::int64_t nowMs)
     for (std::size_t i = 0; i < reading.size(); ++i) {
         const MachineCounters &now = reading.machine(i);
         Machine &m = machineFor(now.label);
-        m.cpus = int(now.cpus.size());
         if (m.seenIn == m_answer)
             continue; // the reading never repeats a label; be safe anyway
-        if (m.last.size() != now.cpus.size()) {
+        if (m.ids != now.ids) {
             m.measured = false;
             m.fractions.clear();
             m.ran.clear();
@@ -85,7 +81,7 @@ void FleetModel::apply(const FleetReading &reading, std::int64_t nowMs)
             measure(now, m);
         }
         m.last = now.cpus;
-        m.lastPresent = now.present;
+        m.ids = now.ids;
         m.reachable = true;
         m.lastSeenMs = nowMs;
         m.seenIn = m_answer;
@@ -99,7 +95,8 @@ void FleetModel::apply(const FractionReading &reading, std::int64_t nowMs)
     m_fleetSize = reading.fleetSize;
     for (const MachineFractions &now : reading.machines) {
         Machine &m = machineFor(now.label);
-        m.cpus = int(now.fractions.size());
+        m.ids = now.ids;
+        m.last.clear();
         m.fractions = now.fractions;
         m.ran = now.ran;
         double sum = 0.0;
@@ -135,6 +132,19 @@ void FleetModel::sweep(std::int64_t nowMs)
             }
         }
         ++it;
+    }
+    if (m_machines.size() > kMaxMachines) {
+        // The answer itself holds at most kMaxMachines, so only missing
+        // machines go.
+        std::vector<decltype(m_machines)::iterator> missing;
+        for (auto it = m_machines.begin(); it != m_machines.end(); ++it)
+            if (it->second.seenIn != m_answer)
+                missing.push_back(it);
+        std::sort(missing.begin(), missing.end(), [](const auto &a, const auto &b) {
+            return a->second.lastSeenMs < b->second.lastSeenMs;
+        });
+        for (std::size_t i = 0; i < missing.size() && m_machines.size() > kMaxMachines; ++i)
+            m_machines.erase(missing[i]);
     }
 }
 
@@ -180,24 +190,33 @@ void readFractions(const std::vector<Sample> &samples, FractionReading &out)
 {
     out.machines.clear();
     out.fleetSize = -1;
-    std::map<std::string_view, std::size_t> index;
+    std::map<std::string, std::size_t, std::less<>> index;
+    std::size_t processors = 0;
     for (const Sample &s : samples) {
-        if (!s.hasMachine || s.cpu < 0)
+        if (!s.hasMachine || s.cpu < 0 || unsigned(s.cpu) >= kMaxCpus)
             continue;
         auto it = index.find(s.machine);
         if (it == index.end()) {
-            out.machines.push_back({s.machine, {}, {}});
-            it = index.emplace(out.machines.back().label, out.machines.size() - 1).first;
+            if (out.machines.size() == kMaxMachines)
+                continue;
+            out.machines.push_back({s.machine, {}, {}, {}});
+            it = index.emplace(s.machine, out.machines.size() - 1).first;
         }
         MachineFractions &m = out.machines[it->second];
-        const std::size_t cpu = std::size_t(s.cpu);
-        if (cpu >= m.fractions.size()) {
-            m.fractions.resize(cpu + 1, 0.0f);
-            m.ran.resize(cpu + 1, 0);
+        const unsigned cpu = unsigned(s.cpu);
+        const auto at = std::lower_bound(m.ids.begin(), m.ids.end(), cpu);
+        const auto i = std::size_t(at - m.ids.begin());
+        if (at == m.ids.end() || *at != cpu) {
+            if (m.ids.size() == kMaxCpusPerMachine || processors == kMaxProcessors)
+                continue;
+            m.ids.insert(at, cpu);
+            m.fractions.insert(m.fractions.begin() + std::ptrdiff_t(i), 0.0f);
+            m.ran.insert(m.ran.begin() + std::ptrdiff_t(i), 0);
+            ++processors;
         }
         const bool ran = s.value >= 0.0; // false for NaN too
-        m.fractions[cpu] = ran ? float(std::min(1.0, s.value)) : 0.0f;
-        m.ran[cpu] = ran;
+        m.fractions[i] = ran ? float(std::min(1.0, s.value)) : 0.0f;
+        m.ran[i] = ran;
     }
 }
 
@@ -238,6 +257,11 @@ int cellWidthFor(std::int64_t width, int n, int spacing, int maxWidth)
     if (n <= 0)
         return 0;
     return std::clamp(kymeter::cellWidth(width, n, spacing, maxWidth), 0, 16777215);
+}
+
+int transferTimeoutFor(int intervalMs)
+{
+    return int(std::max<std::int64_t>(1, std::int64_t(intervalMs) * 4 / 5));
 }
 
 } // namespace kyfleet

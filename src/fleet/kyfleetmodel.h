@@ -23,19 +23,19 @@ namespace kyfleet {
 
 struct Machine {
     std::string label;
-    // Processors, that is cells: the highest processor number reported + 1.
-    int cpus = 0;
-    // The counters the next interval is measured from (exporter only).
+    // The processors, ascending: one cell each.
+    std::vector<unsigned> ids;
+    // The counters the next interval is measured from (an exporter's):
+    // processor ids[i] had last[i].
     std::vector<ModeSeconds> last;
-    std::vector<unsigned char> lastPresent;
     // The last interval: one busy fraction in [0, 1] per processor, and
-    // whether the processor ran in it (an offline or unlisted one did not).
+    // whether the processor ran in it.
     std::vector<float> fractions;
     std::vector<unsigned char> ran;
     // 100 x the mean fraction over the processors that ran; 0 if none did.
     float total = 0.0f;
     // fractions describe an interval; false until the second reading, and
-    // again after the processor count changed.
+    // again after the set of processors changed.
     bool measured = false;
     // In the last good answer. A machine that is not is kept, drawn as
     // unreachable, until it has been missing for the vanish delay.
@@ -43,13 +43,15 @@ struct Machine {
     std::int64_t lastSeenMs = 0;
     std::uint64_t seenIn = 0;
 
-    int cpuCount() const { return cpus; }
+    int cpuCount() const { return int(ids.size()); }
 };
 
-// One machine as a server answer describes it: per processor, the busy
-// fraction over the last interval, and whether it ran.
+// One machine as a server answer describes it: the processors it named,
+// ascending, and for processor ids[i] the busy fraction over the last
+// interval and whether it ran.
 struct MachineFractions {
     std::string label;
+    std::vector<unsigned> ids;
     std::vector<float> fractions;
     std::vector<unsigned char> ran;
 };
@@ -63,8 +65,10 @@ struct FractionReading {
 };
 
 // Groups the samples of a per-processor answer by machine, in order of first
-// appearance. A sample without the machine label or a cpu is skipped; one
-// below 0 or NaN did not run; the rest are clamped to [0, 1].
+// appearance, within the bounds of kyfleetparse.h. A sample without the
+// machine label or a cpu is skipped; one below 0 or NaN did not run; the
+// rest are clamped to [0, 1]; a later sample for a processor replaces an
+// earlier one.
 void readFractions(const std::vector<Sample> &samples, FractionReading &out);
 
 // The rows of a top answer: the machines it names, and the count sample
@@ -80,6 +84,8 @@ class FleetModel
 {
 public:
     // Takes in one good answer that arrived at nowMs (any monotonic clock).
+    // At most kMaxMachines are kept: beyond it, the machines missing from
+    // this answer longest go first, before their vanish delay.
     // A machine whose counters are exactly as before brought no new scrape:
     // it keeps its last interval and its snapshot, so the next change is
     // measured over the whole time. Counters that stepped back count 0.
@@ -124,6 +130,11 @@ private:
 // Computed in 64 bits and clamped to what a widget can be (0 to 16777215),
 // so no width, count or cap overflows it.
 int cellWidthFor(std::int64_t width, int n, int spacing, int maxWidth);
+
+// A request's transfer timeout for the given refresh interval: four fifths
+// of it, at least 1 ms, so an answer is in before the next one is due.
+// Computed in 64 bits: any int interval gives a timeout below it.
+int transferTimeoutFor(int intervalMs);
 
 } // namespace kyfleet
 

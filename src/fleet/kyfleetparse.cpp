@@ -5,6 +5,7 @@
 // The node_exporter text parser and the helpers the JSON answers share.
 #include "kyfleetparse.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -14,40 +15,54 @@ void FleetReading::clear()
 {
     m_used = 0;
     m_last = 0;
+    m_processors = 0;
     m_index.clear();
 }
 
-MachineCounters &FleetReading::machineFor(std::string_view label)
+MachineCounters *FleetReading::machineFor(std::string_view label)
 {
     if (m_used && m_machines[m_last].label == label)
-        return m_machines[m_last];
+        return &m_machines[m_last];
     const auto found = m_index.find(label);
     if (found != m_index.end()) {
         m_last = found->second;
-        return m_machines[m_last];
+        return &m_machines[m_last];
     }
+    if (m_used == kMaxMachines)
+        return nullptr;
     if (m_used == m_machines.size())
         m_machines.emplace_back();
     MachineCounters &m = m_machines[m_used];
     m.label.assign(label.data(), label.size());
+    m.ids.clear();
     m.cpus.clear();
-    m.present.clear();
     m_index.emplace(std::string_view(m.label), m_used);
     m_last = m_used++;
-    return m;
+    return &m;
 }
 
 void FleetReading::add(std::string_view label, unsigned cpu, kyusage::Mode mode, double seconds)
 {
     if (cpu >= kMaxCpus || mode < 0 || mode >= kyusage::ModeCount)
         return;
-    MachineCounters &m = machineFor(label);
-    if (cpu >= m.cpus.size()) {
-        m.cpus.resize(cpu + 1, ModeSeconds{});
-        m.present.resize(cpu + 1, 0);
+    MachineCounters *m = machineFor(label);
+    if (!m)
+        return;
+    // Series come in processor order, or in the text order of their
+    // numbers ("10" before "2"): the end, or a short search, finds the slot.
+    auto at = m->ids.end();
+    if (!m->ids.empty() && m->ids.back() >= cpu)
+        at = std::lower_bound(m->ids.begin(), m->ids.end(), cpu);
+    if (at == m->ids.end() || *at != cpu) {
+        if (m->ids.size() == kMaxCpusPerMachine || m_processors == kMaxProcessors)
+            return;
+        const auto i = at - m->ids.begin();
+        m->ids.insert(at, cpu);
+        at = m->ids.begin() + i;
+        m->cpus.insert(m->cpus.begin() + i, ModeSeconds{});
+        ++m_processors;
     }
-    m.cpus[cpu][mode] = seconds;
-    m.present[cpu] = 1;
+    m->cpus[std::size_t(at - m->ids.begin())][mode] = seconds;
 }
 
 kyusage::Mode modeOfName(std::string_view name)

@@ -12,6 +12,8 @@
 #include <QHostAddress>
 #include <QList>
 #include <QMap>
+#include <QPointer>
+#include <QTimer>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QSslSocket>
@@ -56,6 +58,11 @@ public:
         bool noLength = false; // no Content-Length: the body ends with the connection
         bool stall = false; // send the head and half the body, then nothing
         bool deflate = false; // sent compressed, as Content-Encoding: deflate
+        bool gzip = false; // sent compressed, as Content-Encoding: gzip
+        int delayMs = 0; // how long to wait before answering
+        // Chunked without end: 1 MiB chunks, or one chunk claiming 2^62
+        // bytes, written as fast as the client reads.
+        enum Stream { Finite, EndlessChunks, HugeChunk } stream = Finite;
     };
 
     KyFakeHttp()
@@ -144,22 +151,84 @@ private:
                                                     : from->value(0);
             if (a.hang)
                 return;
-            QByteArray out = "HTTP/1.1 " + QByteArray::number(a.code) + ' ' + a.reason + "\r\n";
-            QByteArray body = a.body;
-            if (a.deflate) {
-                body = qCompress(body).mid(4); // a zlib stream without Qt's length prefix
-                out += "Content-Encoding: deflate\r\n";
-            }
-            if (!a.noLength)
-                out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
-            out += "Connection: close\r\n\r\n";
-            if (a.stall) {
-                s->write(out + body.left(body.size() / 2));
+            if (a.delayMs > 0) {
+                QPointer<QTcpSocket> alive(s);
+                QTimer::singleShot(a.delayMs, this, [this, alive, a]() {
+                    if (alive)
+                        answer(alive, a);
+                });
                 return;
             }
-            s->write(out + body);
-            s->disconnectFromHost();
+            answer(s, a);
         });
+    }
+
+    void answer(QTcpSocket *s, const Answer &a)
+    {
+        if (a.stream != Answer::Finite) {
+            stream(s, a);
+            return;
+        }
+        QByteArray out = "HTTP/1.1 " + QByteArray::number(a.code) + ' ' + a.reason + "\r\n";
+        QByteArray body = a.body;
+        if (a.deflate) {
+            body = qCompress(body).mid(4); // a zlib stream without Qt's length prefix
+            out += "Content-Encoding: deflate\r\n";
+        }
+        if (a.gzip) {
+            body = gzipped(body);
+            out += "Content-Encoding: gzip\r\n";
+        }
+        if (!a.noLength)
+            out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+        out += "Connection: close\r\n\r\n";
+        if (a.stall) {
+            s->write(out + body.left(body.size() / 2));
+            return;
+        }
+        s->write(out + body);
+        s->disconnectFromHost();
+    }
+
+    void stream(QTcpSocket *s, const Answer &a)
+    {
+        s->write("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n");
+        static const QByteArray mib(1 << 20, ' ');
+        if (a.stream == Answer::HugeChunk)
+            s->write("4000000000000000\r\n");
+        const bool chunks = a.stream == Answer::EndlessChunks;
+        auto more = [s, chunks]() {
+            while (s->state() == QAbstractSocket::ConnectedState && s->bytesToWrite() < 4 * mib.size())
+                s->write(chunks ? "100000\r\n" + mib + "\r\n" : mib);
+        };
+        QObject::connect(s, &QTcpSocket::bytesWritten, s, more);
+        more();
+    }
+
+    // gzip's own framing around a deflate stream, as Prometheus sends it.
+    static QByteArray gzipped(const QByteArray &data)
+    {
+        const QByteArray z = qCompress(data).mid(4); // zlib: 2-byte head, deflate, 4-byte Adler-32
+        QByteArray out("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10);
+        out += z.mid(2, z.size() - 6);
+        quint32 crc = crc32(data);
+        quint32 size = quint32(data.size());
+        for (int i = 0; i < 4; ++i)
+            out += char((crc >> (8 * i)) & 0xff);
+        for (int i = 0; i < 4; ++i)
+            out += char((size >> (8 * i)) & 0xff);
+        return out;
+    }
+
+    static quint32 crc32(const QByteArray &data)
+    {
+        quint32 c = 0xffffffffu;
+        for (const char ch : data) {
+            c ^= quint8(ch);
+            for (int k = 0; k < 8; ++k)
+                c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
+        }
+        return ~c;
     }
 
     KyFakeHttpServer m_server;

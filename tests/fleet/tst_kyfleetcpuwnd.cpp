@@ -7,9 +7,14 @@
 // back, credentials, the row cap and the width rule.
 #include <QApplication>
 #include <QLabel>
+#include <QNetworkReply>
 #include <QSemaphore>
 #include <QThreadPool>
 #include <QtTest>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "kycpuinfowidget.h"
 #include "kyfakehttp.h"
@@ -105,8 +110,17 @@ private Q_SLOTS:
     void outstandingAnswerIsAbandoned();
     void parsingIsAbandonedOrOutlivesTheWidget();
     void credentials();
+    void credentialsWithControlCharacters_data();
+    void credentialsWithControlCharacters();
     void certificateErrorsFailClosed();
     void compressedAnswerCountsDecompressed();
+    void endlessBodyStopsAtTheCap_data();
+    void endlessBodyStopsAtTheCap();
+    void gzippedAnswer();
+    void bodyCapIsExact_data();
+    void bodyCapIsExact();
+    void lateAnswerIsATimeout();
+    void abandonedBodyIsReleasedWhileThePoolIsBusy();
     void rowCap();
     void widthRule();
     void noDataYet();
@@ -114,6 +128,11 @@ private Q_SLOTS:
     void scrapeInterval_data();
     void scrapeInterval();
     void historyAtOnce();
+    void oneRequestWhateverASlotDoes_data();
+    void oneRequestWhateverASlotDoes();
+    void statusNamesTheNewSource();
+    void serverTextIsPlain_data();
+    void serverTextIsPlain();
 };
 
 void TestFleetCpuWnd::serverRows()
@@ -135,6 +154,7 @@ void TestFleetCpuWnd::serverRows()
                               "instance!=\"\",mode!~\"idle|iowait\"}[60s])) / ("),
              query.constData());
     QCOMPARE(w.machineFractions(QStringLiteral("a")), QVector<float>({0.25f, 0.75f}));
+    // b's cells are the processors it named; 2 did not run.
     QCOMPARE(w.machineFractions(QStringLiteral("b")), QVector<float>({0.1f, 0.2f, -1.0f, 0.6f}));
     QCOMPARE(totalText(w, QStringLiteral("a")), QStringLiteral("CPU:50.00%"));
     QCOMPARE(totalText(w, QStringLiteral("b")), QStringLiteral("CPU:30.00%"));
@@ -388,6 +408,57 @@ void TestFleetCpuWnd::credentials()
     QCOMPARE(ftp.statusText(), QStringLiteral("ftp://127.0.0.1/: not an http or https URL"));
 }
 
+void TestFleetCpuWnd::credentialsWithControlCharacters_data()
+{
+    QTest::addColumn<QString>("token"); // or, when user is given, the password
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QByteArray>("header"); // empty: refused
+
+    QTest::newRow("header injection") << "tok\r\nX-Injected: yes" << QString() << QByteArray();
+    QTest::newRow("token from a file") << "tok\n" << QString() << QByteArray("Bearer tok");
+    QTest::newRow("token from a CR LF file") << "tok\r\n" << QString() << QByteArray("Bearer tok");
+    QTest::newRow("only one newline goes") << "tok\n\n" << QString() << QByteArray();
+    QTest::newRow("tab") << "t\tok" << QString() << QByteArray();
+    QTest::newRow("DEL") << "tok\x7f" << QString() << QByteArray();
+    QTest::newRow("C1 control") << QStringLiteral("tok\u0085") << QString() << QByteArray();
+    QTest::newRow("password from a file") << "pw\n" << "bob" << QByteArray("Basic Ym9iOnB3");
+    QTest::newRow("LF in the user") << "pw" << "bob\nX: y" << QByteArray();
+    QTest::newRow("CR in the password") << "p\rw" << "bob" << QByteArray();
+}
+
+void TestFleetCpuWnd::credentialsWithControlCharacters()
+{
+    QFETCH(QString, token);
+    QFETCH(QString, user);
+    QFETCH(QByteArray, header);
+
+    KyFakeHttp http;
+    http.answers << KyFakeHttp::ok(vectorBody({}));
+    KyFleetCpuWnd w;
+    w.setInterval(60000);
+    if (user.isEmpty())
+        w.setBearerToken(token);
+    else
+        w.setBasicAuth(user, token);
+    QSignalSpy answered(&w, &KyFleetCpuWnd::answered);
+    w.setSource(http.url());
+    QVERIFY(!answered.isEmpty() || answered.wait(5000));
+    if (header.isEmpty()) {
+        QCOMPARE(answered.first().at(0).toBool(), false);
+        QVERIFY2(w.statusText().contains(QStringLiteral("control character")), qPrintable(w.statusText()));
+        QTest::qWait(100);
+        QVERIFY(http.requests.isEmpty());
+        w.clearCredentials();
+        QVERIFY(answer(w));
+        QVERIFY(w.lastAnswerOk());
+        QVERIFY(!http.requests.last().contains("Authorization"));
+    } else {
+        QVERIFY2(w.lastAnswerOk(), qPrintable(w.statusText()));
+        QVERIFY(http.requests.last().endsWith("\r\nAuthorization: " + header)
+                || http.requests.last().contains("\r\nAuthorization: " + header + "\r\n"));
+    }
+}
+
 // https goes through Qt's TLS: an untrusted certificate is refused, never
 // waved through; once the host's configuration trusts it, answers flow.
 void TestFleetCpuWnd::certificateErrorsFailClosed()
@@ -455,6 +526,156 @@ void TestFleetCpuWnd::compressedAnswerCountsDecompressed()
 // The first answer finds more machines than rows: the busiest are shown,
 // and from then on the server chooses them (topk, count) and sends the
 // processors of those alone, until the whole fleet fits again.
+// Bytes the heap holds now; 0 where that cannot be told (not glibc, or
+// under a sanitizer, whose allocator keeps what is freed for a while).
+qint64 heapInUse()
+{
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+    return qint64(mallinfo2().uordblks);
+#else
+    return 0;
+#endif
+}
+
+// Qt's network thread would read a chunked body on and on without telling
+// us; with the read buffer bounded, the cap stops it in time.
+void TestFleetCpuWnd::endlessBodyStopsAtTheCap_data()
+{
+    QTest::addColumn<int>("stream");
+    QTest::newRow("1 MiB chunks forever") << int(KyFakeHttp::Answer::EndlessChunks);
+    QTest::newRow("one chunk of 2^62 bytes") << int(KyFakeHttp::Answer::HugeChunk);
+}
+
+void TestFleetCpuWnd::endlessBodyStopsAtTheCap()
+{
+    QFETCH(int, stream);
+    KyFakeHttp http;
+    KyFakeHttp::Answer endless;
+    endless.stream = KyFakeHttp::Answer::Stream(stream);
+    http.answers << endless;
+    KyFleetCpuWnd w;
+    w.setInterval(60000);
+    const int cap = 64 << 20;
+    w.setMaxBodySize(cap);
+    const qint64 before = heapInUse();
+    qint64 peak = before;
+    QTimer probe;
+    connect(&probe, &QTimer::timeout, this, [&]() { peak = qMax(peak, heapInUse()); });
+    probe.start(5);
+    QSignalSpy answered(&w, &KyFleetCpuWnd::answered);
+    w.setSource(http.url());
+    QVERIFY(answered.wait(10000));
+    QCOMPARE(w.statusText(), QStringLiteral("http://127.0.0.1:%1: answer larger than %2 bytes").arg(http.port()).arg(cap));
+    if (before)
+        QVERIFY2(peak - before < cap + (cap >> 1), qPrintable(QString::number(peak - before)));
+}
+
+// Prometheus gzips; the widget asks for it and inflates the answer itself.
+void TestFleetCpuWnd::gzippedAnswer()
+{
+    KyFakeHttp http;
+    KyFakeHttp::Answer a = KyFakeHttp::ok(vectorBody({{"a", {0.5, 0.25}}}));
+    a.gzip = true;
+    KyFakeHttp::Answer big = KyFakeHttp::ok(vectorBody({{"a", {0.5, 0.25}}}) + QByteArray(5000, ' '));
+    big.gzip = true;
+    http.answers << a << big;
+    KyFleetCpuWnd w;
+    w.setInterval(60000);
+    QSignalSpy answered(&w, &KyFleetCpuWnd::answered);
+    w.setSource(http.url());
+    QVERIFY(answered.wait(5000));
+    QVERIFY2(w.lastAnswerOk(), qPrintable(w.statusText()));
+    QVERIFY(http.requests.last().contains("\r\nAccept-Encoding: gzip"));
+    QCOMPARE(w.shownMachines(), QStringList({"a"}));
+    w.setMaxBodySize(4096); // the inflated size counts, not the 100 bytes sent
+    QVERIFY(answer(w));
+    QCOMPARE(w.statusText(), QStringLiteral("http://127.0.0.1:%1: answer larger than 4096 bytes").arg(http.port()));
+}
+
+void TestFleetCpuWnd::bodyCapIsExact_data()
+{
+    QTest::addColumn<int>("extra");
+    QTest::addColumn<bool>("noLength");
+    QTest::addColumn<bool>("gzip");
+    QTest::newRow("exactly the cap") << 0 << false << false;
+    QTest::newRow("one byte more") << 1 << false << false;
+    QTest::newRow("exactly the cap, length not told") << 0 << true << false;
+    QTest::newRow("one byte more, length not told") << 1 << true << false;
+    QTest::newRow("exactly the cap, inflated") << 0 << false << true;
+    QTest::newRow("one byte more, inflated") << 1 << false << true;
+}
+
+void TestFleetCpuWnd::bodyCapIsExact()
+{
+    QFETCH(int, extra);
+    QFETCH(bool, noLength);
+    QFETCH(bool, gzip);
+    const QByteArray body = vectorBody({{"a", {0.5}}});
+    const int cap = 4096;
+    KyFakeHttp http;
+    KyFakeHttp::Answer a = KyFakeHttp::ok(body + QByteArray(cap - body.size() + extra, ' '));
+    a.noLength = noLength;
+    a.gzip = gzip;
+    http.answers << a;
+    KyFleetCpuWnd w;
+    w.setInterval(60000);
+    w.setMaxBodySize(cap);
+    QSignalSpy answered(&w, &KyFleetCpuWnd::answered);
+    w.setSource(http.url());
+    QVERIFY(answered.wait(5000));
+    QCOMPARE(w.lastAnswerOk(), extra == 0);
+    if (extra)
+        QVERIFY(w.statusText().endsWith(QStringLiteral(": answer larger than 4096 bytes")));
+}
+
+// The transfer timeout is four fifths of the interval: an answer that comes
+// after it, though before the next refresh, is too late.
+void TestFleetCpuWnd::lateAnswerIsATimeout()
+{
+    KyFakeHttp http;
+    KyFakeHttp::Answer late = KyFakeHttp::ok(vectorBody({{"a", {0.5}}}));
+    late.delayMs = 900;
+    http.answers << late;
+    KyFleetCpuWnd w;
+    w.setInterval(1000);
+    QSignalSpy answered(&w, &KyFleetCpuWnd::answered);
+    w.setSource(http.url());
+    QVERIFY(answered.wait(5000));
+    QCOMPARE(answered.first().at(0).toBool(), false);
+    QCOMPARE(w.statusText(), QStringLiteral("http://127.0.0.1:%1: no answer within 800 ms").arg(http.port()));
+}
+
+// With every pool thread held by the host, answers queue for the parser;
+// each refresh abandons one, and its body must go with it at once.
+void TestFleetCpuWnd::abandonedBodyIsReleasedWhileThePoolIsBusy()
+{
+    if (!heapInUse())
+        QSKIP("the heap in use cannot be told here");
+    QThreadPool *pool = QThreadPool::globalInstance();
+    QSemaphore gate;
+    for (int i = 0; i < pool->maxThreadCount(); ++i)
+        pool->start([&gate]() { gate.acquire(); });
+    const int size = 8 << 20;
+    KyFakeHttp http;
+    http.answers << KyFakeHttp::ok(vectorBody({{"a", {0.5}}}) + QByteArray(size, ' '));
+    KyFleetCpuWnd w;
+    w.setInterval(60000);
+    w.setSource(http.url());
+    qint64 start = 0;
+    for (int i = 1; i <= 6; ++i) {
+        QTRY_COMPARE(http.requestsFor("/api/v1/query?").size(), i); // after the targets
+        QTest::qWait(150); // the answer is in, its parse queued behind the gate
+        if (i == 1)
+            start = heapInUse(); // one answer held, as there always is
+        if (i < 6)
+            w.refresh();
+    }
+    const qint64 grown = heapInUse() - start;
+    gate.release(pool->maxThreadCount());
+    QVERIFY(pool->waitForDone(10000));
+    QVERIFY2(grown < 2 * size, qPrintable(QString::number(grown)));
+}
+
 void TestFleetCpuWnd::rowCap()
 {
     KyFleetCpuWnd w;
@@ -691,6 +912,130 @@ void TestFleetCpuWnd::historyAtOnce()
     }
     QTRY_COMPARE(kyWidgetPicture(cells.at(0)), kyWidgetPicture(&fedAlong));
     QCOMPARE(kyWidgetPicture(cells.at(1)), kyWidgetPicture(&offline));
+}
+
+// A host that asks again from a slot of the failure it was told about must
+// not leave the request it started running beside the one refresh() makes.
+void TestFleetCpuWnd::oneRequestWhateverASlotDoes_data()
+{
+    QTest::addColumn<bool>("fromStatus");
+    QTest::addColumn<bool>("newSource");
+    QTest::newRow("refresh() from answered(false)") << false << false;
+    QTest::newRow("setSource() from answered(false)") << false << true;
+    QTest::newRow("refresh() from statusChanged") << true << false;
+    QTest::newRow("setSource() from statusChanged") << true << true;
+}
+
+void TestFleetCpuWnd::oneRequestWhateverASlotDoes()
+{
+    QFETCH(bool, fromStatus);
+    QFETCH(bool, newSource);
+
+    KyFleetCpuWnd w;
+    KyFakeHttp http;
+    KyFakeHttp::Answer hang;
+    hang.hang = true;
+    http.answers << hang;
+    w.setInterval(60000);
+    w.setSource(http.url());
+    QTRY_COMPARE(http.requestsFor("/api/v1/query?").size(), 1); // after the targets
+    bool nested = false;
+    auto again = [&]() {
+        if (nested)
+            return;
+        nested = true;
+        if (newSource)
+            w.setSource(http.url(QStringLiteral("/other")));
+        else
+            w.refresh();
+    };
+    if (fromStatus)
+        connect(&w, &KyFleetCpuWnd::statusChanged, this, again);
+    else
+        connect(&w, &KyFleetCpuWnd::answered, this, [&](bool ok) {
+            if (!ok)
+                again();
+        });
+    w.refresh();
+    QVERIFY(nested);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(w.findChildren<QNetworkReply *>().size(), 1);
+}
+
+void TestFleetCpuWnd::statusNamesTheNewSource()
+{
+    KyFleetCpuWnd w;
+    KyFakeHttp http, other;
+    http.answers << KyFakeHttp::ok(vectorBody({{"a", {0.5}}}));
+    KyFakeHttp::Answer hang;
+    hang.hang = true;
+    other.answers << hang;
+    w.setInterval(60000);
+    QSignalSpy answered(&w, &KyFleetCpuWnd::answered);
+    w.setSource(http.url());
+    QVERIFY(answered.wait(5000));
+    QSignalSpy status(&w, &KyFleetCpuWnd::statusChanged);
+    w.setSource(other.url());
+    const QString prefix = other.url().toDisplayString() + QStringLiteral(": ");
+    QVERIFY2(w.statusText().startsWith(prefix), qPrintable(w.statusText()));
+    QCOMPARE(status.size(), 1);
+    QCOMPARE(status.last().at(0).toString(), w.statusText());
+    QVERIFY(w.shownMachines().isEmpty());
+}
+
+// Whatever a server says is shown as it is: rich text would have Qt lay
+// out the <img> (and its image loader open the file it names).
+void TestFleetCpuWnd::serverTextIsPlain_data()
+{
+    QTest::addColumn<QByteArray>("instance");
+    QTest::addColumn<QByteArray>("reason");
+    QTest::addColumn<QByteArray>("error");
+    QTest::addColumn<QString>("labelName");
+
+    const QByteArray img = "<img src=\"nowhere.png\" width=\"300\" height=\"300\">";
+    QTest::newRow("instance label") << img << QByteArray() << QByteArray() << "name";
+    QTest::newRow("reason phrase") << QByteArray("a") << img << QByteArray() << "status";
+    QTest::newRow("Prometheus error") << QByteArray("a") << QByteArray() << img << "status";
+}
+
+void TestFleetCpuWnd::serverTextIsPlain()
+{
+    QFETCH(QByteArray, instance);
+    QFETCH(QByteArray, reason);
+    QFETCH(QByteArray, error);
+    QFETCH(QString, labelName);
+
+    KyFleetCpuWnd w;
+    KyFakeHttp http;
+    KyFakeHttp::Answer a = KyFakeHttp::ok(vectorBody({{"a", {0.5}}}));
+    if (!reason.isEmpty()) {
+        a.code = 503;
+        a.reason = reason;
+    }
+    if (!error.isEmpty()) {
+        a.code = 400;
+        a.reason = "Bad Request";
+        QByteArray quoted = error;
+        quoted.replace('"', "\\\"");
+        a.body = "{\"status\":\"error\",\"errorType\":\"bad_data\",\"error\":\"" + quoted + "\"}";
+    }
+    if (instance != "a")
+        a.body.replace("\"instance\":\"a\"", "\"instance\":\"" + QByteArray(instance).replace('"', "\\\"") + "\"");
+    http.answers << a;
+    w.setInterval(60000);
+    w.resize(600, 200);
+    w.show();
+    QSignalSpy answered(&w, &KyFleetCpuWnd::answered);
+    w.setSource(http.url());
+    QVERIFY(answered.wait(5000));
+    QLabel *label = nullptr;
+    for (QLabel *l : w.findChildren<QLabel *>())
+        if (l->objectName() == labelName)
+            label = l;
+    QVERIFY(label);
+    QVERIFY2(label->text().contains(QStringLiteral("<img")), qPrintable(label->text()));
+    QVERIFY(label->sizeHint().height() < 100);
+    QVERIFY(w.minimumSizeHint().height() < 200);
 }
 
 QTEST_MAIN(TestFleetCpuWnd)

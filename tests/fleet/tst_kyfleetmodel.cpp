@@ -60,6 +60,7 @@ private Q_SLOTS:
     void unchangedCountersHoldTheInterval();
     void rebootedMachineRecovers();
     void processorCountChange();
+    void machinesKeptAreBounded();
     void vanishingMachines();
     void busiestAreShown();
     void serverFractions();
@@ -69,6 +70,8 @@ private Q_SLOTS:
     void history();
     void cellWidth_data();
     void cellWidth();
+    void transferTimeout_data();
+    void transferTimeout();
 };
 
 void TestFleetModel::fractions_data()
@@ -90,10 +93,8 @@ void TestFleetModel::fractions_data()
     QTest::newRow("NaN adds nothing") << "user=0,idle=0" << "user=nan,idle=4" << "0.000" << 0.0;
     QTest::newRow("a still processor did not run and is not in the mean")
         << "user=0,idle=0|user=5,idle=5" << "user=1,idle=1|user=5,idle=5" << "0.500 -" << 50.0;
-    QTest::newRow("an unlisted processor did not run")
-        << "user=0,idle=0||user=0,idle=0" << "user=2,idle=2||user=1,idle=3" << "0.500 - 0.250" << 37.5;
-    QTest::newRow("one that comes online runs from its next interval")
-        << "user=0,idle=0||idle=0" << "user=1,idle=1|user=9,idle=1|idle=1" << "0.500 - 0.000" << 25.0;
+    QTest::newRow("an unlisted processor has no cell")
+        << "user=0,idle=0||user=0,idle=0" << "user=2,idle=2||user=1,idle=3" << "0.500 0.250" << 37.5;
 }
 
 void TestFleetModel::fractions()
@@ -149,6 +150,30 @@ void TestFleetModel::processorCountChange()
     QVERIFY(!m->measured);
     model.apply(reading("m", "user=2,idle=4|user=1,idle=0"), 3000);
     QCOMPARE(fractionsOf(*model.find("m")), QStringLiteral("0.000 1.000"));
+    // As many processors, but another one: a new set, measured afresh.
+    model.apply(reading("m", "user=3,idle=5||user=2,idle=0"), 4000);
+    QCOMPARE(model.find("m")->ids, std::vector<unsigned>({0, 2}));
+    QVERIFY(!model.find("m")->measured);
+}
+
+// A server naming new machines in every answer cannot make the model keep
+// them all: the ones missing longest go first, the answer's own stay.
+void TestFleetModel::machinesKeptAreBounded()
+{
+    FleetModel model;
+    model.setVanishDelayMs(1000000);
+    for (int answer = 0; answer < 3; ++answer) {
+        FleetReading r;
+        for (std::size_t i = 0; i < kyfleet::kMaxMachines * 3 / 4; ++i)
+            r.add(std::to_string(answer) + "-" + std::to_string(i), 0, kyusage::ModeIdle, 1);
+        model.apply(r, answer * 1000);
+        QVERIFY(model.machines().size() <= kyfleet::kMaxMachines);
+        for (std::size_t i = 0; i < r.size(); ++i)
+            QVERIFY(model.find(r.machine(i).label));
+    }
+    QCOMPARE(model.machines().size(), kyfleet::kMaxMachines);
+    QVERIFY(model.find("1-0")); // missing for one answer only
+    QVERIFY(!model.find("0-0"));
 }
 
 void TestFleetModel::vanishingMachines()
@@ -223,8 +248,9 @@ void TestFleetModel::serverFractions()
     model.setVanishDelayMs(60000);
     model.apply(r, 0);
     QCOMPARE(fractionsOf(*model.find("a")), QStringLiteral("1.000 0.250"));
-    QCOMPARE(fractionsOf(*model.find("b")), QStringLiteral("- 0.500 - -"));
-    QCOMPARE(model.find("b")->cpuCount(), 4);
+    // The processors named, 0, 1 and 3: one cell each.
+    QCOMPARE(fractionsOf(*model.find("b")), QStringLiteral("- 0.500 -"));
+    QCOMPARE(model.find("b")->ids, std::vector<unsigned>({0, 1, 3}));
     QCOMPARE(double(model.find("a")->total), 62.5);
     QCOMPARE(double(model.find("b")->total), 50.0);
     QVERIFY(model.find("a")->measured);
@@ -324,6 +350,24 @@ void TestFleetModel::cellWidth()
     QFETCH(int, cap);
     QFETCH(int, expected);
     QCOMPARE(kyfleet::cellWidthFor(width, cells, 2, cap), expected);
+}
+
+void TestFleetModel::transferTimeout_data()
+{
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("default") << 1000 << 800;
+    QTest::newRow("rounds down") << 101 << 80;
+    QTest::newRow("tiny") << 1 << 1;
+    QTest::newRow("where int overflows") << 536870912 << 429496729;
+    QTest::newRow("INT_MAX") << std::numeric_limits<int>::max() << 1717986917;
+}
+
+void TestFleetModel::transferTimeout()
+{
+    QFETCH(int, interval);
+    QFETCH(int, expected);
+    QCOMPARE(kyfleet::transferTimeoutFor(interval), expected);
 }
 
 QTEST_GUILESS_MAIN(TestFleetModel)

@@ -22,15 +22,10 @@ QString describe(const FleetReading &r)
     QStringList out;
     for (std::size_t i = 0; i < r.size(); ++i) {
         const kyfleet::MachineCounters &m = r.machine(i);
-        for (std::size_t c = 0; c < m.cpus.size(); ++c) {
-            if (!m.present[c]) {
-                out << QStringLiteral("%1:%2:absent").arg(QString::fromStdString(m.label)).arg(c);
-                continue;
-            }
+        for (std::size_t c = 0; c < m.cpus.size(); ++c)
             for (int k = 0; k < kyusage::ModeCount; ++k)
                 if (m.cpus[c][k] != 0)
-                    out << QStringLiteral("%1:%2:%3=%4").arg(QString::fromStdString(m.label)).arg(c).arg(names[k]).arg(m.cpus[c][k]);
-        }
+                    out << QStringLiteral("%1:%2:%3=%4").arg(QString::fromStdString(m.label)).arg(m.ids[c]).arg(names[k]).arg(m.cpus[c][k]);
     }
     return out.join(QLatin1Char(' '));
 }
@@ -49,6 +44,7 @@ private Q_SLOTS:
     void sampleValues_data();
     void sampleValues();
     void readingIsReused();
+    void readingBounds();
 };
 
 void TestFleetParse::exporterGood_data()
@@ -73,7 +69,7 @@ void TestFleetParse::exporterGood_data()
     QTest::newRow("blanks, escapes, trailing comma, CRLF, no final newline")
         << QByteArray("\n  node_cpu_seconds_total { mode = \"nice\" , x=\"a\\\\b\\\"c\\nd\", cpu=\"3\", }\t2  -5\r\n"
                       "node_cpu_seconds_total{cpu=\"3\",mode=\"steal\"} 4")
-        << "m:0:absent m:1:absent m:2:absent m:3:nice=2 m:3:steal=4";
+        << "m:3:nice=2 m:3:steal=4";
     QTest::newRow("only comments") << QByteArray("# EOF\n") << QString();
 }
 
@@ -157,6 +153,34 @@ void TestFleetParse::readingIsReused()
     QCOMPARE(describe(r), QStringLiteral("b:0:user=3"));
     QVERIFY(kyfleet::parseExpositionText("", 0, "m", r).ok);
     QCOMPARE(r.size(), std::size_t(0));
+}
+
+// However many series an answer holds, a reading stays within its bounds:
+// what is past them is skipped, what came first is kept.
+void TestFleetParse::readingBounds()
+{
+    FleetReading r;
+    for (unsigned c = 0; c <= kyfleet::kMaxCpusPerMachine; ++c)
+        r.add("wide", kyfleet::kMaxCpus - 1 - c, kyusage::ModeIdle, 1);
+    QCOMPARE(r.machine(0).ids.size(), kyfleet::kMaxCpusPerMachine);
+    QCOMPARE(r.machine(0).ids.back(), kyfleet::kMaxCpus - 1);
+    r.add("wide", kyfleet::kMaxCpus - 1, kyusage::ModeUser, 2); // a known processor still takes modes
+    QCOMPARE(r.machine(0).cpus.back()[kyusage::ModeUser], 2.0);
+
+    r.clear();
+    for (std::size_t i = 0; i <= kyfleet::kMaxMachines; ++i)
+        r.add("m" + std::to_string(i), 0, kyusage::ModeIdle, 1);
+    QCOMPARE(r.size(), kyfleet::kMaxMachines);
+    QCOMPARE(r.machine(kyfleet::kMaxMachines - 1).label, "m" + std::to_string(kyfleet::kMaxMachines - 1));
+
+    r.clear();
+    std::size_t processors = 0;
+    for (std::size_t i = 0; i < kyfleet::kMaxMachines; ++i)
+        for (unsigned c = 0; c < kyfleet::kMaxCpusPerMachine; ++c)
+            r.add("m" + std::to_string(i), c, kyusage::ModeIdle, 1);
+    for (std::size_t i = 0; i < r.size(); ++i)
+        processors += r.machine(i).ids.size();
+    QCOMPARE(processors, kyfleet::kMaxProcessors);
 }
 
 QTEST_GUILESS_MAIN(TestFleetParse)
