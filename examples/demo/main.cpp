@@ -69,6 +69,15 @@ const QCommandLineOption fleetOption(
     QStringLiteral("Show the fleet meter for <url> instead of this machine's panel: a Prometheus server's base "
                    "URL (http://host:9090), or one node_exporter's /metrics URL. --after then counts answers."),
     QStringLiteral("url"));
+const QCommandLineOption selectorOption(
+    QStringLiteral("selector"),
+    QStringLiteral("With --fleet and a Prometheus server: label matchers that narrow the fleet, "
+                   "e.g. 'job=\"node\",env=\"prod\"'."),
+    QStringLiteral("matchers"));
+const QCommandLineOption labelNameOption(
+    QStringLiteral("label-name"),
+    QStringLiteral("With --fleet and a Prometheus server: the label that names a machine; default instance."),
+    QStringLiteral("label"));
 
 void describe(QCommandLineParser &parser)
 {
@@ -84,6 +93,8 @@ void describe(QCommandLineParser &parser)
     parser.addOption(screenshotOption);
     parser.addOption(afterOption);
     parser.addOption(fleetOption);
+    parser.addOption(selectorOption);
+    parser.addOption(labelNameOption);
 }
 
 // Saves a picture of the window and says so on standard output; on failure
@@ -103,9 +114,13 @@ bool saveScreenshot(QWidget &window, const QString &file)
 
 // --fleet: one row per machine that the source reports, in a window of its
 // own; with --screenshot, the picture is taken after --after answers.
-int runFleet(QApplication &app, const QUrl &url, const QString &screenshot, int after)
+int runFleet(QApplication &app, const QCommandLineParser &parser, const QString &screenshot, int after)
 {
     KyFleetCpuWnd fleet;
+    if (parser.isSet(selectorOption))
+        fleet.setSelector(parser.value(selectorOption));
+    if (parser.isSet(labelNameOption))
+        fleet.setLabelName(parser.value(labelNameOption));
     fleet.setWindowTitle(QStringLiteral("libkycpuusage demo: fleet"));
     fleet.resize(720, 240);
     int answers = 0;
@@ -129,7 +144,7 @@ int runFleet(QApplication &app, const QUrl &url, const QString &screenshot, int 
             QCoreApplication::exit(2);
         });
     }
-    fleet.setSource(url);
+    fleet.setSource(QUrl::fromUserInput(parser.value(fleetOption)));
     fleet.show();
     return app.exec();
 }
@@ -174,7 +189,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     if (parser.isSet(fleetOption))
-        return runFleet(app, QUrl::fromUserInput(parser.value(fleetOption)), screenshot, after);
+        return runFleet(app, parser, screenshot, after);
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("libkycpuusage demo"));
