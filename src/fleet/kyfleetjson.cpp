@@ -56,6 +56,24 @@ bool openAnswer(const QByteArray &body, ParseResult &r, QJsonObject &data, Answe
     return true;
 }
 
+// The data.result array of an answer of the given resultType; false, with
+// the reason in r, for any other answer.
+bool openResult(const QByteArray &body, const char *type, const char *otherwise, ParseResult &r, AnswerNotes &notes,
+                QJsonArray &result)
+{
+    notes = AnswerNotes();
+    QJsonObject data;
+    if (!openAnswer(body, r, data, notes))
+        return false;
+    if (data.value(QLatin1String("resultType")).toString() != QLatin1String(type)
+        || !data.value(QLatin1String("result")).isArray()) {
+        r.error = otherwise;
+        return false;
+    }
+    result = data.value(QLatin1String("result")).toArray();
+    return true;
+}
+
 bool readValue(const QJsonValue &v, double &out)
 {
     const QJsonArray pair = v.toArray();
@@ -114,17 +132,11 @@ ParseResult parseInstantVector(const QByteArray &body, std::string_view machineL
                                AnswerNotes &notes)
 {
     out.clear();
-    notes = AnswerNotes();
     ParseResult r;
-    QJsonObject data;
-    if (!openAnswer(body, r, data, notes))
+    QJsonArray result;
+    if (!openResult(body, "vector", "answer is not an instant vector", r, notes, result))
         return r;
-    if (data.value(QLatin1String("resultType")).toString() != QLatin1String("vector")
-        || !data.value(QLatin1String("result")).isArray()) {
-        r.error = "answer is not an instant vector";
-        return r;
-    }
-    for (const QJsonValue &item : data.value(QLatin1String("result")).toArray()) {
+    for (const QJsonValue &item : result) {
         const QJsonObject series = item.toObject();
         Sample s;
         if (!readLabels(series.value(QLatin1String("metric")), machineLabel, s.machine, s.hasMachine, s.cpu)
@@ -140,17 +152,11 @@ ParseResult parseRangeMatrix(const QByteArray &body, std::string_view machineLab
                              AnswerNotes &notes)
 {
     out.clear();
-    notes = AnswerNotes();
     ParseResult r;
-    QJsonObject data;
-    if (!openAnswer(body, r, data, notes))
+    QJsonArray result;
+    if (!openResult(body, "matrix", "answer is not a range matrix", r, notes, result))
         return r;
-    if (data.value(QLatin1String("resultType")).toString() != QLatin1String("matrix")
-        || !data.value(QLatin1String("result")).isArray()) {
-        r.error = "answer is not a range matrix";
-        return r;
-    }
-    for (const QJsonValue &item : data.value(QLatin1String("result")).toArray()) {
+    for (const QJsonValue &item : result) {
         const QJsonObject series = item.toObject();
         RangeSeries s;
         bool hasMachine = false;
