@@ -7,9 +7,9 @@
 // by default), 16 rows shown, per minute of watching at a 15 s scrape:
 // the bytes of all queries, the client's CPU to parse and apply them, the
 // server's own query time (stats=all), and, beside them in the same run,
-// what the raw instant query of every counter once a second costs. Then the
-// widget itself against the server, with a 1 ms heartbeat timer on the GUI
-// thread: the longest an answer held it.
+// what the raw instant query of every counter once a second costs. First,
+// the widget itself against the server: the longest an answer held the GUI
+// thread, timed around each event the GUI thread delivers.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -43,10 +43,18 @@ struct Answer {
     double serverSeconds = 0;
 };
 
+// Evaluated at the moment the data was written, whenever the run gets there.
+qint64 evaluatedAt()
+{
+    return g_fleet->writtenAt;
+}
+
 // One GET as the widget sends it (gzip asked for), with the server's own
 // timings asked for too.
-Answer get(const QString &endpoint, const QList<QPair<QString, QString>> &items)
+Answer get(const QString &endpoint, QList<QPair<QString, QString>> items)
 {
+    if (endpoint == QLatin1String("query"))
+        items.append({QStringLiteral("time"), QString::number(evaluatedAt())});
     QUrl url = g_fleet->url(QStringLiteral("/api/v1/") + endpoint);
     QUrlQuery query;
     for (const auto &item : items)
@@ -132,7 +140,7 @@ void BM_HistoryOnce(benchmark::State &state)
         rows.push_back(KyFleetScale::label(m).toStdString());
     double bytes = 0, clientCpu = 0, server = 0;
     for (auto _ : state) {
-        const qint64 end = QDateTime::currentSecsSinceEpoch();
+        const qint64 end = evaluatedAt();
         const Answer a = get(QStringLiteral("query_range"),
                              {{QStringLiteral("query"), QString::fromStdString(kyfleet::perCpuQuery(q, rows))},
                               {QStringLiteral("start"), QString::number(end - 40 * 15)},
@@ -167,44 +175,70 @@ void BM_RawCountersMinute(benchmark::State &state)
     state.counters["server_ms_per_min"] = server * 1e3;
 }
 
-// The widget against the server, refreshing every 500 ms: the longest gap
-// of a 1 ms heartbeat on the GUI thread, less the 1 ms; over the whole run,
-// and once the rows and their cells exist (from the third answer on), which
-// is what every later answer costs.
+// Times every event the GUI thread delivers at the outermost level: an
+// answer's share of the GUI thread is the queued call that takes it in
+// (QEvent::MetaCall), painting and the rest are counted apart.
+class TimingApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (m_depth++)
+            return leave(QApplication::notify(receiver, event));
+        const QEvent::Type type = event->type();
+        QElapsedTimer t;
+        t.start();
+        const bool done = QApplication::notify(receiver, event);
+        const double ms = double(t.nsecsElapsed()) * 1e-6;
+        double &worst = type == QEvent::MetaCall ? answerMs : otherMs;
+        worst = std::max(worst, ms);
+        return leave(done);
+    }
+
+    double answerMs = 0, otherMs = 0;
+
+private:
+    bool leave(bool done)
+    {
+        --m_depth;
+        return done;
+    }
+
+    int m_depth = 0;
+};
+
+// The widget against the server, refreshing every 500 ms: the longest an
+// answer held the GUI thread, over the first answers (which make the rows
+// and their cells) and once the rows exist (from the third answer on).
 void BM_WidgetHoldsTheGuiThread(benchmark::State &state)
 {
-    double worst = 0, steady = 0;
+    auto *app = static_cast<TimingApplication *>(QCoreApplication::instance());
+    double first = 0, steady = 0, paint = 0;
     int answers = 0;
     for (auto _ : state) {
         KyFleetCpuWnd w;
         w.resize(800, 600);
         w.show();
         w.setInterval(500);
-        QObject::connect(&w, &KyFleetCpuWnd::answered, [&answers](bool) { ++answers; });
-        QElapsedTimer beat;
-        QTimer heart;
-        heart.setTimerType(Qt::PreciseTimer);
-        qint64 last = 0, gap = 0, steadyGap = 0;
-        QObject::connect(&heart, &QTimer::timeout, [&]() {
-            const qint64 now = beat.nsecsElapsed();
-            if (last) {
-                gap = std::max(gap, now - last);
-                if (answers >= 3)
-                    steadyGap = std::max(steadyGap, now - last);
+        app->answerMs = app->otherMs = 0;
+        QObject::connect(&w, &KyFleetCpuWnd::answered, [&](bool) {
+            if (++answers == 2) {
+                first = app->answerMs;
+                app->answerMs = 0;
             }
-            last = now;
         });
         w.setSource(g_fleet->url());
-        beat.start();
-        heart.start(1);
         QEventLoop loop;
         QTimer::singleShot(8000, &loop, &QEventLoop::quit);
         loop.exec();
-        worst = double(gap) * 1e-6 - 1;
-        steady = double(steadyGap) * 1e-6 - 1;
+        steady = app->answerMs;
+        paint = app->otherMs;
     }
-    state.counters["gui_hold_max_ms"] = worst;
-    state.counters["gui_hold_steady_max_ms"] = steady;
+    state.counters["answer_hold_first_ms"] = first;
+    state.counters["answer_hold_steady_max_ms"] = steady;
+    state.counters["other_event_max_ms"] = paint;
     state.counters["answers"] = answers;
 }
 
@@ -220,7 +254,7 @@ int envInt(const char *name, int fallback)
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    TimingApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (!KyFleetScale::installed()) {
         std::printf("SKIP: prometheus (with promtool) is not installed\n");
@@ -230,7 +264,10 @@ int main(int argc, char **argv)
     fleet.machines = envInt("KY_FLEET_MACHINES", 1000);
     fleet.cpus = envInt("KY_FLEET_CPUS", 64);
     fleet.stepSeconds = 15;
-    fleet.points = 57; // 11 minutes back (a cell's history and its window), 3 ahead
+    // 11 minutes back (a cell's history and its window), and ahead for as
+    // long as the widget below runs against the live clock.
+    fleet.aheadSeconds = 480;
+    fleet.points = 77;
     QTemporaryDir dir;
     QElapsedTimer t;
     t.start();
@@ -240,11 +277,12 @@ int main(int argc, char **argv)
     }
     std::printf("fleet: %d machines x %d processors, %d rows shown, served after %.1f s\n", fleet.machines, fleet.cpus,
                 kRows, double(t.elapsed()) / 1000);
+    std::fflush(stdout);
     g_fleet = &fleet;
+    benchmark::RegisterBenchmark("BM_WidgetHoldsTheGuiThread", BM_WidgetHoldsTheGuiThread)->Iterations(1)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_WatchMinute", BM_WatchMinute)->Iterations(3)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_HistoryOnce", BM_HistoryOnce)->Iterations(3)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_RawCountersMinute", BM_RawCountersMinute)->Iterations(3)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_WidgetHoldsTheGuiThread", BM_WidgetHoldsTheGuiThread)->Iterations(1)->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     fleet.stop();

@@ -34,9 +34,12 @@ public:
     int machines = 200;
     int cpus = 2;
     int stepSeconds = 10;
-    // Samples per series, ending a few minutes ahead of now, so the data
+    // Samples per series, the last aheadSeconds after now, so the data
     // stays current for as long as a run takes.
     int points = 100;
+    int aheadSeconds = 240;
+    // The time the data was written at, in seconds since the epoch.
+    qint64 writtenAt = 0;
     QString error;
 
     ~KyFleetScale() { stop(); }
@@ -162,7 +165,8 @@ private:
         // and iowait of the rest; nice, irq and softirq never move.
         static const char *const modes[] = {"user", "system", "steal", "idle", "iowait", "nice", "irq", "softirq"};
         static const double shares[] = {0.5, 0.3, 0.2, 0.75, 0.25, 0, 0, 0};
-        const qint64 end = QDateTime::currentSecsSinceEpoch() + 240;
+        writtenAt = QDateTime::currentSecsSinceEpoch();
+        const qint64 end = writtenAt + aheadSeconds;
         const qint64 first = end - qint64(points - 1) * stepSeconds;
         std::fputs("# TYPE node_cpu_seconds counter\n", f);
         for (int k = 0; k < points; ++k) {
