@@ -122,6 +122,8 @@ private Q_SLOTS:
     void oneRequestWhateverASlotDoes_data();
     void oneRequestWhateverASlotDoes();
     void statusNamesTheNewSource();
+    void longServerTextIsElided_data();
+    void longServerTextIsElided();
     void serverTextIsPlain_data();
     void serverTextIsPlain();
 };
@@ -793,6 +795,49 @@ void TestFleetCpuWnd::statusNamesTheNewSource()
     QCOMPARE(status.size(), 1);
     QCOMPARE(status.last().at(0).toString(), w.statusText());
     QVERIFY(w.shownMachines().isEmpty());
+}
+
+// A server's long label or reason phrase is cut to the widget's width,
+// whole (up to a bound) in the tooltip; the other rows keep their cells.
+void TestFleetCpuWnd::longServerTextIsElided_data()
+{
+    QTest::addColumn<bool>("inReason");
+    QTest::newRow("instance label") << false;
+    QTest::newRow("reason phrase") << true;
+}
+
+void TestFleetCpuWnd::longServerTextIsElided()
+{
+    QFETCH(bool, inReason);
+    const QByteArray longText = "x" + QByteArray(5000, 'y') + "z";
+    KyFakeHttp http;
+    QByteArray good = vectorBody(machine("a", {0.5, 0.5}, 0) + machine("b", {0.5}, 0));
+    if (!inReason)
+        good.replace("\"instance\":\"a\"", "\"instance\":\"" + longText + "\"");
+    KyFakeHttp::Answer bad;
+    bad.code = 503;
+    bad.reason = longText;
+    http.answers << KyFakeHttp::ok(good) << bad;
+    KyFleetCpuWnd w;
+    w.setInterval(60000);
+    w.resize(600, 200);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QSignalSpy answered(&w, &KyFleetCpuWnd::answered);
+    w.setSource(http.url());
+    QVERIFY(answered.wait(5000));
+    if (inReason)
+        QVERIFY(answer(w));
+    QLabel *label = w.findChild<QLabel *>(QStringLiteral("status"));
+    if (!inReason)
+        label = rowOf(w, QString::fromLatin1(longText))->findChild<QLabel *>(QStringLiteral("name"));
+    QVERIFY(w.minimumSizeHint().width() <= 600);
+    QTRY_VERIFY(cellsOf(w, "b").value(0) && cellsOf(w, "b").first()->width() > 0);
+    QTRY_VERIFY(label->width() <= 600 && label->text().size() < 200);
+    QVERIFY2(label->text().endsWith(QChar(0x2026)), qPrintable(label->text()));
+    QVERIFY(label->toolTip().contains(QStringLiteral("xyyy")));
+    QVERIFY(label->toolTip().size() <= 1100);
+    QVERIFY(label->toolTip().size() < longText.size());
 }
 
 // Whatever a server says is shown as it is: rich text would have Qt lay
