@@ -86,6 +86,10 @@ void TestFleetParse::prometheusGood_data()
                   + sample("a", "-1", "idle", "1") + "," + sample("a", "4096", "idle", "1") + ","
                   + sample("a", "0", "nice", "4"))
         << "a:0:nice=4";
+    QTest::newRow("a series without an instance is skipped")
+        << vector("{\"metric\":{\"__name__\":\"node_cpu_seconds_total\",\"cpu\":\"0\",\"mode\":\"idle\"},"
+                  "\"value\":[1,\"7\"]}," + sample("a", "0", "idle", "3"))
+        << "a:0:idle=3";
     QTest::newRow("another metric is skipped")
         << vector("{\"metric\":{\"__name__\":\"up\",\"cpu\":\"0\",\"instance\":\"a\",\"mode\":\"idle\"},"
                   "\"value\":[1,\"1\"]}")
@@ -175,6 +179,14 @@ void TestFleetParse::exporterGood_data()
                       "node_cpu_seconds_total{cpu=\"3\",mode=\"steal\"} 4")
         << "m:3:nice=2 m:3:steal=4";
     QTest::newRow("only comments") << QByteArray("# EOF\n") << QString();
+    QTest::newRow("a line's cpu and mode do not carry over to the next")
+        << QByteArray("node_cpu_seconds_total{cpu=\"1\",mode=\"idle\"} 1\n"
+                      "node_cpu_seconds_total{mode=\"user\"} 2\n"
+                      "node_cpu_seconds_total{cpu=\"2\"} 3\n"
+                      "node_cpu_seconds_total 4\n"
+                      "node_cpu_seconds_total{} 5\n"
+                      "node_cpu_seconds_total{cpu=\"1\",mode=\"nice\"} 6\n")
+        << "m:1:nice=6 m:1:idle=1";
 }
 
 void TestFleetParse::exporterGood()
@@ -254,6 +266,10 @@ void TestFleetParse::readingIsReused()
     const QByteArray small = vector(sample("b", "0", "user", "3"));
     QVERIFY(kyfleet::parsePrometheusQuery(small.constData(), std::size_t(small.size()), r).ok);
     QCOMPARE(describe(r), QStringLiteral("b:0:user=3"));
+    QCOMPARE(r.machine(0).ids, std::vector<unsigned>({0})); // the slot held "a" and its processor 3
+    const QByteArray text = "node_cpu_seconds_total{cpu=\"5\",mode=\"idle\"} 1\n";
+    QVERIFY(kyfleet::parseExpositionText(text.constData(), std::size_t(text.size()), "b", r).ok);
+    QCOMPARE(r.machine(0).ids, std::vector<unsigned>({5}));
     QVERIFY(kyfleet::parseExpositionText("", 0, "m", r).ok);
     QCOMPARE(r.size(), std::size_t(0));
 }
