@@ -291,7 +291,8 @@ public:
                 tooLarge(r);
         });
         QObject::connect(r, &QNetworkReply::readyRead, q, [this, r]() {
-            take(r);
+            if (reply == r)
+                take(r);
         });
         QObject::connect(r, &QNetworkReply::finished, q, [this, r]() {
             finished(r);
@@ -301,7 +302,7 @@ public:
     // Moves what came into our buffer, within the cap.
     void take(QNetworkReply *r)
     {
-        if (reply != r || replyTooLarge)
+        if (replyTooLarge)
             return;
         const qint64 room = maxBody - qint64(received.size());
         if (r->bytesAvailable() > room) {
@@ -362,6 +363,7 @@ public:
         const int code = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QNetworkReply::NetworkError error = r->error();
         if (code == 0 || (error != QNetworkReply::NoError && (code == 200 || error < 200))) {
+            received = QByteArray();
             fail(networkReason(r));
             return;
         }
