@@ -92,7 +92,7 @@ private:
 
 // A one-line plain-text label that never holds its row wider than it is
 // given: it shows what fits, cut with an ellipsis, and the whole text in
-// its tooltip. The text is bounded too, so no server's label costs more
+// its tooltip, as plain in both. The text is bounded too, so no server's label costs more
 // than a line of layout.
 class ElidedLabel : public QLabel
 {
@@ -132,7 +132,9 @@ private:
         const QString shown = fontMetrics().elidedText(m_full, Qt::ElideRight, width());
         if (shown != text())
             QLabel::setText(shown);
-        setToolTip(shown == m_full ? QString() : m_full);
+        // A tooltip that looks like markup is drawn as rich text: escaped
+        // inside <qt>, the server's text stays text there too.
+        setToolTip(shown == m_full ? QString() : QStringLiteral("<qt>") + m_full.toHtmlEscaped() + QStringLiteral("</qt>"));
     }
 
     int m_maxChars;

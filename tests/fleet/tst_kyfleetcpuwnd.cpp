@@ -890,7 +890,10 @@ void TestFleetCpuWnd::serverTextIsPlain()
         if (l->objectName() == labelName)
             label = l;
     QVERIFY(label);
-    QVERIFY2(label->text().contains(QStringLiteral("<img")), qPrintable(label->text()));
+    // Shown whole, or elided with the whole in the tooltip: as text either way.
+    QVERIFY2(label->text().contains(QStringLiteral("<img")) || label->toolTip().contains(QStringLiteral("&lt;img")),
+             qPrintable(label->text()));
+    QVERIFY(!label->toolTip().contains(QStringLiteral("<img")));
     QVERIFY(label->sizeHint().height() < 100);
     QVERIFY(w.minimumSizeHint().height() < 200);
 }
