@@ -9,6 +9,7 @@
 
 #include <zlib.h>
 
+#include "kyfakehttp.h"
 #include "kyfleetinflate.h"
 
 using kyfleet::Encoding;
@@ -19,20 +20,9 @@ Q_DECLARE_METATYPE(kyfleet::InflateResult)
 
 namespace {
 
-// windowBits as zlib takes them: 16 + 15 gzip, 15 zlib, -15 raw deflate.
 QByteArray compressed(const QByteArray &in, int windowBits)
 {
-    z_stream z{};
-    deflateInit2(&z, 6, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(int(deflateBound(&z, uLong(in.size()))) + 32, Qt::Uninitialized);
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
-    z.avail_in = uInt(in.size());
-    z.next_out = reinterpret_cast<Bytef *>(out.data());
-    z.avail_out = uInt(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(int(z.total_out));
-    deflateEnd(&z);
-    return out;
+    return KyFakeHttp::compressed(in, windowBits);
 }
 
 } // namespace
