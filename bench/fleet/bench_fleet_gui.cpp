@@ -20,56 +20,15 @@
 #include <QThread>
 #include <QTimer>
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
+#include "kyfakehttp.h"
+#include "kyfleetbody.h"
 #include "kyfleetcpuwnd.h"
 
 namespace {
-
-constexpr int kMachines = 1000;
-constexpr int kCpus = 64;
-const char *const kModes[] = {"idle", "iowait", "irq", "nice", "softirq", "steal", "system", "user"};
-
-QByteArray fleetBody(int step)
-{
-    QByteArray out;
-    out.reserve(90 << 20);
-    out += "{\"status\":\"success\",\"data\":{\"resultType\":\"vector\",\"result\":[";
-    char buf[512];
-    bool first = true;
-    for (int c = 0; c < kCpus; ++c)
-        for (int m = 0; m < kMachines; ++m)
-            for (int k = 0; k < 8; ++k) {
-                const double v = 1000000.0 + 1000.0 * m + 10.0 * c + k + step * (0.37 * (k + 1) + 0.01 * m);
-                const int n = std::snprintf(buf, sizeof buf,
-                                            "%s{\"metric\":{\"__name__\":\"node_cpu_seconds_total\",\"cpu\":\"%d\","
-                                            "\"instance\":\"host-%04d.example.org:9100\",\"job\":\"node\",\"mode\":\"%s\"},"
-                                            "\"value\":[1766400000.123,\"%.2f\"]}",
-                                            first ? "" : ",", c, m, kModes[k], v);
-                out.append(buf, n);
-                first = false;
-            }
-    return out + "]}}";
-}
-
-QByteArray gzip(const QByteArray &in)
-{
-    z_stream z{};
-    deflateInit2(&z, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(int(deflateBound(&z, uLong(in.size()))), Qt::Uninitialized);
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
-    z.avail_in = uInt(in.size());
-    z.next_out = reinterpret_cast<Bytef *>(out.data());
-    z.avail_out = uInt(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(int(z.total_out));
-    deflateEnd(&z);
-    return out;
-}
 
 // Answers every request with the next of two bodies, gzipped.
 class Server : public QTcpServer
@@ -107,8 +66,8 @@ int main(int argc, char **argv)
     QThread serverThread;
     auto *server = new Server;
     const QByteArray raw0 = fleetBody(0), raw1 = fleetBody(1);
-    server->bodies[0] = gzip(raw0);
-    server->bodies[1] = gzip(raw1);
+    server->bodies[0] = KyFakeHttp::compressed(raw0, 16 + MAX_WBITS);
+    server->bodies[1] = KyFakeHttp::compressed(raw1, 16 + MAX_WBITS);
     std::printf("answer: %d machines x %d processors, %.1f MB, %.1f MB gzipped\n", kMachines, kCpus,
                 raw0.size() / 1e6, server->bodies[0].size() / 1e6);
     server->listen(QHostAddress::LocalHost, 0);
