@@ -122,7 +122,9 @@ public:
 
     /// What the last answer brought, or why it failed, naming the source
     /// without user information: "http://prom:9090: 12 machines",
-    /// "http://prom:9090: connection refused". Empty before the first.
+    /// "http://prom:9090: connection refused". Empty before setSource(),
+    /// which names the new source at once ("http://prom:9090: waiting for
+    /// the first answer"). Shown elided to the widget's width.
     QString statusText() const;
     /// Whether the last answer was good; false before the first.
     bool lastAnswerOk() const;
