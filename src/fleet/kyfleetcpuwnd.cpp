@@ -24,6 +24,7 @@
 #include <QUrlQuery>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -92,6 +93,83 @@ private:
     QHBoxLayout *m_layout = nullptr;
     int m_maxInfoWidth = 40;
 };
+
+// A one-line plain-text label that never holds its row wider than it is
+// given: it shows what fits, cut with an ellipsis, and the whole text in
+// its tooltip, as plain in both. The text is bounded too, so no server's label costs more
+// than a line of layout.
+class ElidedLabel : public QLabel
+{
+public:
+    ElidedLabel(int maxChars, QWidget *parent) : QLabel(parent), m_maxChars(maxChars)
+    {
+        setTextFormat(Qt::PlainText);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+
+    void setFullText(const QString &text)
+    {
+        int n = int(std::min<qsizetype>(text.size(), m_maxChars));
+        if (n < text.size() && n > 0 && text.at(n - 1).isHighSurrogate())
+            --n; // never half a character
+        m_full = text.left(n);
+        m_natural = fontMetrics().horizontalAdvance(m_full);
+        updateGeometry();
+        elide();
+    }
+    const QString &fullText() const { return m_full; }
+    int naturalWidth() const { return m_natural; }
+
+    QSize sizeHint() const override { return QSize(m_natural, QLabel::sizeHint().height()); }
+    QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        elide();
+    }
+
+private:
+    void elide()
+    {
+        const QString shown = fontMetrics().elidedText(m_full, Qt::ElideRight, width());
+        if (shown != text())
+            QLabel::setText(shown);
+        // A tooltip that looks like markup is drawn as rich text: escaped
+        // inside <qt>, the server's text stays text there too.
+        setToolTip(shown == m_full ? QString() : QStringLiteral("<qt>") + m_full.toHtmlEscaped() + QStringLiteral("</qt>"));
+    }
+
+    int m_maxChars;
+    int m_natural = 0;
+    QString m_full;
+};
+
+// Calls back when the watched widget is resized.
+class ResizeWatch : public QObject
+{
+public:
+    ResizeWatch(QWidget *watched, std::function<void()> resized) : QObject(watched), m_resized(std::move(resized))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            m_resized();
+        return false;
+    }
+
+private:
+    std::function<void()> m_resized;
+};
+
+// Longest machine label and status shown, in characters.
+constexpr int kMaxLabelChars = 256;
+constexpr int kMaxStatusChars = 1024;
 
 // What a request asks a Prometheus server, in the order a refresh asks.
 enum class Step {
@@ -173,7 +251,7 @@ struct Relay {
 
 struct Row {
     QWidget *widget = nullptr;
-    QLabel *name = nullptr;
+    ElidedLabel *name = nullptr;
     QLabel *total = nullptr;
     CellStrip *strip = nullptr;
 };
@@ -236,7 +314,7 @@ public:
 
     QVBoxLayout *rowsLayout = nullptr;
     QLabel *hiddenLabel = nullptr;
-    QLabel *statusLabel = nullptr;
+    ElidedLabel *statusLabel = nullptr;
 
     static constexpr std::int64_t kFallbackScrapeMs = 15000;
 
@@ -254,7 +332,7 @@ public:
         if (text == status)
             return;
         status = text;
-        statusLabel->setText(text);
+        statusLabel->setFullText(text);
         Q_EMIT q->statusChanged(text);
     }
 
@@ -365,7 +443,8 @@ public:
                 tooLarge(r);
         });
         QObject::connect(r, &QNetworkReply::readyRead, q, [this, r]() {
-            take(r);
+            if (reply == r)
+                take(r);
         });
         QObject::connect(r, &QNetworkReply::finished, q, [this, r]() {
             finished(r);
@@ -375,7 +454,7 @@ public:
     // Moves what came into our buffer, within the cap.
     void take(QNetworkReply *r)
     {
-        if (reply != r || replyTooLarge)
+        if (replyTooLarge)
             return;
         const qint64 room = maxBody - qint64(received.size());
         if (r->bytesAvailable() > room) {
@@ -444,6 +523,7 @@ public:
         const int code = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QNetworkReply::NetworkError error = r->error();
         if (code == 0 || (error != QNetworkReply::NoError && (code == 200 || error < 200))) {
+            received = QByteArray();
             if (step == Step::History)
                 skipped(step);
             else
@@ -471,7 +551,7 @@ public:
         job->label = exporter ? exporterLabel : labelName.toStdString();
         job->selector = selector;
         job->code = code;
-        job->reason = r->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        job->reason = r->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().left(kMaxLabelChars);
         if (step == Step::Exporter)
             std::swap(job->reading, reading); // lent out, with its allocations
         parsing = job;
@@ -644,12 +724,11 @@ public:
         auto *layout = new QHBoxLayout(row.widget);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(6);
-        row.name = new QLabel(row.widget);
-        row.name->setObjectName(QStringLiteral("name"));
         // The label is the server's text: as rich text, an <img> in it
         // would have Qt's image loader open local files.
-        row.name->setTextFormat(Qt::PlainText);
-        row.name->setText(QString::fromStdString(label));
+        row.name = new ElidedLabel(kMaxLabelChars, row.widget);
+        row.name->setObjectName(QStringLiteral("name"));
+        row.name->setFullText(QString::fromStdString(label));
         row.total = new QLabel(row.widget);
         row.total->setObjectName(QStringLiteral("total"));
         row.total->setFixedWidth(row.total->fontMetrics().horizontalAdvance(QStringLiteral("CPU:100.00%")) + 4);
@@ -691,15 +770,11 @@ public:
         if (changed) {
             while (QLayoutItem *item = rowsLayout->takeAt(0))
                 delete item;
-            int nameWidth = 0;
             for (auto &entry : rows) {
                 rowsLayout->addWidget(entry.second.widget);
-                nameWidth = qMax(nameWidth, entry.second.name->sizeHint().width());
-            }
-            for (auto &entry : rows) {
-                entry.second.name->setFixedWidth(nameWidth);
                 entry.second.widget->show();
             }
+            sizeNames();
         }
         // A server's new rows take their past and present from one range
         // query, so their columns come in time order.
@@ -714,6 +789,18 @@ public:
             hiddenLabel->setText(hidden == 1 ? QStringLiteral("1 more machine is hidden; the busiest are shown")
                                              : QStringLiteral("%1 more machines are hidden; the busiest are shown")
                                                    .arg(hidden));
+    }
+
+    // One width for every name, so the cells line up: the longest name's,
+    // but never more than a third of the widget; longer names are elided.
+    void sizeNames()
+    {
+        int width = 0;
+        for (auto &entry : rows)
+            width = qMax(width, entry.second.name->naturalWidth());
+        width = qMin(width, q->width() / 3);
+        for (auto &entry : rows)
+            entry.second.name->setFixedWidth(width);
     }
 
     void feed(Row &row, const kyfleet::Machine &m, bool feedCells)
@@ -799,13 +886,12 @@ KyFleetCpuWnd::KyFleetCpuWnd(QWidget *parent) : QWidget(parent), d(new Private(t
     d->hiddenLabel->setTextFormat(Qt::PlainText);
     d->hiddenLabel->hide();
     layout->addWidget(d->hiddenLabel);
-    d->statusLabel = new QLabel(this);
+    d->statusLabel = new ElidedLabel(kMaxStatusChars, this); // it quotes the server
     d->statusLabel->setObjectName(QStringLiteral("status"));
-    d->statusLabel->setTextFormat(Qt::PlainText); // it quotes the server
-    // A long status must not hold the rows wide.
-    d->statusLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(d->statusLabel);
     layout->addStretch(1);
+
+    new ResizeWatch(this, [this]() { d->sizeNames(); });
 
     d->timer = new QTimer(this);
     connect(d->timer, &QTimer::timeout, this, &KyFleetCpuWnd::refresh);

@@ -152,8 +152,9 @@ public:
 
     /// What the last answer brought, or why it failed, naming the source
     /// without user information: "http://prom:9090: 12 machines, scraped
-    /// every 15 s", "http://prom:9090: connection refused". Empty before the
-    /// first.
+    /// every 15 s", "http://prom:9090: connection refused". Empty before
+    /// setSource(), which names the new source at once ("http://prom:9090:
+    /// waiting for the first answer"). Shown elided to the widget's width.
     QString statusText() const;
     /// Whether the last answer was good; false before the first.
     bool lastAnswerOk() const;

@@ -21,6 +21,8 @@
 #include <QTcpSocket>
 #include <QUrl>
 
+#include <zlib.h>
+
 // With a certificate and key, every connection is TLS.
 class KyFakeHttpServer : public QTcpServer
 {
@@ -176,7 +178,7 @@ private:
             out += "Content-Encoding: deflate\r\n";
         }
         if (a.gzip) {
-            body = gzipped(body);
+            body = compressed(body, 16 + MAX_WBITS);
             out += "Content-Encoding: gzip\r\n";
         }
         if (!a.noLength)
@@ -205,31 +207,25 @@ private:
         more();
     }
 
-    // gzip's own framing around a deflate stream, as Prometheus sends it.
-    static QByteArray gzipped(const QByteArray &data)
+public:
+    // in compressed with zlib's windowBits: 16 + 15 gzip (as Prometheus
+    // sends it), 15 zlib, -15 raw deflate.
+    static QByteArray compressed(const QByteArray &in, int windowBits)
     {
-        const QByteArray z = qCompress(data).mid(4); // zlib: 2-byte head, deflate, 4-byte Adler-32
-        QByteArray out("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10);
-        out += z.mid(2, z.size() - 6);
-        quint32 crc = crc32(data);
-        quint32 size = quint32(data.size());
-        for (int i = 0; i < 4; ++i)
-            out += char((crc >> (8 * i)) & 0xff);
-        for (int i = 0; i < 4; ++i)
-            out += char((size >> (8 * i)) & 0xff);
+        z_stream z{};
+        deflateInit2(&z, 6, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
+        QByteArray out(int(deflateBound(&z, uLong(in.size()))) + 32, Qt::Uninitialized);
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
+        z.avail_in = uInt(in.size());
+        z.next_out = reinterpret_cast<Bytef *>(out.data());
+        z.avail_out = uInt(out.size());
+        deflate(&z, Z_FINISH);
+        out.resize(int(z.total_out));
+        deflateEnd(&z);
         return out;
     }
 
-    static quint32 crc32(const QByteArray &data)
-    {
-        quint32 c = 0xffffffffu;
-        for (const char ch : data) {
-            c ^= quint8(ch);
-            for (int k = 0; k < 8; ++k)
-                c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
-        }
-        return ~c;
-    }
+private:
 
     KyFakeHttpServer m_server;
     quint16 m_port = 0;

@@ -131,6 +131,8 @@ private Q_SLOTS:
     void oneRequestWhateverASlotDoes_data();
     void oneRequestWhateverASlotDoes();
     void statusNamesTheNewSource();
+    void longServerTextIsElided_data();
+    void longServerTextIsElided();
     void serverTextIsPlain_data();
     void serverTextIsPlain();
 };
@@ -983,6 +985,49 @@ void TestFleetCpuWnd::statusNamesTheNewSource()
     QVERIFY(w.shownMachines().isEmpty());
 }
 
+// A server's long label or reason phrase is cut to the widget's width,
+// whole (up to a bound) in the tooltip; the other rows keep their cells.
+void TestFleetCpuWnd::longServerTextIsElided_data()
+{
+    QTest::addColumn<bool>("inReason");
+    QTest::newRow("instance label") << false;
+    QTest::newRow("reason phrase") << true;
+}
+
+void TestFleetCpuWnd::longServerTextIsElided()
+{
+    QFETCH(bool, inReason);
+    const QByteArray longText = "x" + QByteArray(5000, 'y') + "z";
+    KyFakeHttp http;
+    QByteArray good = vectorBody({{"a", {0.5, 0.5}}, {"b", {0.5}}});
+    if (!inReason)
+        good.replace("\"instance\":\"a\"", "\"instance\":\"" + longText + "\"");
+    KyFakeHttp::Answer bad;
+    bad.code = 503;
+    bad.reason = longText;
+    http.answers << KyFakeHttp::ok(good) << bad;
+    KyFleetCpuWnd w;
+    w.setInterval(60000);
+    w.resize(600, 200);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QSignalSpy answered(&w, &KyFleetCpuWnd::answered);
+    w.setSource(http.url());
+    QVERIFY(answered.wait(5000));
+    if (inReason)
+        QVERIFY(answer(w));
+    QLabel *label = w.findChild<QLabel *>(QStringLiteral("status"));
+    if (!inReason)
+        label = rowOf(w, QString::fromLatin1(longText))->findChild<QLabel *>(QStringLiteral("name"));
+    QVERIFY(w.minimumSizeHint().width() <= 600);
+    QTRY_VERIFY(cellsOf(w, "b").value(0) && cellsOf(w, "b").first()->width() > 0);
+    QTRY_VERIFY(label->width() <= 600 && label->text().size() < 200);
+    QVERIFY2(label->text().endsWith(QChar(0x2026)), qPrintable(label->text()));
+    QVERIFY(label->toolTip().contains(QStringLiteral("xyyy")));
+    QVERIFY(label->toolTip().size() <= 1100);
+    QVERIFY(label->toolTip().size() < longText.size());
+}
+
 // Whatever a server says is shown as it is: rich text would have Qt lay
 // out the <img> (and its image loader open the file it names).
 void TestFleetCpuWnd::serverTextIsPlain_data()
@@ -1033,7 +1078,10 @@ void TestFleetCpuWnd::serverTextIsPlain()
         if (l->objectName() == labelName)
             label = l;
     QVERIFY(label);
-    QVERIFY2(label->text().contains(QStringLiteral("<img")), qPrintable(label->text()));
+    // Shown whole, or elided with the whole in the tooltip: as text either way.
+    QVERIFY2(label->text().contains(QStringLiteral("<img")) || label->toolTip().contains(QStringLiteral("&lt;img")),
+             qPrintable(label->text()));
+    QVERIFY(!label->toolTip().contains(QStringLiteral("<img")));
     QVERIFY(label->sizeHint().height() < 100);
     QVERIFY(w.minimumSizeHint().height() < 200);
 }

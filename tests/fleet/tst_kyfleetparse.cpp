@@ -71,6 +71,14 @@ void TestFleetParse::exporterGood_data()
                       "node_cpu_seconds_total{cpu=\"3\",mode=\"steal\"} 4")
         << "m:3:nice=2 m:3:steal=4";
     QTest::newRow("only comments") << QByteArray("# EOF\n") << QString();
+    QTest::newRow("a line's cpu and mode do not carry over to the next")
+        << QByteArray("node_cpu_seconds_total{cpu=\"1\",mode=\"idle\"} 1\n"
+                      "node_cpu_seconds_total{mode=\"user\"} 2\n"
+                      "node_cpu_seconds_total{cpu=\"2\"} 3\n"
+                      "node_cpu_seconds_total 4\n"
+                      "node_cpu_seconds_total{} 5\n"
+                      "node_cpu_seconds_total{cpu=\"1\",mode=\"nice\"} 6\n")
+        << "m:1:nice=6 m:1:idle=1";
 }
 
 void TestFleetParse::exporterGood()
@@ -151,6 +159,10 @@ void TestFleetParse::readingIsReused()
     const QByteArray small = "node_cpu_seconds_total{cpu=\"0\",mode=\"user\"} 3\n";
     QVERIFY(kyfleet::parseExpositionText(small.constData(), std::size_t(small.size()), "b", r).ok);
     QCOMPARE(describe(r), QStringLiteral("b:0:user=3"));
+    QCOMPARE(r.machine(0).ids, std::vector<unsigned>({0})); // the slot held "a" and its processor 3
+    const QByteArray text = "node_cpu_seconds_total{cpu=\"5\",mode=\"idle\"} 1\n";
+    QVERIFY(kyfleet::parseExpositionText(text.constData(), std::size_t(text.size()), "b", r).ok);
+    QCOMPARE(r.machine(0).ids, std::vector<unsigned>({5}));
     QVERIFY(kyfleet::parseExpositionText("", 0, "m", r).ok);
     QCOMPARE(r.size(), std::size_t(0));
 }
