@@ -299,6 +299,7 @@ public:
     std::vector<std::string> topRows;
     std::int64_t topSize = -1;
     std::vector<std::string> pendingHistory; // rows waiting for their past
+    bool refreshDue = false; // the timer fired while a history was on its way
 
     int maxRows = 16;
     int maxInfoWidth = 40;
@@ -580,7 +581,18 @@ public:
         } else {
             // The rows waiting for their past take the present from now on.
             pendingHistory.clear();
+            historyDone();
         }
+    }
+
+    // A refresh that came due while a history was on its way runs now, so
+    // the columns stay in time order.
+    void historyDone()
+    {
+        if (!refreshDue)
+            return;
+        refreshDue = false;
+        q->refresh();
     }
 
     void followInterval()
@@ -697,14 +709,16 @@ public:
             const auto row = rows.find(label);
             if (row == rows.end())
                 continue;
+            const kyfleet::Machine *m = model.find(label);
             const QList<KyCpuInfoWidget *> &cells = row->second.strip->cells;
-            for (int i = 0; i < cells.size(); ++i) {
-                const auto found = index.find({label, i});
+            for (int i = 0; m && i < cells.size() && std::size_t(i) < m->ids.size(); ++i) {
+                const auto found = index.find({label, int(m->ids[std::size_t(i)])});
                 for (float v : kyfleet::historyOf(found == index.end() ? nullptr : found->second, start, historyStep, points))
                     cells.at(i)->addCpuInfo(v);
             }
         }
         pendingHistory.clear();
+        historyDone();
     }
 
     void fail(const QString &why)
@@ -839,6 +853,7 @@ public:
         topMode = false;
         topRows.clear();
         pendingHistory.clear();
+        refreshDue = false;
         if (url.isEmpty() && urlRefusal.isEmpty())
             return; // no source yet
         const QString refused = !urlRefusal.isEmpty() ? urlRefusal
@@ -1142,14 +1157,16 @@ void KyFleetCpuWnd::refresh()
         d->fail(d->credentialsRefused);
         return;
     }
+    if ((d->reply || d->parsing) && d->replyStep == Step::History) {
+        // The rows have their present; their past comes first, within the
+        // transfer timeout, then this refresh.
+        d->refreshDue = true;
+        return;
+    }
     if (d->reply || d->parsing) {
         d->abandon();
         d->dropParse();
-        // Only a history may be given up quietly: the rows have their present.
-        const bool historyOnly = d->replyStep == Step::History;
-        d->pendingHistory.clear();
-        if (!historyOnly)
-            d->fail(QStringLiteral("no complete answer within %1 ms").arg(d->interval()));
+        d->fail(QStringLiteral("no complete answer within %1 ms").arg(d->interval()));
     }
     d->ask(d->exporter ? Step::Exporter : d->scrapeKnown ? (d->topMode ? Step::Top : Step::PerCpu) : Step::Targets);
 }

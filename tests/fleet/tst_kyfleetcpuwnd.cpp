@@ -878,14 +878,14 @@ void TestFleetCpuWnd::scrapeInterval()
 void TestFleetCpuWnd::historyAtOnce()
 {
     KyFakeHttp http;
-    http.answers << KyFakeHttp::ok(vectorBody({{"a", {0.5, -1}}}));
+    http.answers << KyFakeHttp::ok(vectorBody({{"a", {qQNaN(), 0.5, -1}}})); // processors 1 and 2
     QByteArray values;
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     for (int i = 0; i < 8; ++i)
         values += (i ? "," : "") + QByteArray("[") + QByteArray::number(now - 30 * (7 - i)) + ",\"" + QByteArray::number(0.125 * i) + "\"]";
     http.routes.insert("/api/v1/query_range",
                        {KyFakeHttp::ok("{\"status\":\"success\",\"data\":{\"resultType\":\"matrix\",\"result\":["
-                                       "{\"metric\":{\"instance\":\"a\",\"cpu\":\"0\"},\"values\":[" + values + "]}]}}")});
+                                       "{\"metric\":{\"instance\":\"a\",\"cpu\":\"1\"},\"values\":[" + values + "]}]}}")});
     KyFleetCpuWnd w;
     w.setInterval(30000);
     w.setMaxInfoWidth(9);
