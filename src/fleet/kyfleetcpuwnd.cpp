@@ -197,6 +197,10 @@ struct ParseJob {
     QString reason;
     kyfleet::FleetReading reading;
     std::vector<kyfleet::Sample> samples;
+    // What the samples say, worked out here too: the GUI thread takes it in.
+    std::vector<std::string> topRows;
+    std::int64_t topSize = -1;
+    kyfleet::FractionReading fractions;
     std::vector<kyfleet::RangeSeries> series;
     kyfleet::AnswerNotes notes;
     std::int64_t scrapeMs = 0;
@@ -237,7 +241,13 @@ struct ParseJob {
             result.ok = kyfleet::parseScrapeInterval(body, selector, scrapeMs, result.error);
             break;
         case Step::Top:
-        case Step::PerCpu: result = kyfleet::parseInstantVector(body, label, samples, notes); break;
+            result = kyfleet::parseInstantVector(body, label, samples, notes);
+            kyfleet::readTop(samples, topRows, topSize);
+            break;
+        case Step::PerCpu:
+            result = kyfleet::parseInstantVector(body, label, samples, notes);
+            kyfleet::readFractions(samples, fractions);
+            break;
         case Step::History: result = kyfleet::parseRangeMatrix(body, label, series, notes); break;
         }
     }
@@ -653,7 +663,8 @@ public:
             return;
         case Step::Targets: return;
         case Step::Top:
-            kyfleet::readTop(job->samples, topRows, topSize);
+            topRows = std::move(job->topRows);
+            topSize = job->topSize;
             if (topSize <= maxRows) {
                 topMode = false; // all of them fit: one query from now on
                 topRows.clear();
@@ -661,7 +672,7 @@ public:
             ask(Step::PerCpu);
             return;
         case Step::PerCpu:
-            kyfleet::readFractions(job->samples, fractions);
+            std::swap(fractions, job->fractions);
             fractions.fleetSize = topMode ? topSize : -1;
             if (!topMode && std::int64_t(fractions.machines.size()) > maxRows)
                 topMode = true; // the server chooses from the next refresh on
