@@ -209,29 +209,31 @@ private:
     int m_depth = 0;
 };
 
-// The widget against the server, refreshing every 500 ms: the longest an
-// answer held the GUI thread, over the first answers (which make the rows
-// and their cells) and once the rows exist (from the third answer on).
+// The widget against the server, refreshing every 10 s (a large fleet's
+// queries take the server seconds): the longest an answer held the GUI
+// thread, over the first answer (which makes the rows and their cells) and
+// over the later ones.
 void BM_WidgetHoldsTheGuiThread(benchmark::State &state)
 {
     auto *app = static_cast<TimingApplication *>(QCoreApplication::instance());
     double first = 0, steady = 0, paint = 0;
-    int answers = 0;
+    int answers = 0, good = 0;
     for (auto _ : state) {
         KyFleetCpuWnd w;
         w.resize(800, 600);
         w.show();
-        w.setInterval(500);
+        w.setInterval(10000);
         app->answerMs = app->otherMs = 0;
-        QObject::connect(&w, &KyFleetCpuWnd::answered, [&](bool) {
-            if (++answers == 2) {
+        QObject::connect(&w, &KyFleetCpuWnd::answered, [&](bool ok) {
+            good += ok;
+            if (++answers == 1) {
                 first = app->answerMs;
                 app->answerMs = 0;
             }
         });
         w.setSource(g_fleet->url());
         QEventLoop loop;
-        QTimer::singleShot(8000, &loop, &QEventLoop::quit);
+        QTimer::singleShot(45000, &loop, &QEventLoop::quit);
         loop.exec();
         steady = app->answerMs;
         paint = app->otherMs;
@@ -240,6 +242,7 @@ void BM_WidgetHoldsTheGuiThread(benchmark::State &state)
     state.counters["answer_hold_steady_max_ms"] = steady;
     state.counters["other_event_max_ms"] = paint;
     state.counters["answers"] = answers;
+    state.counters["good_answers"] = good;
 }
 
 int envInt(const char *name, int fallback)
