@@ -310,6 +310,7 @@ public:
     std::int64_t topSize = -1;
     std::vector<std::string> pendingHistory; // rows waiting for their past
     bool refreshDue = false; // the timer fired while a history was on its way
+    bool overrun = false; // the failing request ran out of time or room
 
     int maxRows = 16;
     int maxInfoWidth = 40;
@@ -361,7 +362,11 @@ public:
 
     int transferTimeout() const { return kyfleet::transferTimeoutFor(interval()); }
 
-    void failTooLarge() { fail(QStringLiteral("answer larger than %1 bytes").arg(maxBody)); }
+    void failTooLarge()
+    {
+        overrun = true;
+        fail(QStringLiteral("answer larger than %1 bytes").arg(maxBody));
+    }
 
     kyfleet::FleetQuery fleetQuery() const
     {
@@ -494,7 +499,7 @@ public:
         parsing.reset();
     }
 
-    QString networkReason(QNetworkReply *r) const
+    QString networkReason(QNetworkReply *r)
     {
         switch (r->error()) {
         case QNetworkReply::ConnectionRefusedError: return QStringLiteral("connection refused");
@@ -502,6 +507,7 @@ public:
         case QNetworkReply::RemoteHostClosedError: return QStringLiteral("connection closed by the server");
         case QNetworkReply::TimeoutError:
         case QNetworkReply::OperationCanceledError:
+            overrun = true;
             return QStringLiteral("no answer within %1 ms").arg(transferTimeout());
         case QNetworkReply::SslHandshakeFailedError:
             return QStringLiteral("TLS handshake failed: %1").arg(r->errorString());
@@ -734,6 +740,11 @@ public:
 
     void fail(const QString &why)
     {
+        // A fleet whose processors cannot all come within the interval is
+        // too large to send whole: the server chooses the rows from now on.
+        if (replyStep == Step::PerCpu && !topMode && overrun)
+            topMode = true;
+        overrun = false;
         lastOk = false;
         model.markAllUnreachable();
         setStatus(shownUrl + QStringLiteral(": ") + why);

@@ -336,7 +336,9 @@ std::string topQuery(const FleetQuery &q, int rows)
 {
     const std::string mean = "avg by (" + q.label + ") (" + sumOfRates(q, {}, "mode!~\"idle|iowait\"") + " / ("
                            + sumOfRates(q, {}, {}) + " > 0))";
-    return "topk(" + std::to_string(std::max(1, rows)) + ", " + mean + ") or count(" + mean + ")";
+    // Counting needs no rate(): every machine with a processor counter.
+    const std::string machines = "count by (" + q.label + ") (node_cpu_seconds_total" + selectorFor(q, {}, {}) + ")";
+    return "topk(" + std::to_string(std::max(1, rows)) + ", " + mean + ") or count(" + machines + ")";
 }
 
 } // namespace kyfleet

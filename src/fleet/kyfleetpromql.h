@@ -69,7 +69,8 @@ std::string perCpuQuery(const FleetQuery &q, const std::vector<std::string> &mac
 
 // The rows: the rows busiest machines by the mean fraction over the
 // processors that ran, one sample each labelled with the machine label, and
-// one sample without labels counting every machine.
+// one sample without labels counting every machine that has processor
+// counters.
 std::string topQuery(const FleetQuery &q, int rows);
 
 } // namespace kyfleet

@@ -122,6 +122,7 @@ private Q_SLOTS:
     void lateAnswerIsATimeout();
     void abandonedBodyIsReleasedWhileThePoolIsBusy();
     void rowCap();
+    void tooSlowWholeFleetGoesToTheTop();
     void widthRule();
     void noDataYet();
     void selectorAndLabel();
@@ -708,7 +709,8 @@ void TestFleetCpuWnd::rowCap()
     QVERIFY(answer(w));
     const QList<QByteArray> queries = http.requestsFor("/api/v1/query?");
     QCOMPARE(queries.size(), 3);
-    QVERIFY2(queries.at(1).contains("query=topk(3, avg by (instance) (") && queries.at(1).contains(") or count(avg by (instance) ("),
+    QVERIFY2(queries.at(1).contains("query=topk(3, avg by (instance) (")
+                 && queries.at(1).contains(") or count(count by (instance) (node_cpu_seconds_total{instance!=\"\"}))"),
              queries.at(1).constData());
     // The shown machines' names, as regular expressions in string literals.
     QVERIFY2(queries.at(2).contains("instance=~\"host-39|host-09|h\\\\.\\\\*\"}"), queries.at(2).constData());
@@ -725,6 +727,29 @@ void TestFleetCpuWnd::rowCap()
     QCOMPARE(w.shownMachines(), QStringList({"host-09", "x", "y"}));
     QCOMPARE(w.hiddenCount(), 0);
     QVERIFY(hidden->isHidden());
+}
+
+// A fleet whose processors do not all come within the transfer timeout is
+// too large to send whole: the server chooses the rows from then on, and
+// gives the whole fleet back once it fits.
+void TestFleetCpuWnd::tooSlowWholeFleetGoesToTheTop()
+{
+    KyFakeHttp http;
+    KyFakeHttp::Answer hang;
+    hang.hang = true;
+    http.answers << hang << KyFakeHttp::ok(topBody({"a"}, 1)) << KyFakeHttp::ok(vectorBody({{"a", {0.5}}}));
+    KyFleetCpuWnd w;
+    w.setInterval(500); // transfer timeout 400 ms
+    QSignalSpy answered(&w, &KyFleetCpuWnd::answered);
+    w.setSource(http.url());
+    QTRY_VERIFY_WITH_TIMEOUT(w.lastAnswerOk(), 5000);
+    w.setSource(QUrl());
+    const QList<QByteArray> queries = http.requestsFor("/api/v1/query?");
+    QVERIFY(queries.size() >= 3);
+    QVERIFY(!queries.at(0).contains("topk"));
+    QVERIFY(queries.at(1).contains("topk"));
+    QVERIFY(!queries.at(2).contains("topk") && !queries.at(2).contains("=~"));
+    QCOMPARE(answered.first().at(0).toBool(), false);
 }
 
 void TestFleetCpuWnd::widthRule()
