@@ -188,16 +188,19 @@ public:
         if (m_depth++)
             return leave(QApplication::notify(receiver, event));
         const QEvent::Type type = event->type();
+        const int before = answers;
         QElapsedTimer t;
         t.start();
         const bool done = QApplication::notify(receiver, event);
         const double ms = double(t.nsecsElapsed()) * 1e-6;
-        double &worst = type == QEvent::MetaCall ? answerMs : otherMs;
+        // The event in which the first answer came in makes the rows.
+        double &worst = type != QEvent::MetaCall ? otherMs : before == 0 && answers > 0 ? firstMs : laterMs;
         worst = std::max(worst, ms);
         return leave(done);
     }
 
-    double answerMs = 0, otherMs = 0;
+    int answers = 0; // counted by the widget's answered()
+    double firstMs = 0, laterMs = 0, otherMs = 0;
 
 private:
     bool leave(bool done)
@@ -217,31 +220,30 @@ void BM_WidgetHoldsTheGuiThread(benchmark::State &state)
 {
     auto *app = static_cast<TimingApplication *>(QCoreApplication::instance());
     double first = 0, steady = 0, paint = 0;
-    int answers = 0, good = 0;
+    int good = 0;
     for (auto _ : state) {
         KyFleetCpuWnd w;
         w.resize(800, 600);
         w.show();
         w.setInterval(10000);
-        app->answerMs = app->otherMs = 0;
+        app->answers = 0;
+        app->firstMs = app->laterMs = app->otherMs = 0;
         QObject::connect(&w, &KyFleetCpuWnd::answered, [&](bool ok) {
             good += ok;
-            if (++answers == 1) {
-                first = app->answerMs;
-                app->answerMs = 0;
-            }
+            ++app->answers;
         });
         w.setSource(g_fleet->url());
         QEventLoop loop;
         QTimer::singleShot(45000, &loop, &QEventLoop::quit);
         loop.exec();
-        steady = app->answerMs;
+        first = app->firstMs;
+        steady = app->laterMs;
         paint = app->otherMs;
     }
     state.counters["answer_hold_first_ms"] = first;
     state.counters["answer_hold_steady_max_ms"] = steady;
     state.counters["other_event_max_ms"] = paint;
-    state.counters["answers"] = answers;
+    state.counters["answers"] = app->answers;
     state.counters["good_answers"] = good;
 }
 
