@@ -11,12 +11,13 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config git
     qt6-base-dev qtbase5-dev libgl-dev
+    zlib1g-dev  # the fleet meter inflates answers off the GUI thread
     libbenchmark-dev
     xvfb xauth locales valgrind python3
     dbus-daemon at-spi2-core
     sysstat  # mpstat, the yardstick of bench/host
     clang libclang-rt-dev
-    prometheus prometheus-node-exporter
+    prometheus prometheus-node-exporter victoria-metrics  # the fleet tests: two real engines
     # The Designer plugin and its form test; Qt 6's UiTools CMake files
     # need Qt 6 OpenGL's, which qt6-tools-dev does not pull in.
     qt6-tools-dev qttools5-dev libqt6opengl6-dev

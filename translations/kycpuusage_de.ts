@@ -113,14 +113,57 @@
         </translation>
     </message>
     <message>
-        <source>%1: not an http or https URL</source>
-        <extracomment>A fleet meter&apos;s status when it was given an unusable source; %1 is that source.</extracomment>
-        <translation>%1: keine http- oder https-URL</translation>
-    </message>
-    <message>
         <source>no complete answer within %1 ms</source>
         <extracomment>Why a fleet meter shows no data; %1 is a time in milliseconds.</extracomment>
         <translation>keine vollständige Antwort innerhalb von %1 ms</translation>
+    </message>
+    <message>
+        <source>answer in a content encoding that was not asked for</source>
+        <translation>Antwort in einer Inhaltskodierung, die nicht angefragt wurde</translation>
+    </message>
+    <message>
+        <source>answer&apos;s compressed body is broken</source>
+        <translation>der komprimierte Inhalt der Antwort ist beschädigt</translation>
+    </message>
+    <message>
+        <source>%1: no data yet</source>
+        <extracomment>A fleet meter&apos;s status before the server has any data; %1 is the source URL.</extracomment>
+        <translation>%1: noch keine Daten</translation>
+    </message>
+    <message>
+        <source>%1, scraped every %2 s</source>
+        <extracomment>Appended to a fleet meter&apos;s status; %1 is the status so far, %2 how often the server collects data, in seconds.</extracomment>
+        <translation>%1, alle %2 s abgefragt</translation>
+    </message>
+    <message>
+        <source>%1 (the server warns: %2)</source>
+        <extracomment>A fleet meter&apos;s status; %1 is the status so far, %2 a warning from the server, left as the server wrote it.</extracomment>
+        <translation>%1 (der Server warnt: %2)</translation>
+    </message>
+    <message>
+        <source>waiting for the first answer</source>
+        <translation>warte auf die erste Antwort</translation>
+    </message>
+    <message>
+        <source>not an http or https URL</source>
+        <extracomment>Why a fleet meter does not use the source it was given.</extracomment>
+        <translation>keine http- oder https-URL</translation>
+    </message>
+    <message>
+        <source>selector refused: %1</source>
+        <translation>Selektor abgelehnt: %1</translation>
+    </message>
+    <message>
+        <source>label name refused: %1</source>
+        <translation>Label-Name abgelehnt: %1</translation>
+    </message>
+    <message>
+        <source>the bearer token holds a control character; nothing is sent</source>
+        <translation>das Bearer-Token enthält ein Steuerzeichen; es wird nichts gesendet</translation>
+    </message>
+    <message>
+        <source>the user name or password holds a control character; nothing is sent</source>
+        <translation>Benutzername oder Passwort enthält ein Steuerzeichen; es wird nichts gesendet</translation>
     </message>
 </context>
 <context>

@@ -113,14 +113,57 @@
         </translation>
     </message>
     <message>
-        <source>%1: not an http or https URL</source>
-        <extracomment>A fleet meter&apos;s status when it was given an unusable source; %1 is that source.</extracomment>
-        <translation>%1&#xa0;: pas une URL http ou https</translation>
-    </message>
-    <message>
         <source>no complete answer within %1 ms</source>
         <extracomment>Why a fleet meter shows no data; %1 is a time in milliseconds.</extracomment>
         <translation>aucune réponse complète en %1&#xa0;ms</translation>
+    </message>
+    <message>
+        <source>answer in a content encoding that was not asked for</source>
+        <translation>réponse dans un encodage de contenu qui n’a pas été demandé</translation>
+    </message>
+    <message>
+        <source>answer&apos;s compressed body is broken</source>
+        <translation>le corps compressé de la réponse est endommagé</translation>
+    </message>
+    <message>
+        <source>%1: no data yet</source>
+        <extracomment>A fleet meter&apos;s status before the server has any data; %1 is the source URL.</extracomment>
+        <translation>%1&#xa0;: pas encore de données</translation>
+    </message>
+    <message>
+        <source>%1, scraped every %2 s</source>
+        <extracomment>Appended to a fleet meter&apos;s status; %1 is the status so far, %2 how often the server collects data, in seconds.</extracomment>
+        <translation>%1, collecté toutes les %2 s</translation>
+    </message>
+    <message>
+        <source>%1 (the server warns: %2)</source>
+        <extracomment>A fleet meter&apos;s status; %1 is the status so far, %2 a warning from the server, left as the server wrote it.</extracomment>
+        <translation>%1 (avertissement du serveur&#xa0;: %2)</translation>
+    </message>
+    <message>
+        <source>waiting for the first answer</source>
+        <translation>en attente de la première réponse</translation>
+    </message>
+    <message>
+        <source>not an http or https URL</source>
+        <extracomment>Why a fleet meter does not use the source it was given.</extracomment>
+        <translation>pas une URL http ou https</translation>
+    </message>
+    <message>
+        <source>selector refused: %1</source>
+        <translation>sélecteur refusé&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>label name refused: %1</source>
+        <translation>nom d’étiquette refusé&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>the bearer token holds a control character; nothing is sent</source>
+        <translation>le jeton d’accès contient un caractère de contrôle&#xa0;; rien n’est envoyé</translation>
+    </message>
+    <message>
+        <source>the user name or password holds a control character; nothing is sent</source>
+        <translation>le nom d’utilisateur ou le mot de passe contient un caractère de contrôle&#xa0;; rien n’est envoyé</translation>
     </message>
 </context>
 <context>

@@ -2,172 +2,294 @@
 //
 // SPDX-License-Identifier: MIT
 
-// The fleet meter at scale: one Prometheus answer for 1000 machines of 64
-// processors (512,000 series, eight modes each), parsed and taken into the
-// model, set against QJsonDocument::fromJson on the same body in the same
-// run. Afterwards, the memory the model keeps per machine.
+// The fleet meter against a real Prometheus serving a generated fleet
+// (tests/fleet/kyfleetscale.h; KY_FLEET_MACHINES x KY_FLEET_CPUS, 1000 x 64
+// by default), 16 rows shown, per minute of watching at a 15 s scrape:
+// the bytes of all queries, the client's CPU to parse and apply them, the
+// server's own query time (stats=all), and, beside them in the same run,
+// what the raw instant query of every counter once a second costs. First,
+// the widget itself against the server: the longest an answer held the GUI
+// thread, timed around each event the GUI thread delivers.
 
-#include <QByteArray>
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QUrlQuery>
 
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-
-#include <atomic>
+#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <new>
+#include <ctime>
 
-#include "kybench.h"
+#include "kyfleetcpuwnd.h"
+#include "kyfleetinflate.h"
+#include "kyfleetjson.h"
 #include "kyfleetmodel.h"
-#include "kyfleetparse.h"
-
-// Live heap bytes, for the memory figures: every allocation of the process
-// goes through here.
-static std::atomic<long long> g_liveBytes{0};
-
-void *operator new(std::size_t n)
-{
-    void *p = std::malloc(n ? n : 1);
-    if (!p)
-        throw std::bad_alloc();
-    g_liveBytes += (long long)malloc_usable_size(p);
-    return p;
-}
-
-void operator delete(void *p) noexcept
-{
-    if (!p)
-        return;
-    g_liveBytes -= (long long)malloc_usable_size(p);
-    std::free(p);
-}
-
-void operator delete(void *p, std::size_t) noexcept
-{
-    operator delete(p);
-}
+#include "kyfleetpromql.h"
+#include "kyfleetscale.h"
 
 namespace {
 
-constexpr int kMachines = 1000;
-constexpr int kCpus = 64;
-const char *const kModes[] = {"idle", "iowait", "irq", "nice", "softirq", "steal", "system", "user"};
+constexpr int kRows = 16;
+constexpr int kRefreshesPerMinute = 4; // one per 15 s scrape
+KyFleetScale *g_fleet = nullptr;
 
-// Series in the order Prometheus returns them for this selector: sorted by
-// their label sets, so by cpu first, then instance, then mode.
-QByteArray fleetBody(int step)
+struct Answer {
+    qint64 wireBytes = 0;
+    QByteArray body; // inflated
+    double serverSeconds = 0;
+};
+
+// Evaluated at the moment the data was written, whenever the run gets there.
+qint64 evaluatedAt()
 {
-    QByteArray out;
-    out.reserve(90 << 20);
-    out += "{\"status\":\"success\",\"data\":{\"resultType\":\"vector\",\"result\":[";
-    bool first = true;
-    char buf[512];
-    for (int c = 0; c < kCpus; ++c)
-        for (int m = 0; m < kMachines; ++m)
-            for (int k = 0; k < 8; ++k) {
-                const double v = 1000000.0 + 1000.0 * m + 10.0 * c + k + step * (0.37 * (k + 1) + 0.01 * m);
-                const int n = std::snprintf(buf, sizeof buf,
-                                            "%s{\"metric\":{\"__name__\":\"node_cpu_seconds_total\",\"cpu\":\"%d\","
-                                            "\"instance\":\"host-%04d.example.org:9100\",\"job\":\"node\",\"mode\":\"%s\"},"
-                                            "\"value\":[1766400000.123,\"%.2f\"]}",
-                                            first ? "" : ",", c, m, kModes[k], v);
-                out.append(buf, n);
-                first = false;
-            }
-    out += "]}}";
-    return out;
+    return g_fleet->writtenAt;
 }
 
-const QByteArray &body(int step)
+// One GET as the widget sends it (gzip asked for), with the server's own
+// timings asked for too.
+Answer get(const QString &endpoint, QList<QPair<QString, QString>> items)
 {
-    static const QByteArray bodies[2] = {fleetBody(0), fleetBody(1)};
-    return bodies[step & 1];
+    if (endpoint == QLatin1String("query"))
+        items.append({QStringLiteral("time"), QString::number(evaluatedAt())});
+    QUrl url = g_fleet->url(QStringLiteral("/api/v1/") + endpoint);
+    QUrlQuery query;
+    for (const auto &item : items)
+        query.addQueryItem(item.first, QString::fromUtf8(QUrl::toPercentEncoding(item.second)));
+    query.addQueryItem(QStringLiteral("stats"), QStringLiteral("all"));
+    url.setQuery(query);
+    QNetworkAccessManager nam;
+    QNetworkRequest request(url);
+    request.setRawHeader("Accept-Encoding", "gzip");
+    QNetworkReply *reply = nam.get(request);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    Answer a;
+    const QByteArray raw = reply->readAll();
+    a.wireBytes = raw.size();
+    kyfleet::inflateBody(raw, kyfleet::encodingOf(reply->rawHeader("Content-Encoding")), qint64(1) << 34, a.body);
+    delete reply;
+    const QJsonObject stats = QJsonDocument::fromJson(a.body).object().value(QLatin1String("data")).toObject().value(
+        QLatin1String("stats")).toObject();
+    a.serverSeconds = stats.value(QLatin1String("timings")).toObject().value(QLatin1String("execTotalTime")).toDouble();
+    return a;
 }
 
-void BM_Floor_QJsonDocumentFromJson(benchmark::State &state)
+double cpuSeconds()
 {
-    const QByteArray &b = body(0);
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// One refresh as the widget makes it once the fleet outgrew the rows: the
+// server's top rows and count, then those rows' processors.
+void BM_WatchMinute(benchmark::State &state)
+{
+    kyfleet::FleetQuery q;
+    q.windowSeconds = kyfleet::rateWindowSeconds(15000);
+    double bytes = 0, inflated = 0, clientCpu = 0, server = 0, worstApply = 0;
+    std::size_t shown = 0;
     for (auto _ : state) {
-        QJsonDocument doc = QJsonDocument::fromJson(b);
-        benchmark::DoNotOptimize(doc);
-    }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * b.size());
-}
-
-void BM_ParseAndApply(benchmark::State &state)
-{
-    kyfleet::FleetReading reading;
-    kyfleet::FleetModel model;
-    kyfleet::parsePrometheusQuery(body(1).constData(), std::size_t(body(1).size()), reading);
-    model.apply(reading, 0);
-    int step = 0;
-    for (auto _ : state) {
-        const QByteArray &b = body(step);
-        const kyfleet::ParseResult r = kyfleet::parsePrometheusQuery(b.constData(), std::size_t(b.size()), reading);
-        if (!r.ok) {
-            state.SkipWithError(r.error.c_str());
-            return;
+        kyfleet::FleetModel model;
+        bytes = inflated = clientCpu = server = worstApply = 0;
+        for (int i = 0; i < kRefreshesPerMinute; ++i) {
+            const Answer top = get(QStringLiteral("query"), {{QStringLiteral("query"), QString::fromStdString(kyfleet::topQuery(q, kRows))}});
+            double t0 = cpuSeconds();
+            std::vector<kyfleet::Sample> samples;
+            kyfleet::AnswerNotes notes;
+            kyfleet::parseInstantVector(top.body, q.label, samples, notes);
+            std::vector<std::string> rows;
+            std::int64_t size = 0;
+            kyfleet::readTop(samples, rows, size);
+            clientCpu += cpuSeconds() - t0;
+            const Answer per = get(QStringLiteral("query"), {{QStringLiteral("query"), QString::fromStdString(kyfleet::perCpuQuery(q, rows))}});
+            t0 = cpuSeconds();
+            kyfleet::parseInstantVector(per.body, q.label, samples, notes);
+            kyfleet::FractionReading reading;
+            kyfleet::readFractions(samples, reading);
+            reading.fleetSize = size;
+            const double t1 = cpuSeconds();
+            model.apply(reading, i * 15000);
+            worstApply = std::max(worstApply, cpuSeconds() - t1);
+            clientCpu += cpuSeconds() - t0;
+            bytes += double(top.wireBytes + per.wireBytes);
+            inflated += double(top.body.size() + per.body.size());
+            server += top.serverSeconds + per.serverSeconds;
+            shown = reading.machines.size();
         }
-        model.apply(reading, ++step * 1000);
-        benchmark::DoNotOptimize(model.machines().begin()->second.total);
     }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * body(0).size());
+    state.counters["wire_MB_per_min"] = bytes / 1e6;
+    state.counters["inflated_MB_per_min"] = inflated / 1e6;
+    state.counters["client_cpu_ms_per_min"] = clientCpu * 1e3;
+    state.counters["apply_max_ms"] = worstApply * 1e3;
+    state.counters["server_ms_per_min"] = server * 1e3;
+    state.counters["rows"] = double(shown);
 }
 
-// The part of it that stays on the GUI thread: taking a parsed answer in.
-void BM_ApplyOnly(benchmark::State &state)
+// The history of 16 new rows: one range query, once.
+void BM_HistoryOnce(benchmark::State &state)
 {
-    kyfleet::FleetReading readings[2];
-    for (int i = 0; i < 2; ++i)
-        kyfleet::parsePrometheusQuery(body(i).constData(), std::size_t(body(i).size()), readings[i]);
-    kyfleet::FleetModel model;
-    int step = 0;
+    kyfleet::FleetQuery q;
+    std::vector<std::string> rows;
+    for (int m = 0; m < kRows; ++m)
+        rows.push_back(KyFleetScale::label(m).toStdString());
+    double bytes = 0, clientCpu = 0, server = 0;
     for (auto _ : state) {
-        ++step;
-        model.apply(readings[step & 1], step * 1000);
-        benchmark::DoNotOptimize(model.machines().begin()->second.total);
+        const qint64 end = evaluatedAt();
+        const Answer a = get(QStringLiteral("query_range"),
+                             {{QStringLiteral("query"), QString::fromStdString(kyfleet::perCpuQuery(q, rows))},
+                              {QStringLiteral("start"), QString::number(end - 40 * 15)},
+                              {QStringLiteral("end"), QString::number(end)},
+                              {QStringLiteral("step"), QStringLiteral("15")}});
+        const double t0 = cpuSeconds();
+        std::vector<kyfleet::RangeSeries> series;
+        kyfleet::AnswerNotes notes;
+        kyfleet::parseRangeMatrix(a.body, q.label, series, notes);
+        clientCpu = cpuSeconds() - t0;
+        bytes = double(a.wireBytes);
+        server = a.serverSeconds;
     }
+    state.counters["wire_MB"] = bytes / 1e6;
+    state.counters["client_cpu_ms"] = clientCpu * 1e3;
+    state.counters["server_ms"] = server * 1e3;
+}
+
+// What the raw counters cost the same server in the same run, asked once a
+// second as before: one answer measured, times 60.
+void BM_RawCountersMinute(benchmark::State &state)
+{
+    double bytes = 0, inflated = 0, server = 0;
+    for (auto _ : state) {
+        const Answer a = get(QStringLiteral("query"), {{QStringLiteral("query"), QStringLiteral("node_cpu_seconds_total")}});
+        bytes = double(a.wireBytes) * 60;
+        inflated = double(a.body.size()) * 60;
+        server = a.serverSeconds * 60;
+    }
+    state.counters["wire_MB_per_min"] = bytes / 1e6;
+    state.counters["inflated_MB_per_min"] = inflated / 1e6;
+    state.counters["server_ms_per_min"] = server * 1e3;
+}
+
+// Times every event the GUI thread delivers at the outermost level: an
+// answer's share of the GUI thread is the queued call that takes it in
+// (QEvent::MetaCall), painting and the rest are counted apart.
+class TimingApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (m_depth++)
+            return leave(QApplication::notify(receiver, event));
+        const QEvent::Type type = event->type();
+        const int before = answers;
+        QElapsedTimer t;
+        t.start();
+        const bool done = QApplication::notify(receiver, event);
+        const double ms = double(t.nsecsElapsed()) * 1e-6;
+        // The event in which the first answer came in makes the rows.
+        double &worst = type != QEvent::MetaCall ? otherMs : before == 0 && answers > 0 ? firstMs : laterMs;
+        worst = std::max(worst, ms);
+        return leave(done);
+    }
+
+    int answers = 0; // counted by the widget's answered()
+    double firstMs = 0, laterMs = 0, otherMs = 0;
+
+private:
+    bool leave(bool done)
+    {
+        --m_depth;
+        return done;
+    }
+
+    int m_depth = 0;
+};
+
+// The widget against the server, refreshing every 10 s (a large fleet's
+// queries take the server seconds): the longest an answer held the GUI
+// thread, over the first answer (which makes the rows and their cells) and
+// over the later ones.
+void BM_WidgetHoldsTheGuiThread(benchmark::State &state)
+{
+    auto *app = static_cast<TimingApplication *>(QCoreApplication::instance());
+    double first = 0, steady = 0, paint = 0;
+    int good = 0;
+    for (auto _ : state) {
+        KyFleetCpuWnd w;
+        w.resize(800, 600);
+        w.show();
+        w.setInterval(10000);
+        app->answers = 0;
+        app->firstMs = app->laterMs = app->otherMs = 0;
+        QObject::connect(&w, &KyFleetCpuWnd::answered, [&](bool ok) {
+            good += ok;
+            ++app->answers;
+        });
+        w.setSource(g_fleet->url());
+        QEventLoop loop;
+        QTimer::singleShot(45000, &loop, &QEventLoop::quit);
+        loop.exec();
+        first = app->firstMs;
+        steady = app->laterMs;
+        paint = app->otherMs;
+    }
+    state.counters["answer_hold_first_ms"] = first;
+    state.counters["answer_hold_steady_max_ms"] = steady;
+    state.counters["other_event_max_ms"] = paint;
+    state.counters["answers"] = app->answers;
+    state.counters["good_answers"] = good;
+}
+
+int envInt(const char *name, int fallback)
+{
+    bool ok = false;
+    const int v = qEnvironmentVariableIntValue(name, &ok);
+    return ok && v > 0 ? v : fallback;
 }
 
 } // namespace
 
-BENCHMARK(BM_ApplyOnly)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_Floor_QJsonDocumentFromJson)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ParseAndApply)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
 int main(int argc, char **argv)
 {
-    body(0); // built before anything is timed
-    KyRatioReporter reporter;
-    if (!kyRunRatioBenchmarks(argc, argv, reporter))
-        return 1;
-    reporter.printRatio("parse + apply / QJsonDocument::fromJson", "BM_ParseAndApply",
-                        "BM_Floor_QJsonDocumentFromJson", 3.0);
-
-    // What stays between answers (the model) and what one answer needs on
-    // top while it is read (the reading, reused from answer to answer).
-    const long long before = g_liveBytes;
-    {
-        auto *reading = new kyfleet::FleetReading;
-        const long long withReading0 = g_liveBytes;
-        kyfleet::parsePrometheusQuery(body(0).constData(), std::size_t(body(0).size()), *reading);
-        const long long readingBytes = g_liveBytes - withReading0;
-        auto *model = new kyfleet::FleetModel;
-        const long long withModel0 = g_liveBytes;
-        model->apply(*reading, 0);
-        kyfleet::parsePrometheusQuery(body(1).constData(), std::size_t(body(1).size()), *reading);
-        model->apply(*reading, 1000);
-        const long long modelBytes = g_liveBytes - withModel0;
-        std::printf("answer body: %.1f MB, %.0f bytes per machine\n", body(0).size() / 1e6,
-                    double(body(0).size()) / kMachines);
-        std::printf("model, kept between answers: %.0f bytes per machine (%d processors)\n",
-                    double(modelBytes) / kMachines, kCpus);
-        std::printf("reading, reused per answer:  %.0f bytes per machine\n", double(readingBytes) / kMachines);
-        delete model;
-        delete reading;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    TimingApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (!KyFleetScale::installed()) {
+        std::printf("SKIP: prometheus (with promtool) is not installed\n");
+        return 0;
     }
-    benchmark::DoNotOptimize(before);
+    KyFleetScale fleet;
+    fleet.machines = envInt("KY_FLEET_MACHINES", 1000);
+    fleet.cpus = envInt("KY_FLEET_CPUS", 64);
+    fleet.stepSeconds = 15;
+    // 11 minutes back (a cell's history and its window), and ahead for as
+    // long as the widget below runs against the live clock.
+    fleet.aheadSeconds = 480;
+    fleet.points = 77;
+    QTemporaryDir dir;
+    QElapsedTimer t;
+    t.start();
+    if (!fleet.start(dir.path())) {
+        std::fprintf(stderr, "%s\n", qPrintable(fleet.error));
+        return 1;
+    }
+    std::printf("fleet: %d machines x %d processors, %d rows shown, served after %.1f s\n", fleet.machines, fleet.cpus,
+                kRows, double(t.elapsed()) / 1000);
+    std::fflush(stdout);
+    g_fleet = &fleet;
+    benchmark::RegisterBenchmark("BM_WidgetHoldsTheGuiThread", BM_WidgetHoldsTheGuiThread)->Iterations(1)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_WatchMinute", BM_WatchMinute)->Iterations(3)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_HistoryOnce", BM_HistoryOnce)->Iterations(3)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_RawCountersMinute", BM_RawCountersMinute)->Iterations(3)->Unit(benchmark::kMillisecond);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    fleet.stop();
     return 0;
 }

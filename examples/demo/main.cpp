@@ -90,6 +90,15 @@ const QCommandLineOption qmlOption(
 const QCommandLineOption darkOption(
     QStringLiteral("dark"),
     QStringLiteral("Fusion style with a dark palette, and the meter's colours taken from it."));
+const QCommandLineOption selectorOption(
+    QStringLiteral("selector"),
+    QStringLiteral("With --fleet and a Prometheus server: label matchers that narrow the fleet, "
+                   "e.g. 'job=\"node\",env=\"prod\"'."),
+    QStringLiteral("matchers"));
+const QCommandLineOption labelNameOption(
+    QStringLiteral("label-name"),
+    QStringLiteral("With --fleet and a Prometheus server: the label that names a machine; default instance."),
+    QStringLiteral("label"));
 
 void describe(QCommandLineParser &parser)
 {
@@ -107,6 +116,8 @@ void describe(QCommandLineParser &parser)
     parser.addOption(fleetOption);
     parser.addOption(qmlOption);
     parser.addOption(darkOption);
+    parser.addOption(selectorOption);
+    parser.addOption(labelNameOption);
 }
 
 // Saves a picture of the window and says so on standard output; on failure
@@ -126,10 +137,14 @@ bool saveScreenshot(QWidget &window, const QString &file)
 
 // --fleet: one row per machine that the source reports, in a window of its
 // own; with --screenshot, the picture is taken after --after answers.
-int runFleet(QApplication &app, const QUrl &url, const QString &screenshot, int after, bool dark)
+int runFleet(QApplication &app, const QCommandLineParser &parser, const QString &screenshot, int after, bool dark)
 {
     KyFleetCpuWnd fleet;
     fleet.setColorsFromPalette(dark);
+    if (parser.isSet(selectorOption))
+        fleet.setSelector(parser.value(selectorOption));
+    if (parser.isSet(labelNameOption))
+        fleet.setLabelName(parser.value(labelNameOption));
     fleet.setWindowTitle(QStringLiteral("libkycpuusage demo: fleet"));
     fleet.resize(720, 240);
     int answers = 0;
@@ -153,7 +168,7 @@ int runFleet(QApplication &app, const QUrl &url, const QString &screenshot, int 
             QCoreApplication::exit(2);
         });
     }
-    fleet.setSource(url);
+    fleet.setSource(QUrl::fromUserInput(parser.value(fleetOption)));
     fleet.show();
     return app.exec();
 }
@@ -302,7 +317,7 @@ int main(int argc, char *argv[])
 #endif
     }
     if (parser.isSet(fleetOption))
-        return runFleet(app, QUrl::fromUserInput(parser.value(fleetOption)), screenshot, after, dark);
+        return runFleet(app, parser, screenshot, after, dark);
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("libkycpuusage demo"));

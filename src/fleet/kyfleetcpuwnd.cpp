@@ -2,11 +2,13 @@
 //
 // SPDX-License-Identifier: MIT
 
-// The fleet meter widget: asks its source once per interval, hands the
-// answer to the parsers and the model, and keeps one row of cells per shown
-// machine in step with the model.
+// The fleet meter widget: asks its source once per interval (a Prometheus
+// server in up to three steps: the rows, their processors, the history of
+// rows new to the view), hands each answer to the parsers and the model, and
+// keeps one row of cells per shown machine in step with the model.
 #include "kyfleetcpuwnd.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QMutex>
@@ -22,14 +24,18 @@
 #include <QUrlQuery>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 
 #include "kycpuinfowidget.h"
+#include "kyfleetinflate.h"
+#include "kyfleetjson.h"
 #include "kyfleetmodel.h"
 #include "kyfleetparse.h"
+#include "kyfleetpromql.h"
 #include "kylocale_p.h"
 
 namespace {
@@ -97,15 +103,163 @@ private:
     bool m_coloursFromPalette = false;
 };
 
+// A one-line plain-text label that never holds its row wider than it is
+// given: it shows what fits, cut with an ellipsis, and the whole text in
+// its tooltip, as plain in both. The text is bounded too, so no server's label costs more
+// than a line of layout.
+class ElidedLabel : public QLabel
+{
+public:
+    ElidedLabel(int maxChars, QWidget *parent) : QLabel(parent), m_maxChars(maxChars)
+    {
+        setTextFormat(Qt::PlainText);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+
+    void setFullText(const QString &text)
+    {
+        int n = int(std::min<qsizetype>(text.size(), m_maxChars));
+        if (n < text.size() && n > 0 && text.at(n - 1).isHighSurrogate())
+            --n; // never half a character
+        m_full = text.left(n);
+        m_natural = fontMetrics().horizontalAdvance(m_full);
+        updateGeometry();
+        elide();
+    }
+    const QString &fullText() const { return m_full; }
+    int naturalWidth() const { return m_natural; }
+
+    QSize sizeHint() const override { return QSize(m_natural, QLabel::sizeHint().height()); }
+    QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        elide();
+    }
+
+private:
+    void elide()
+    {
+        const QString shown = fontMetrics().elidedText(m_full, Qt::ElideRight, width());
+        if (shown != text())
+            QLabel::setText(shown);
+        // A tooltip that looks like markup is drawn as rich text: escaped
+        // inside <qt>, the server's text stays text there too.
+        setToolTip(shown == m_full ? QString() : QStringLiteral("<qt>") + m_full.toHtmlEscaped() + QStringLiteral("</qt>"));
+    }
+
+    int m_maxChars;
+    int m_natural = 0;
+    QString m_full;
+};
+
+// Calls back when the watched widget is resized.
+class ResizeWatch : public QObject
+{
+public:
+    ResizeWatch(QWidget *watched, std::function<void()> resized) : QObject(watched), m_resized(std::move(resized))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            m_resized();
+        return false;
+    }
+
+private:
+    std::function<void()> m_resized;
+};
+
+// Longest machine label and status shown, in characters.
+constexpr int kMaxLabelChars = 256;
+constexpr int kMaxStatusChars = 1024;
+
+// What a request asks a Prometheus server, in the order a refresh asks.
+enum class Step {
+    Exporter, // one node_exporter's /metrics
+    Targets,  // the scrape interval
+    Top,      // the busiest machines and the fleet's size
+    PerCpu,   // the shown machines' processors (all machines when they fit)
+    History,  // the recent past of rows new to the view
+};
+
 // One answer on its way through the parser, away from the GUI thread.
+// Dropping it takes its body at once, even while it waits for a pool
+// thread: mutex guards body and abandoned.
 struct ParseJob {
+    QMutex mutex;
+    Step step = Step::Exporter;
     QByteArray body;
-    bool exporter = false;
-    std::string label;
+    bool abandoned = false;
+    kyfleet::Encoding encoding = kyfleet::Encoding::Identity;
+    qint64 maxBody = 0;
+    bool tooLarge = false;
+    std::string label; // the exporter's row, or the label naming machines
+    std::vector<kyfleet::Matcher> selector;
     int code = 0;
     QString reason;
     kyfleet::FleetReading reading;
+    std::vector<kyfleet::Sample> samples;
+    // What the samples say, worked out here too: the GUI thread takes it in.
+    std::vector<std::string> topRows;
+    std::int64_t topSize = -1;
+    kyfleet::FractionReading fractions;
+    std::vector<kyfleet::RangeSeries> series;
+    kyfleet::AnswerNotes notes;
+    std::int64_t scrapeMs = 0;
     kyfleet::ParseResult result;
+
+    // Inflates and reads the body; false when the job was dropped first.
+    bool run()
+    {
+        QByteArray raw;
+        {
+            QMutexLocker lock(&mutex);
+            if (abandoned)
+                return false;
+            raw = std::move(body);
+            body = QByteArray();
+        }
+        const kyfleet::InflateResult inflated = kyfleet::inflateBody(raw, encoding, maxBody, body);
+        raw = QByteArray();
+        if (inflated == kyfleet::InflateResult::TooLarge)
+            tooLarge = true;
+        else if (inflated == kyfleet::InflateResult::Broken)
+            result.error = encoding == kyfleet::Encoding::Unknown
+                ? KyFleetCpuWnd::tr("answer in a content encoding that was not asked for").toStdString()
+                : KyFleetCpuWnd::tr("answer's compressed body is broken").toStdString();
+        else
+            parse();
+        body = QByteArray();
+        return true;
+    }
+
+    void parse()
+    {
+        const char *data = body.constData();
+        const std::size_t size = std::size_t(body.size());
+        switch (step) {
+        case Step::Exporter: result = kyfleet::parseExpositionText(data, size, label, reading); break;
+        case Step::Targets:
+            result.ok = kyfleet::parseScrapeInterval(body, selector, scrapeMs, result.error);
+            break;
+        case Step::Top:
+            result = kyfleet::parseInstantVector(body, label, samples, notes);
+            kyfleet::readTop(samples, topRows, topSize);
+            break;
+        case Step::PerCpu:
+            result = kyfleet::parseInstantVector(body, label, samples, notes);
+            kyfleet::readFractions(samples, fractions);
+            break;
+        case Step::History: result = kyfleet::parseRangeMatrix(body, label, series, notes); break;
+        }
+    }
 };
 
 // Where workers post finished jobs: the widget while it lives, then nobody.
@@ -116,7 +270,7 @@ struct Relay {
 
 struct Row {
     QWidget *widget = nullptr;
-    QLabel *name = nullptr;
+    ElidedLabel *name = nullptr;
     QLabel *total = nullptr;
     CellStrip *strip = nullptr;
 };
@@ -131,20 +285,42 @@ public:
     KyFleetCpuWnd *q;
     QNetworkAccessManager *nam = nullptr;
     QPointer<QNetworkReply> reply;
+    Step replyStep = Step::Exporter;
     std::shared_ptr<ParseJob> parsing;
     std::shared_ptr<Relay> relay;
+    QByteArray received; // the body so far, as it came over the wire
     bool replyTooLarge = false;
     QTimer *timer = nullptr;
     QElapsedTimer clock;
 
-    QUrl url;         // as given, without user information
-    QUrl requestUrl;  // what is asked
+    QUrl url;        // as given, without user information
+    QUrl apiBase;    // the server's /api/v1/, or the exporter's page
     QString shownUrl; // for status texts
     bool exporter = false;
     std::string exporterLabel;
     QByteArray authorization;
+    QString credentialsRefused; // why nothing is asked until credentials change
 
-    int interval = 1000;
+    // What the fleet is, and what stops anything being sent.
+    QString selectorText;
+    std::vector<kyfleet::Matcher> selector;
+    QString labelName = QStringLiteral("instance");
+    // Why nothing is sent; all empty when the source may be asked.
+    QString urlRefusal, selectorRefusal, labelRefusal;
+
+    int hostInterval = 0; // set by the host; 0: follow the scrape interval
+    std::int64_t scrapeMs = 0; // learned from the server; 0: not yet
+    // Whether to stop asking: the server told, or refused the question. A
+    // server that lists no target yet (it discovers them a few seconds after
+    // it starts) is asked again at the next refresh.
+    bool scrapeKnown = false;
+    bool topMode = false; // the fleet outgrew the rows: the server chooses them
+    std::vector<std::string> topRows;
+    std::int64_t topSize = -1;
+    std::vector<std::string> pendingHistory; // rows waiting for their past
+    bool refreshDue = false; // the timer fired while a history was on its way
+    bool overrun = false; // the failing request ran out of time or room
+
     int maxRows = 16;
     int maxInfoWidth = 40;
     bool coloursFromPalette = false;
@@ -153,20 +329,32 @@ public:
     bool lastOk = false;
 
     kyfleet::FleetReading reading;
+    kyfleet::FractionReading fractions;
     kyfleet::FleetModel model;
     std::map<std::string, Row> rows;
     int hidden = 0;
 
     QVBoxLayout *rowsLayout = nullptr;
     QLabel *hiddenLabel = nullptr;
-    QLabel *statusLabel = nullptr;
+    ElidedLabel *statusLabel = nullptr;
+
+    static constexpr std::int64_t kFallbackScrapeMs = 15000;
+
+    int interval() const
+    {
+        if (hostInterval > 0)
+            return hostInterval;
+        if (exporter || scrapeMs <= 0)
+            return exporter ? 1000 : int(kFallbackScrapeMs);
+        return int(std::min<std::int64_t>(scrapeMs, INT_MAX));
+    }
 
     void setStatus(const QString &text)
     {
         if (text == status)
             return;
         status = text;
-        statusLabel->setText(text);
+        statusLabel->setFullText(text);
         Q_EMIT q->statusChanged(text);
     }
 
@@ -178,61 +366,151 @@ public:
         reply = nullptr;
         r->disconnect(q);
         r->abort();
+        received = QByteArray();
         r->deleteLater();
     }
 
-    // An answer must be in before the next one is due.
-    int transferTimeout() const { return qMax(1, interval * 4 / 5); }
+    int transferTimeout() const { return kyfleet::transferTimeoutFor(interval()); }
 
     void failTooLarge()
     {
+        overrun = true;
         //: Why a fleet meter shows no data: the server's answer was too big; %1 is a number.
         fail(KyFleetCpuWnd::tr("answer larger than %1 bytes").arg(kyi18n::numberLocale().toString(qlonglong(maxBody))));
     }
 
-    void start()
+    kyfleet::FleetQuery fleetQuery() const
     {
-        QNetworkRequest request(requestUrl);
+        kyfleet::FleetQuery query;
+        query.selector = selector;
+        query.label = labelName.toStdString();
+        query.windowSeconds = kyfleet::rateWindowSeconds(scrapeMs > 0 ? scrapeMs : kFallbackScrapeMs);
+        return query;
+    }
+
+    QUrl apiUrl(const QString &endpoint, const QList<QPair<QString, QString>> &items) const
+    {
+        QUrl u = apiBase;
+        u.setPath(apiBase.path() + endpoint);
+        QUrlQuery query;
+        for (const auto &item : items)
+            query.addQueryItem(item.first, QString::fromUtf8(QUrl::toPercentEncoding(item.second)));
+        u.setQuery(query);
+        return u;
+    }
+
+    static QString text(const std::string &s) { return QString::fromStdString(s); }
+
+    // Sends the given step of a refresh.
+    void ask(Step step)
+    {
+        if (exporter) {
+            start(Step::Exporter, apiBase);
+            return;
+        }
+        const kyfleet::FleetQuery query = fleetQuery();
+        switch (step) {
+        case Step::Exporter: break;
+        case Step::Targets: start(step, apiUrl(QStringLiteral("targets"), {{QStringLiteral("state"), QStringLiteral("active")}})); return;
+        case Step::Top:
+            start(step, apiUrl(QStringLiteral("query"), {{QStringLiteral("query"), text(kyfleet::topQuery(query, maxRows))}}));
+            return;
+        case Step::PerCpu:
+            start(step, apiUrl(QStringLiteral("query"),
+                               {{QStringLiteral("query"), text(kyfleet::perCpuQuery(query, topMode ? topRows : std::vector<std::string>()))}}));
+            return;
+        case Step::History: {
+            const qint64 step_ = qMax(1, interval() / 1000);
+            const int points = historyPoints();
+            const qint64 end = QDateTime::currentMSecsSinceEpoch() / 1000;
+            historyEnd = double(end);
+            historyStep = double(step_);
+            start(step, apiUrl(QStringLiteral("query_range"),
+                               {{QStringLiteral("query"), text(kyfleet::perCpuQuery(query, pendingHistory))},
+                                {QStringLiteral("start"), QString::number(end - step_ * (points - 1))},
+                                {QStringLiteral("end"), QString::number(end)},
+                                {QStringLiteral("step"), QString::number(step_)}}));
+            return;
+        }
+        }
+    }
+
+    double historyEnd = 0, historyStep = 1;
+
+    // A cell shows one column per sample plus one hidden at its right edge.
+    int historyPoints() const { return qBound(2, maxInfoWidth + 1, 1001); }
+
+    void start(Step step, const QUrl &target)
+    {
+        // A slot of answered() or statusChanged() may have asked already:
+        // whatever it started gives way, so one request is ever outstanding.
+        abandon();
+        dropParse();
+        QNetworkRequest request(target);
         request.setTransferTimeout(transferTimeout());
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
         request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
         request.setRawHeader("Accept", exporter ? QByteArray("text/plain;version=0.0.4") : QByteArray("application/json"));
+        // Asked for by name, the encoding is left to us: Qt would inflate on
+        // the GUI thread, the parse job does it on the pool.
+        request.setRawHeader("Accept-Encoding", "gzip, deflate");
         if (!authorization.isEmpty())
             request.setRawHeader("Authorization", authorization);
-#if QT_VERSION >= QT_VERSION_CHECK(6, 2, 0)
-        // Prometheus gzips its answers, and a large fleet's compresses far
-        // beyond Qt's default ratio guard; the body cap, which counts the
-        // decompressed bytes as they come, is the one limit.
-        request.setDecompressedSafetyCheckThreshold(-1);
-#endif
         replyTooLarge = false;
+        received = QByteArray();
+        replyStep = step;
         QNetworkReply *r = nam->get(request);
         reply = r;
-        auto guard = [this, r](qint64 received) {
-            if (reply != r || replyTooLarge)
-                return;
-            if (received > maxBody || r->bytesAvailable() > maxBody) {
-                replyTooLarge = true;
-                r->abort();
-            }
-        };
-        QObject::connect(r, &QNetworkReply::metaDataChanged, q, [r, guard]() {
+        // Qt reads no further than this ahead of us, so the cap below holds
+        // however the body comes, an endless chunked one included.
+        r->setReadBufferSize(qint64(1) << 20);
+        QObject::connect(r, &QNetworkReply::metaDataChanged, q, [this, r]() {
             const QVariant length = r->header(QNetworkRequest::ContentLengthHeader);
-            if (length.isValid())
-                guard(length.toLongLong());
+            if (reply == r && length.isValid() && length.toLongLong() > maxBody)
+                tooLarge(r);
         });
-        QObject::connect(r, &QNetworkReply::downloadProgress, q, [guard](qint64 received, qint64) {
-            guard(received);
-        });
-        QObject::connect(r, &QNetworkReply::readyRead, q, [guard]() {
-            guard(0);
+        QObject::connect(r, &QNetworkReply::readyRead, q, [this, r]() {
+            if (reply == r)
+                take(r);
         });
         QObject::connect(r, &QNetworkReply::finished, q, [this, r]() {
             finished(r);
         });
     }
 
-    QString networkReason(QNetworkReply *r) const
+    // Moves what came into our buffer, within the cap.
+    void take(QNetworkReply *r)
+    {
+        if (replyTooLarge)
+            return;
+        const qint64 room = maxBody - qint64(received.size());
+        if (r->bytesAvailable() > room) {
+            tooLarge(r);
+            return;
+        }
+        received += r->readAll();
+    }
+
+    void tooLarge(QNetworkReply *r)
+    {
+        replyTooLarge = true;
+        received = QByteArray();
+        r->abort();
+    }
+
+    void dropParse()
+    {
+        if (!parsing)
+            return;
+        {
+            QMutexLocker lock(&parsing->mutex);
+            parsing->abandoned = true;
+            parsing->body = QByteArray();
+        }
+        parsing.reset();
+    }
+
+    QString networkReason(QNetworkReply *r)
     {
         switch (r->error()) {
         //: Why a fleet meter shows no data: the metrics server refused the network connection.
@@ -243,6 +521,7 @@ public:
         case QNetworkReply::RemoteHostClosedError: return KyFleetCpuWnd::tr("connection closed by the server");
         case QNetworkReply::TimeoutError:
         case QNetworkReply::OperationCanceledError:
+            overrun = true;
             //: Why a fleet meter shows no data; %1 is a time in milliseconds.
             return KyFleetCpuWnd::tr("no answer within %1 ms").arg(kyi18n::numberLocale().toString(transferTimeout()));
         case QNetworkReply::SslHandshakeFailedError:
@@ -252,14 +531,22 @@ public:
         }
     }
 
+    // A step whose failure fails nothing: the interval falls back, the
+    // history stays empty.
+    static bool optional(Step step) { return step == Step::Targets || step == Step::History; }
+
     void finished(QNetworkReply *r)
     {
         if (reply != r)
             return;
         reply = nullptr;
         r->deleteLater();
+        const Step step = replyStep;
         if (replyTooLarge) {
-            failTooLarge();
+            if (optional(step))
+                skipped(step);
+            else
+                failTooLarge();
             return;
         }
         // Errors below 200 are the connection's (refused, timed out, TLS,
@@ -269,31 +556,45 @@ public:
         const int code = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QNetworkReply::NetworkError error = r->error();
         if (code == 0 || (error != QNetworkReply::NoError && (code == 200 || error < 200))) {
-            fail(networkReason(r));
+            received = QByteArray();
+            if (step == Step::History)
+                skipped(step);
+            else
+                fail(networkReason(r));
+            return;
+        }
+        if (step == Step::Targets && code != 200) {
+            skipped(step); // an engine without the targets API
+            return;
+        }
+        take(r);
+        if (replyTooLarge) {
+            if (optional(step))
+                skipped(step);
+            else
+                failTooLarge();
             return;
         }
         auto job = std::make_shared<ParseJob>();
-        job->body = r->readAll();
-        if (job->body.size() > maxBody) {
-            failTooLarge();
-            return;
-        }
-        job->exporter = exporter;
-        job->label = exporterLabel;
+        job->step = step;
+        job->body = std::move(received);
+        received = QByteArray();
+        job->encoding = kyfleet::encodingOf(r->rawHeader("Content-Encoding"));
+        job->maxBody = maxBody;
+        job->label = exporter ? exporterLabel : labelName.toStdString();
+        job->selector = selector;
         job->code = code;
-        job->reason = r->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        std::swap(job->reading, reading); // lent out, with its allocations
+        job->reason = r->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().left(kMaxLabelChars);
+        if (step == Step::Exporter)
+            std::swap(job->reading, reading); // lent out, with its allocations
         parsing = job;
-        // A large fleet's answer takes a while to read; the GUI thread only
-        // takes in the result. The worker touches nothing of ours: it posts
-        // the job back while the widget is there to receive it.
+        // The GUI thread only takes in the result. The worker touches
+        // nothing of ours: it posts the job back while the widget is there
+        // to receive it.
         const std::shared_ptr<Relay> to = relay;
         QThreadPool::globalInstance()->start([this, job, to]() {
-            const char *data = job->body.constData();
-            const std::size_t size = std::size_t(job->body.size());
-            job->result = job->exporter ? kyfleet::parseExpositionText(data, size, job->label, job->reading)
-                                        : kyfleet::parsePrometheusQuery(data, size, job->reading);
-            job->body = QByteArray();
+            if (!job->run())
+                return;
             QMutexLocker lock(&to->mutex);
             if (to->target)
                 QMetaObject::invokeMethod(
@@ -301,42 +602,172 @@ public:
         });
     }
 
+    // An optional step went wrong: the refresh goes on without it.
+    void skipped(Step step, bool askAgain = false)
+    {
+        if (step == Step::Targets) {
+            scrapeKnown = !askAgain;
+            scrapeMs = kFallbackScrapeMs;
+            followInterval();
+            ask(topMode ? Step::Top : Step::PerCpu);
+        } else {
+            // The rows waiting for their past take the present from now on.
+            pendingHistory.clear();
+            historyDone();
+        }
+    }
+
+    // A refresh that came due while a history was on its way runs now, so
+    // the columns stay in time order.
+    void historyDone()
+    {
+        if (!refreshDue)
+            return;
+        refreshDue = false;
+        q->refresh();
+    }
+
+    void followInterval()
+    {
+        if (timer->isActive() && timer->interval() != interval())
+            timer->start(interval());
+    }
+
     void parsed(const std::shared_ptr<ParseJob> &job)
     {
         if (parsing != job)
             return; // abandoned, or from a source no longer ours
         parsing.reset();
-        std::swap(job->reading, reading);
         const kyfleet::ParseResult &result = job->result;
+        if (job->step == Step::Exporter)
+            std::swap(job->reading, reading);
+        if (job->tooLarge) {
+            if (optional(job->step))
+                skipped(job->step);
+            else
+                failTooLarge();
+            return;
+        }
+        if (job->step == Step::Targets) {
+            scrapeMs = result.ok ? job->scrapeMs : 0;
+            if (!scrapeMs) {
+                // An answer without targets may be one that has none yet.
+                skipped(Step::Targets, !result.serverError && job->code == 200);
+                return;
+            }
+            scrapeKnown = true;
+            followInterval();
+            ask(topMode ? Step::Top : Step::PerCpu);
+            return;
+        }
+        if (job->code != 200 || !result.ok) {
+            if (optional(job->step)) {
+                skipped(job->step);
+                return;
+            }
+        }
         if (job->code != 200) {
             // Prometheus explains its refusals in a JSON body.
             QString why = QStringLiteral("HTTP %1 %2").arg(job->code).arg(job->reason);
-            if (!job->exporter && result.serverError)
-                why += QStringLiteral(", ") + QString::fromStdString(result.error);
+            if (job->step != Step::Exporter && result.serverError)
+                why += QStringLiteral(", ") + text(result.error);
             fail(why.trimmed());
             return;
         }
         if (!result.ok) {
-            fail(QString::fromStdString(result.error));
+            fail(text(result.error));
             return;
         }
-        model.apply(reading, clock.elapsed());
+        switch (job->step) {
+        case Step::Exporter:
+            model.apply(reading, clock.elapsed());
+            taken(job->notes);
+            return;
+        case Step::Targets: return;
+        case Step::Top:
+            topRows = std::move(job->topRows);
+            topSize = job->topSize;
+            if (topSize <= maxRows) {
+                topMode = false; // all of them fit: one query from now on
+                topRows.clear();
+            }
+            ask(Step::PerCpu);
+            return;
+        case Step::PerCpu:
+            std::swap(fractions, job->fractions);
+            fractions.fleetSize = topMode ? topSize : -1;
+            if (!topMode && std::int64_t(fractions.machines.size()) > maxRows)
+                topMode = true; // the server chooses from the next refresh on
+            model.apply(fractions, clock.elapsed());
+            taken(job->notes);
+            if (!pendingHistory.empty())
+                ask(Step::History);
+            return;
+        case Step::History:
+            fillHistory(job->series);
+            return;
+        }
+    }
+
+    // A good answer is in: the rows show it, the status says so.
+    void taken(const kyfleet::AnswerNotes &notes)
+    {
         lastOk = true;
-        const int n = int(model.machines().size());
+        const std::int64_t n = model.fleetSize();
+        QString text;
+        if (!exporter && n == 0)
+            //: A fleet meter's status before the server has any data; %1 is the source URL.
+            text = KyFleetCpuWnd::tr("%1: no data yet").arg(shownUrl);
         // English has its own text for one; the other languages' plural
         // forms all come from the second.
-        if (n == 1)
+        else if (n == 1)
             //: A fleet meter's status; %1 is the source URL, then how many machines it reports.
-            setStatus(KyFleetCpuWnd::tr("%1: 1 machine").arg(shownUrl));
+            text = KyFleetCpuWnd::tr("%1: 1 machine").arg(shownUrl);
         else
             //: A fleet meter's status; %1 is the source URL, %Ln how many machines it reports.
-            setStatus(KyFleetCpuWnd::tr("%1: %Ln machines", nullptr, n).arg(shownUrl));
+            text = KyFleetCpuWnd::tr("%1: %Ln machines", nullptr, int(std::min<std::int64_t>(n, INT_MAX))).arg(shownUrl);
+        if (!exporter)
+            //: Appended to a fleet meter's status; %1 is the status so far, %2 how often the server collects data, in seconds.
+            text = KyFleetCpuWnd::tr("%1, scraped every %2 s")
+                       .arg(text, kyi18n::numberLocale().toString(double(scrapeMs > 0 ? scrapeMs : kFallbackScrapeMs) / 1000.0));
+        if (!notes.warnings.empty())
+            //: A fleet meter's status; %1 is the status so far, %2 a warning from the server, left as the server wrote it.
+            text = KyFleetCpuWnd::tr("%1 (the server warns: %2)").arg(text, Private::text(notes.warnings.front()));
+        setStatus(text);
         syncRows();
         Q_EMIT q->answered(true);
     }
 
+    void fillHistory(const std::vector<kyfleet::RangeSeries> &series)
+    {
+        const int points = historyPoints();
+        const double start = historyEnd - historyStep * (points - 1);
+        std::map<std::pair<std::string, int>, const kyfleet::RangeSeries *> index;
+        for (const kyfleet::RangeSeries &s : series)
+            index[{s.machine, s.cpu}] = &s;
+        for (const std::string &label : pendingHistory) {
+            const auto row = rows.find(label);
+            if (row == rows.end())
+                continue;
+            const kyfleet::Machine *m = model.find(label);
+            const QList<KyCpuInfoWidget *> &cells = row->second.strip->cells;
+            for (int i = 0; m && i < cells.size() && std::size_t(i) < m->ids.size(); ++i) {
+                const auto found = index.find({label, int(m->ids[std::size_t(i)])});
+                for (float v : kyfleet::historyOf(found == index.end() ? nullptr : found->second, start, historyStep, points))
+                    cells.at(i)->addCpuInfo(v);
+            }
+        }
+        pendingHistory.clear();
+        historyDone();
+    }
+
     void fail(const QString &why)
     {
+        // A fleet whose processors cannot all come within the interval is
+        // too large to send whole: the server chooses the rows from now on.
+        if (replyStep == Step::PerCpu && !topMode && overrun)
+            topMode = true;
+        overrun = false;
         lastOk = false;
         model.markAllUnreachable();
         //: A fleet meter's status; %1 is the source URL, %2 what went wrong.
@@ -353,8 +784,11 @@ public:
         auto *layout = new QHBoxLayout(row.widget);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(6);
-        row.name = new QLabel(QString::fromStdString(label), row.widget);
+        // The label is the server's text: as rich text, an <img> in it
+        // would have Qt's image loader open local files.
+        row.name = new ElidedLabel(kMaxLabelChars, row.widget);
         row.name->setObjectName(QStringLiteral("name"));
+        row.name->setFullText(QString::fromStdString(label));
         row.total = new QLabel(row.widget);
         row.total->setObjectName(QStringLiteral("total"));
         row.total->setFixedWidth(row.total->fontMetrics().horizontalAdvance(QStringLiteral("CPU:100.00%")) + 4);
@@ -372,7 +806,7 @@ public:
     void syncRows(bool feedCells = true)
     {
         const std::vector<const kyfleet::Machine *> shown = model.shown(maxRows);
-        hidden = int(model.machines().size() - shown.size());
+        hidden = int(std::min<std::int64_t>(INT_MAX, model.fleetSize() - std::int64_t(shown.size())));
         std::set<std::string> wanted;
         for (const kyfleet::Machine *m : shown)
             wanted.insert(m->label);
@@ -386,27 +820,31 @@ public:
                 ++it;
             }
         }
+        std::set<std::string> fresh;
         for (const kyfleet::Machine *m : shown) {
             if (!rows.count(m->label)) {
                 rows.emplace(m->label, makeRow(m->label));
                 changed = true;
+                fresh.insert(m->label);
             }
         }
         if (changed) {
             while (QLayoutItem *item = rowsLayout->takeAt(0))
                 delete item;
-            int nameWidth = 0;
             for (auto &entry : rows) {
                 rowsLayout->addWidget(entry.second.widget);
-                nameWidth = qMax(nameWidth, entry.second.name->sizeHint().width());
-            }
-            for (auto &entry : rows) {
-                entry.second.name->setFixedWidth(nameWidth);
                 entry.second.widget->show();
             }
+            sizeNames();
         }
-        for (const kyfleet::Machine *m : shown)
-            feed(rows[m->label], *m, feedCells);
+        // A server's new rows take their past and present from one range
+        // query, so their columns come in time order.
+        for (const kyfleet::Machine *m : shown) {
+            const bool waits = !exporter && feedCells && lastOk && fresh.count(m->label);
+            if (waits)
+                pendingHistory.push_back(m->label);
+            feed(rows[m->label], *m, feedCells && !waits);
+        }
         hiddenLabel->setVisible(hidden > 0);
         if (hidden == 1)
             //: Below a fleet meter that shows only some machines.
@@ -414,6 +852,18 @@ public:
         else if (hidden > 1)
             //: Below a fleet meter that shows only some machines; %Ln is how many it leaves out.
             hiddenLabel->setText(KyFleetCpuWnd::tr("%Ln more machines are hidden; the busiest are shown", nullptr, hidden));
+    }
+
+    // One width for every name, so the cells line up: the longest name's,
+    // but never more than a third of the widget; longer names are elided.
+    void sizeNames()
+    {
+        int width = 0;
+        for (auto &entry : rows)
+            width = qMax(width, entry.second.name->naturalWidth());
+        width = qMin(width, q->width() / 3);
+        for (auto &entry : rows)
+            entry.second.name->setFixedWidth(width);
     }
 
     void feed(Row &row, const kyfleet::Machine &m, bool feedCells)
@@ -434,6 +884,44 @@ public:
             row.total->setText(QString::asprintf("CPU:%5.2f%%", double(m.total)));
         else
             row.total->setText(QStringLiteral("CPU:   --"));
+    }
+
+    // A new fleet: every row goes, the interval is learned again, and the
+    // source is asked at once unless something refuses it.
+    void restart()
+    {
+        abandon();
+        dropParse();
+        clearRows();
+        const std::int64_t vanish = model.vanishDelayMs();
+        model = kyfleet::FleetModel();
+        model.setVanishDelayMs(vanish);
+        lastOk = false;
+        scrapeMs = 0;
+        scrapeKnown = false;
+        topMode = false;
+        topRows.clear();
+        pendingHistory.clear();
+        refreshDue = false;
+        if (url.isEmpty() && urlRefusal.isEmpty())
+            return; // no source yet
+        const QString refused = !urlRefusal.isEmpty() ? urlRefusal
+                              : exporter               ? QString()
+                              : !selectorRefusal.isEmpty() ? selectorRefusal
+                                                           : labelRefusal;
+        if (!refused.isEmpty()) {
+            timer->stop();
+            setStatus(shownUrl + QStringLiteral(": ") + refused);
+            return;
+        }
+        setStatus(shownUrl + QStringLiteral(": ") + KyFleetCpuWnd::tr("waiting for the first answer"));
+        timer->start(interval());
+        q->refresh();
+    }
+
+    bool refused() const
+    {
+        return apiBase.isEmpty() || (!exporter && (!selectorRefusal.isEmpty() || !labelRefusal.isEmpty()));
     }
 
     void clearRows()
@@ -459,12 +947,15 @@ KyFleetCpuWnd::KyFleetCpuWnd(QWidget *parent) : QWidget(parent), d(new Private(t
     layout->addLayout(d->rowsLayout);
     d->hiddenLabel = new QLabel(this);
     d->hiddenLabel->setObjectName(QStringLiteral("hidden"));
+    d->hiddenLabel->setTextFormat(Qt::PlainText);
     d->hiddenLabel->hide();
     layout->addWidget(d->hiddenLabel);
-    d->statusLabel = new QLabel(this);
+    d->statusLabel = new ElidedLabel(kMaxStatusChars, this); // it quotes the server
     d->statusLabel->setObjectName(QStringLiteral("status"));
     layout->addWidget(d->statusLabel);
     layout->addStretch(1);
+
+    new ResizeWatch(this, [this]() { d->sizeNames(); });
 
     d->timer = new QTimer(this);
     connect(d->timer, &QTimer::timeout, this, &KyFleetCpuWnd::refresh);
@@ -476,7 +967,7 @@ KyFleetCpuWnd::~KyFleetCpuWnd()
         QMutexLocker lock(&d->relay->mutex);
         d->relay->target = nullptr;
     }
-    d->parsing.reset();
+    d->dropParse();
     d->abandon();
     delete d->nam;
     d->nam = nullptr;
@@ -484,41 +975,64 @@ KyFleetCpuWnd::~KyFleetCpuWnd()
 
 void KyFleetCpuWnd::setSource(const QUrl &url)
 {
-    d->abandon();
-    d->parsing.reset();
-    d->clearRows();
-    const std::int64_t vanish = d->model.vanishDelayMs();
-    d->model = kyfleet::FleetModel();
-    d->model.setVanishDelayMs(vanish);
-    d->lastOk = false;
     d->url = url.adjusted(QUrl::RemoveUserInfo);
     d->shownUrl = d->url.toDisplayString();
+    d->urlRefusal.clear();
     const QString scheme = d->url.scheme().toLower();
     if (!d->url.isValid() || d->url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-        d->timer->stop();
-        d->requestUrl = QUrl();
-        //: A fleet meter's status when it was given an unusable source; %1 is that source.
-        d->setStatus(tr("%1: not an http or https URL").arg(d->shownUrl));
+        d->apiBase = QUrl();
+        //: Why a fleet meter does not use the source it was given.
+        d->urlRefusal = tr("not an http or https URL");
+        d->restart();
         return;
     }
     QString path = d->url.path();
     d->exporter = path.endsWith(QLatin1String("/metrics"));
-    d->requestUrl = d->url;
+    d->apiBase = d->url;
     if (d->exporter) {
         d->exporterLabel = d->url.authority().toStdString();
     } else {
         while (path.endsWith(QLatin1Char('/')))
             path.chop(1);
-        if (!path.endsWith(QLatin1String("/api/v1/query")))
-            path += QStringLiteral("/api/v1/query");
-        d->requestUrl.setPath(path);
-        QUrlQuery query;
-        query.addQueryItem(QStringLiteral("query"), QString::fromLatin1(kyfleet::kCpuMetric.data(),
-                                                                        int(kyfleet::kCpuMetric.size())));
-        d->requestUrl.setQuery(query);
+        if (path.endsWith(QLatin1String("/api/v1/query")))
+            path.chop(int(qstrlen("query")));
+        else
+            path += QStringLiteral("/api/v1/");
+        d->apiBase.setPath(path);
+        d->apiBase.setQuery(QString());
     }
-    d->timer->start(d->interval);
-    refresh();
+    d->restart();
+}
+
+void KyFleetCpuWnd::setSelector(const QString &matchers)
+{
+    d->selectorText = matchers;
+    std::string why;
+    if (kyfleet::parseSelector(matchers.toStdString(), d->selector, why))
+        d->selectorRefusal.clear();
+    else
+        d->selectorRefusal = tr("selector refused: %1").arg(QString::fromStdString(why));
+    d->restart();
+}
+
+QString KyFleetCpuWnd::selector() const
+{
+    return d->selectorText;
+}
+
+void KyFleetCpuWnd::setLabelName(const QString &name)
+{
+    d->labelName = name;
+    if (kyfleet::isLabelName(name.toStdString()))
+        d->labelRefusal.clear();
+    else
+        d->labelRefusal = tr("label name refused: %1").arg(name);
+    d->restart();
+}
+
+QString KyFleetCpuWnd::labelName() const
+{
+    return d->labelName;
 }
 
 QUrl KyFleetCpuWnd::source() const
@@ -526,31 +1040,73 @@ QUrl KyFleetCpuWnd::source() const
     return d->url;
 }
 
+namespace {
+
+// A credential as read from a file ends in a newline that is no part of it.
+QString withoutFinalNewline(QString text)
+{
+    if (text.endsWith(QLatin1String("\r\n")))
+        text.chop(2);
+    else if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    return text;
+}
+
+// A CR or LF would end the header line and start another of the sender's
+// choosing; no other control character belongs in a header either.
+bool holdsControl(const QString &text)
+{
+    for (const QChar c : text)
+        if (c.category() == QChar::Other_Control)
+            return true;
+    return false;
+}
+
+} // namespace
+
 void KyFleetCpuWnd::setBearerToken(const QString &token)
 {
-    d->authorization = "Bearer " + token.toUtf8();
+    const QString t = withoutFinalNewline(token);
+    d->authorization.clear();
+    d->credentialsRefused.clear();
+    if (holdsControl(t)) {
+        d->credentialsRefused = tr("the bearer token holds a control character; nothing is sent");
+        refresh();
+        return;
+    }
+    d->authorization = "Bearer " + t.toUtf8();
 }
 
 void KyFleetCpuWnd::setBasicAuth(const QString &user, const QString &password)
 {
-    d->authorization = "Basic " + (user.toUtf8() + ':' + password.toUtf8()).toBase64();
+    const QString u = withoutFinalNewline(user);
+    const QString p = withoutFinalNewline(password);
+    d->authorization.clear();
+    d->credentialsRefused.clear();
+    if (holdsControl(u) || holdsControl(p)) {
+        d->credentialsRefused = tr("the user name or password holds a control character; nothing is sent");
+        refresh();
+        return;
+    }
+    d->authorization = "Basic " + (u.toUtf8() + ':' + p.toUtf8()).toBase64();
 }
 
 void KyFleetCpuWnd::clearCredentials()
 {
     d->authorization.clear();
+    d->credentialsRefused.clear();
 }
 
 void KyFleetCpuWnd::setInterval(int ms)
 {
-    d->interval = qMax(100, ms);
+    d->hostInterval = qMax(100, ms);
     if (d->timer->isActive())
-        d->timer->start(d->interval);
+        d->timer->start(d->interval());
 }
 
 int KyFleetCpuWnd::interval() const
 {
-    return d->interval;
+    return d->interval();
 }
 
 void KyFleetCpuWnd::setMaxRows(int rows)
@@ -620,7 +1176,7 @@ bool KyFleetCpuWnd::lastAnswerOk() const
 
 int KyFleetCpuWnd::machineCount() const
 {
-    return int(d->model.machines().size());
+    return int(std::min<std::int64_t>(INT_MAX, d->model.fleetSize()));
 }
 
 int KyFleetCpuWnd::hiddenCount() const
@@ -655,13 +1211,25 @@ float KyFleetCpuWnd::machineTotal(const QString &label) const
 
 void KyFleetCpuWnd::refresh()
 {
-    if (d->requestUrl.isEmpty())
+    if (d->refused())
         return;
+    if (!d->credentialsRefused.isEmpty()) {
+        d->abandon();
+        d->dropParse();
+        d->fail(d->credentialsRefused);
+        return;
+    }
+    if ((d->reply || d->parsing) && d->replyStep == Step::History) {
+        // The rows have their present; their past comes first, within the
+        // transfer timeout, then this refresh.
+        d->refreshDue = true;
+        return;
+    }
     if (d->reply || d->parsing) {
         d->abandon();
-        d->parsing.reset();
+        d->dropParse();
         //: Why a fleet meter shows no data; %1 is a time in milliseconds.
-        d->fail(tr("no complete answer within %1 ms").arg(kyi18n::numberLocale().toString(d->interval)));
+        d->fail(tr("no complete answer within %1 ms").arg(kyi18n::numberLocale().toString(d->interval())));
     }
-    d->start();
+    d->ask(d->exporter ? Step::Exporter : d->scrapeKnown ? (d->topMode ? Step::Top : Step::PerCpu) : Step::Targets);
 }

@@ -21,22 +21,41 @@
 /// rule. Rows are in label order; the widget names each row's QWidget after
 /// its machine.
 ///
-/// The source is either a Prometheus server, asked once per refresh for
-/// node_cpu_seconds_total of the whole fleet, or one node_exporter's
-/// /metrics page for a single machine. From the counters it takes the
-/// differences itself: user; nice; system + irq + softirq + steal; idle +
-/// iowait. Counters that step back count 0. A machine's total is the mean
-/// over its processors that ran in the interval; processors that did not,
-/// and machines that cannot be reached, are drawn in the inactive colours.
+/// The source is either a Prometheus server (or another engine of its HTTP
+/// API) or one node_exporter's /metrics page for a single machine. A busy
+/// fraction is everything but idle and iowait over the sum of all modes of
+/// node_cpu_seconds_total. A server computes it: with rate() over four
+/// scrape intervals, at least a minute, per processor; it also chooses the
+/// rows, with topk() of the machines' means, once the fleet has more
+/// machines than rows, and count() says how many are hidden; only the shown
+/// machines' processors are sent. The meter learns the scrape interval from
+/// the server's /api/v1/targets (15 s when it will not tell) and asks once
+/// per scrape. Rows new to the view get their cells' history at once, from
+/// one query_range. From an exporter the meter takes the counters'
+/// differences itself; counters that step back count 0. A machine's total is
+/// the mean over its processors that ran in the interval; processors that
+/// did not (their counters did not move), and machines that cannot be
+/// reached, are drawn in the inactive colours. A server with no data yet
+/// ("no data yet") is no failure.
 ///
 /// The GUI thread is never blocked: requests go through
 /// QNetworkAccessManager with a transfer timeout of four fifths of the
-/// interval, bodies above maxBodySize() are cut off, and answers are parsed
-/// on QThreadPool::globalInstance(); only taking the result in and the rows
-/// run on the GUI thread. An answer still outstanding (in transfer or in
-/// the parser) at the next refresh is abandoned. A failed answer
-/// greys every row and says why in statusText(); good answers bring the
-/// rows back. https certificate errors are never ignored.
+/// interval, and Qt reads at most 1 MiB ahead of the widget, which stops
+/// taking a body, however it is sent, once it passes maxBodySize(). The
+/// widget asks for gzip itself, so answers are inflated (never beyond
+/// maxBodySize()) and parsed on QThreadPool::globalInstance(); only taking
+/// the result in and the rows run on the GUI thread. An answer still
+/// outstanding (in transfer or in the parser) at the next refresh is
+/// abandoned: its body is let go at once and its parse skipped, even while
+/// it waits for a pool thread. At most one request is outstanding. A
+/// failed answer greys every row and says why in statusText(); good
+/// answers bring the rows back. https certificate errors are never ignored.
+///
+/// Bounds on what a server can make it hold: 2000 machines (those missing
+/// from answers longest go first), and per answer at most 1024 processors
+/// a machine and 131072 in all; series beyond them are skipped. A machine's
+/// cells are the processors its answer names, in number order, so a row
+/// has at most 1024 cells. Text from a server is shown as plain text.
 ///
 /// Create, use and destroy it on the GUI thread. Like any widget it belongs
 /// to its Qt parent; it owns its rows, cells, timer and network access.
@@ -55,7 +74,8 @@ public:
     /// Where to read from, and starts refreshing at once. A URL whose path
     /// ends in "/metrics" is one node_exporter (its row is labelled with the
     /// URL's host and port); any other http or https URL is a Prometheus
-    /// server's base URL, to which "/api/v1/query" is appended. User
+    /// server's base URL, under which "/api/v1/" is asked (a URL already
+    /// ending in "/api/v1/query" is taken for that). User
     /// information in the URL is dropped, never sent and never shown: give
     /// credentials with setBearerToken() or setBasicAuth(). A new source
     /// starts a new fleet: every row goes.
@@ -64,19 +84,45 @@ public:
     QUrl source() const;
 
     /// Sends "Authorization: Bearer <token>" with every request from now on,
-    /// replacing any credentials set before. Never logged or shown.
+    /// replacing any credentials set before. Never logged or shown. One
+    /// trailing newline (LF or CR LF, as a file read whole ends) is dropped;
+    /// a token that still holds a CR, LF or other control character is
+    /// refused: nothing is asked, and the status says why, until
+    /// credentials are set again or cleared.
     void setBearerToken(const QString &token);
     /// Sends HTTP basic authentication with every request from now on,
-    /// replacing any credentials set before. Never logged or shown.
+    /// replacing any credentials set before. Never logged or shown. Each
+    /// part loses one trailing newline, and control characters are refused
+    /// as in setBearerToken().
     void setBasicAuth(const QString &user, const QString &password);
-    /// Sends no Authorization header any more.
+    /// Sends no Authorization header any more, and lifts a refusal.
     void clearCredentials();
 
+    /// Label matchers that narrow a server's fleet, as between a selector's
+    /// braces: job="node",env=~"prod|stage". Checked before anything is
+    /// sent: a malformed one (braces, operators, unquoted values, anything
+    /// but name, =, !=, =~ or !~ and a string literal) is refused with a
+    /// status text, and the server is not asked until a good one or an
+    /// empty one (the default: every machine) is set. Starts a new fleet.
+    void setSelector(const QString &matchers);
+    /// The label matchers as given.
+    QString selector() const;
+
+    /// The label whose value names a machine and labels its row; "instance"
+    /// by default (nodename or hostname where a fleet is relabelled so).
+    /// A text that is no label name is refused as a bad selector is. Series
+    /// without the label are left out. Starts a new fleet.
+    void setLabelName(const QString &name);
+    /// The label that names a machine.
+    QString labelName() const;
+
     /// Milliseconds between refreshes, 100 or more (smaller values are
-    /// raised); 1000 by default. Each request's transfer timeout is four
-    /// fifths of it.
+    /// raised). Until a host sets it, a server is asked once per scrape
+    /// interval and an exporter once a second. Each request's transfer
+    /// timeout is four fifths of it.
     void setInterval(int ms);
-    /// Milliseconds between refreshes.
+    /// Milliseconds between refreshes: the host's, or else the scrape
+    /// interval the server gave (15000 until it is known).
     int interval() const;
 
     /// Most rows laid out, 1 or more (smaller values are raised); 16 by
@@ -114,13 +160,15 @@ public:
     int vanishDelay() const;
 
     /// What the last answer brought, or why it failed, naming the source
-    /// without user information: "http://prom:9090: 12 machines",
-    /// "http://prom:9090: connection refused". Empty before the first.
+    /// without user information: "http://prom:9090: 12 machines, scraped
+    /// every 15 s", "http://prom:9090: connection refused". Empty before
+    /// setSource(), which names the new source at once ("http://prom:9090:
+    /// waiting for the first answer"). Shown elided to the widget's width.
     QString statusText() const;
     /// Whether the last answer was good; false before the first.
     bool lastAnswerOk() const;
 
-    /// Machines known, shown or not.
+    /// Machines in the fleet, shown or not.
     int machineCount() const;
     /// Machines known but not laid out because of maxRows().
     int hiddenCount() const;

@@ -2,10 +2,10 @@
 //
 // SPDX-License-Identifier: MIT
 
-// Reading the two answers the fleet meter understands: a Prometheus server's
-// instant-query JSON for node_cpu_seconds_total, and one node_exporter's
-// /metrics text. Pure functions over a byte buffer: no Qt, no network, no
-// locale. Internal: not installed.
+// Reading one node_exporter's /metrics text into counters, and the sample
+// values and processor numbers every answer of the fleet meter holds. Pure
+// functions over a byte buffer: no Qt, no network, no locale. Internal: not
+// installed.
 #ifndef KYFLEETPARSE_H
 #define KYFLEETPARSE_H
 
@@ -21,22 +21,33 @@
 
 namespace kyfleet {
 
-// Processor numbers at or above this are taken for garbage and skipped, so a
-// hostile answer cannot make us allocate for a million processors.
+// Processor numbers at or above this are taken for garbage and skipped.
 constexpr unsigned kMaxCpus = 4096;
 
-// The metric both sources carry.
+// Bounds on what one answer can make us hold, whatever it says. A machine
+// keeps at most kMaxCpusPerMachine distinct processors, an answer at most
+// kMaxMachines machines and kMaxProcessors processors in all (the lowest
+// numbers, the first machines: series beyond a bound are skipped). Each
+// processor becomes one history cell when its machine is shown, so a row
+// has at most kMaxCpusPerMachine cells. The reference size, 1000 machines
+// of 64 processors, fits twice.
+constexpr std::size_t kMaxCpusPerMachine = 1024;
+constexpr std::size_t kMaxMachines = 2000;
+constexpr std::size_t kMaxProcessors = 131072;
+
+// The metric node_exporter's processors are counted in.
 constexpr std::string_view kCpuMetric = "node_cpu_seconds_total";
 
 // One processor's counters in seconds, by kyusage::Mode.
 using ModeSeconds = std::array<double, kyusage::ModeCount>;
 
-// One machine as one answer described it. cpus[i] is processor i; a
-// processor the answer did not mention keeps present[i] == 0 (and zeros).
+// One machine as one answer described it: the processors it named, by
+// number, ascending and distinct; cpus[i] is processor ids[i]. A mode the
+// answer did not give reads 0.
 struct MachineCounters {
     std::string label;
+    std::vector<unsigned> ids;
     std::vector<ModeSeconds> cpus;
-    std::vector<unsigned char> present;
 };
 
 // Every machine of one answer, in the order they first appeared. Reused
@@ -47,19 +58,20 @@ public:
     void clear();
 
     // Records one series; a later series for the same processor and mode
-    // replaces an earlier one.
+    // replaces an earlier one. Series beyond the bounds above are skipped.
     void add(std::string_view label, unsigned cpu, kyusage::Mode mode, double seconds);
 
     std::size_t size() const { return m_used; }
     const MachineCounters &machine(std::size_t i) const { return m_machines[i]; }
 
 private:
-    MachineCounters &machineFor(std::string_view label);
+    MachineCounters *machineFor(std::string_view label);
 
     std::deque<MachineCounters> m_machines; // a deque: the index's keys view these labels
     std::unordered_map<std::string_view, std::size_t> m_index;
     std::size_t m_used = 0;
     std::size_t m_last = 0; // answers come grouped: most lookups hit the last machine
+    std::size_t m_processors = 0;
 };
 
 struct ParseResult {
@@ -67,16 +79,6 @@ struct ParseResult {
     std::string error; // why not, in a few words, when !ok
     bool serverError = false; // the server answered, and said why it would not
 };
-
-// A body of GET /api/v1/query?query=node_cpu_seconds_total. The whole body
-// must be well-formed JSON with status "success" and resultType "vector";
-// a status "error" answer yields its errorType and error as the reason.
-// Each sample's labels instance, cpu and mode select the entry; series
-// without them, with another metric name, a mode outside the eight or a
-// processor number that is not a plain decimal below kMaxCpus are skipped.
-// out is cleared first and holds only what was read when the result is
-// not ok.
-ParseResult parsePrometheusQuery(const char *data, std::size_t size, FleetReading &out);
 
 // A node_exporter /metrics body in the text exposition format, describing
 // one machine that is given the label machineLabel. Comments and other
@@ -89,6 +91,9 @@ ParseResult parseExpositionText(const char *data, std::size_t size, std::string_
 // The mode named by a node_exporter "mode" label, or ModeCount for any
 // other (guest time is counted inside user and nice already).
 kyusage::Mode modeOfName(std::string_view name);
+
+// A processor number: a plain decimal below kMaxCpus, no sign, no blanks.
+bool parseCpuNumber(std::string_view text, unsigned &cpu);
 
 // A sample value as both formats write it: a decimal or exponent float,
 // NaN, Inf, +Inf or -Inf. The whole text must be the number.

@@ -11,12 +11,17 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QList>
+#include <QMap>
+#include <QPointer>
+#include <QTimer>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrl>
+
+#include <zlib.h>
 
 // With a certificate and key, every connection is TLS.
 class KyFakeHttpServer : public QTcpServer
@@ -55,6 +60,11 @@ public:
         bool noLength = false; // no Content-Length: the body ends with the connection
         bool stall = false; // send the head and half the body, then nothing
         bool deflate = false; // sent compressed, as Content-Encoding: deflate
+        bool gzip = false; // sent compressed, as Content-Encoding: gzip
+        int delayMs = 0; // how long to wait before answering
+        // Chunked without end: 1 MiB chunks, or one chunk claiming 2^62
+        // bytes, written as fast as the client reads.
+        enum Stream { Finite, EndlessChunks, HugeChunk } stream = Finite;
     };
 
     KyFakeHttp()
@@ -86,9 +96,25 @@ public:
         return QUrl(QStringLiteral("%1://127.0.0.1:%2%3").arg(m_scheme).arg(m_port).arg(path));
     }
 
-    // Answers in order; once they run out, the last one again.
+    // Answers in order; once they run out, the last one again. A request
+    // whose path starts with a key of routes takes that route's answers
+    // instead, in the same way; without a route, the Prometheus API's
+    // targets and query_range are 404, as an engine without them answers.
     QList<Answer> answers;
+    QMap<QByteArray, QList<Answer>> routes;
     QList<QByteArray> requests;
+
+    // The request heads for paths containing part, query strings decoded.
+    QList<QByteArray> requestsFor(const QByteArray &part) const
+    {
+        QList<QByteArray> out;
+        for (const QByteArray &r : requests) {
+            const QByteArray line = QByteArray::fromPercentEncoding(r.left(r.indexOf("\r\n")));
+            if (line.contains(part))
+                out << line;
+        }
+        return out;
+    }
 
     static Answer ok(const QByteArray &body)
     {
@@ -109,28 +135,97 @@ private:
             const int end = buffer->indexOf("\r\n\r\n");
             if (end < 0)
                 return;
-            requests << buffer->left(end);
+            const QByteArray head = buffer->left(end);
+            requests << head;
             buffer->clear();
-            const Answer a = answers.size() > 1 ? answers.takeFirst() : answers.value(0);
+            const QByteArray path = head.mid(head.indexOf(' ') + 1).split(' ').value(0);
+            QList<Answer> *from = &answers;
+            for (auto it = routes.begin(); it != routes.end(); ++it)
+                if (path.startsWith(it.key()))
+                    from = &it.value();
+            Answer missing;
+            missing.code = 404;
+            missing.reason = "Not Found";
+            missing.body = "404 page not found\n";
+            const bool api = path.contains("/api/v1/targets") || path.contains("/api/v1/query_range");
+            const Answer a = from == &answers && api ? missing
+                           : from->size() > 1       ? from->takeFirst()
+                                                    : from->value(0);
             if (a.hang)
                 return;
-            QByteArray out = "HTTP/1.1 " + QByteArray::number(a.code) + ' ' + a.reason + "\r\n";
-            QByteArray body = a.body;
-            if (a.deflate) {
-                body = qCompress(body).mid(4); // a zlib stream without Qt's length prefix
-                out += "Content-Encoding: deflate\r\n";
-            }
-            if (!a.noLength)
-                out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
-            out += "Connection: close\r\n\r\n";
-            if (a.stall) {
-                s->write(out + body.left(body.size() / 2));
+            if (a.delayMs > 0) {
+                QPointer<QTcpSocket> alive(s);
+                QTimer::singleShot(a.delayMs, this, [this, alive, a]() {
+                    if (alive)
+                        answer(alive, a);
+                });
                 return;
             }
-            s->write(out + body);
-            s->disconnectFromHost();
+            answer(s, a);
         });
     }
+
+    void answer(QTcpSocket *s, const Answer &a)
+    {
+        if (a.stream != Answer::Finite) {
+            stream(s, a);
+            return;
+        }
+        QByteArray out = "HTTP/1.1 " + QByteArray::number(a.code) + ' ' + a.reason + "\r\n";
+        QByteArray body = a.body;
+        if (a.deflate) {
+            body = qCompress(body).mid(4); // a zlib stream without Qt's length prefix
+            out += "Content-Encoding: deflate\r\n";
+        }
+        if (a.gzip) {
+            body = compressed(body, 16 + MAX_WBITS);
+            out += "Content-Encoding: gzip\r\n";
+        }
+        if (!a.noLength)
+            out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+        out += "Connection: close\r\n\r\n";
+        if (a.stall) {
+            s->write(out + body.left(body.size() / 2));
+            return;
+        }
+        s->write(out + body);
+        s->disconnectFromHost();
+    }
+
+    void stream(QTcpSocket *s, const Answer &a)
+    {
+        s->write("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n");
+        static const QByteArray mib(1 << 20, ' ');
+        if (a.stream == Answer::HugeChunk)
+            s->write("4000000000000000\r\n");
+        const bool chunks = a.stream == Answer::EndlessChunks;
+        auto more = [s, chunks]() {
+            while (s->state() == QAbstractSocket::ConnectedState && s->bytesToWrite() < 4 * mib.size())
+                s->write(chunks ? "100000\r\n" + mib + "\r\n" : mib);
+        };
+        QObject::connect(s, &QTcpSocket::bytesWritten, s, more);
+        more();
+    }
+
+public:
+    // in compressed with zlib's windowBits: 16 + 15 gzip (as Prometheus
+    // sends it), 15 zlib, -15 raw deflate.
+    static QByteArray compressed(const QByteArray &in, int windowBits)
+    {
+        z_stream z{};
+        deflateInit2(&z, 6, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
+        QByteArray out(int(deflateBound(&z, uLong(in.size()))) + 32, Qt::Uninitialized);
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
+        z.avail_in = uInt(in.size());
+        z.next_out = reinterpret_cast<Bytef *>(out.data());
+        z.avail_out = uInt(out.size());
+        deflate(&z, Z_FINISH);
+        out.resize(int(z.total_out));
+        deflateEnd(&z);
+        return out;
+    }
+
+private:
 
     KyFakeHttpServer m_server;
     quint16 m_port = 0;

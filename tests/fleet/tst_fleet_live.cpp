@@ -3,9 +3,9 @@
 // SPDX-License-Identifier: MIT
 
 // The fleet widget against the real thing: two node_exporters over the
-// fixture machines in tests/fixtures/fleet, one Prometheus server scraping
-// both every second, all on free loopback ports and stopped again by their
-// own process ids. The test advances the machines' counters by fixed
+// fixture machines in tests/fixtures/fleet, and two engines scraping both
+// every second, Prometheus and VictoriaMetrics, all on free loopback ports
+// and stopped again by their own process ids. The test advances the machines' counters by fixed
 // amounts per step, so every interval has known fractions whatever the
 // timing; the tolerance is float rounding only (kTolerance).
 #include <QDir>
@@ -29,6 +29,7 @@ namespace {
 
 const char kExporter[] = "/usr/bin/prometheus-node-exporter";
 const char kPrometheus[] = "/usr/bin/prometheus";
+const char kVictoriaMetrics[] = "/usr/bin/victoria-metrics";
 const float kTolerance = 0.001f; // of a fraction; the counters' ratios are exact
 const int kStartMs = 20000;
 
@@ -159,6 +160,7 @@ class TestFleetLive : public QObject
 private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
+    void serverShowsBothMachines_data();
     void serverShowsBothMachines();
     void exporterShowsOneMachine();
     void demoShowsTheFleet();
@@ -174,8 +176,8 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<Machine> m_a, m_b;
-    QProcess m_exporterA, m_exporterB, m_prometheus;
-    quint16 m_portA = 0, m_portB = 0, m_portProm = 0;
+    QProcess m_exporterA, m_exporterB, m_prometheus, m_victoria;
+    quint16 m_portA = 0, m_portB = 0, m_portProm = 0, m_portVictoria = 0;
     QTimer m_stepper;
     int m_step = 0;
 };
@@ -253,6 +255,19 @@ void TestFleetLive::initTestCase()
     config.close();
     startPrometheus();
     QVERIFY2(m_portProm, "prometheus did not come up");
+
+    if (QFile::exists(QString::fromLatin1(kVictoriaMetrics))) {
+        // It scrapes the same exporters by the same file. Its default hides
+        // the newest 30 s of data; 1 s keeps the test short, and the widget
+        // copes with either.
+        m_portVictoria = start(m_victoria, kVictoriaMetrics, [this](quint16 port) {
+            return QStringList{QStringLiteral("-httpListenAddr=127.0.0.1:%1").arg(port),
+                               QStringLiteral("-storageDataPath=") + m_dir->filePath(QStringLiteral("victoria")),
+                               QStringLiteral("-promscrape.config=") + m_dir->filePath(QStringLiteral("prometheus.yml")),
+                               QStringLiteral("-search.latencyOffset=1s")};
+        }, QStringLiteral("/health"));
+        QVERIFY2(m_portVictoria, "victoria-metrics did not come up");
+    }
 }
 
 void TestFleetLive::startPrometheus()
@@ -269,7 +284,7 @@ void TestFleetLive::startPrometheus()
 void TestFleetLive::stopAll()
 {
     m_stepper.stop();
-    for (QProcess *p : {&m_prometheus, &m_exporterA, &m_exporterB}) {
+    for (QProcess *p : {&m_victoria, &m_prometheus, &m_exporterA, &m_exporterB}) {
         if (p->state() == QProcess::NotRunning)
             continue;
         p->terminate();
@@ -285,12 +300,25 @@ void TestFleetLive::cleanupTestCase()
     stopAll();
 }
 
+void TestFleetLive::serverShowsBothMachines_data()
+{
+    QTest::addColumn<bool>("victoria");
+    QTest::newRow("prometheus") << false;
+    QTest::newRow("victoria-metrics") << true;
+}
+
+// Both engines compute the same rows and fractions from the same scrapes.
 void TestFleetLive::serverShowsBothMachines()
 {
+    QFETCH(bool, victoria);
+    if (victoria && !m_portVictoria)
+        QSKIP("victoria-metrics is not installed (tools/deps.sh installs it)");
+    const quint16 port = victoria ? m_portVictoria : m_portProm;
     KyFleetCpuWnd w;
     w.resize(600, 120);
     w.show();
-    w.setSource(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_portProm)));
+    w.setSelector(QStringLiteral("job=\"node\""));
+    w.setSource(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)));
     QTRY_VERIFY_WITH_TIMEOUT(near(w.machineFractions(QStringLiteral("machine-a")), kFractionsA)
                                  && near(w.machineFractions(QStringLiteral("machine-b")), kFractionsB),
                              kStartMs);
@@ -299,7 +327,11 @@ void TestFleetLive::serverShowsBothMachines()
     QVERIFY(qAbs(w.machineTotal(QStringLiteral("machine-b")) - 30.0f) < 100 * kTolerance);
     QCOMPARE(activity(w, QStringLiteral("machine-a")), QStringLiteral("++"));
     QCOMPARE(activity(w, QStringLiteral("machine-b")), QStringLiteral("++.+"));
-    QCOMPARE(w.statusText(), QStringLiteral("http://127.0.0.1:%1: 2 machines").arg(m_portProm));
+    // A server lists its targets a few seconds after it starts; until then
+    // the meter asks at the fallback and asks for them again.
+    QTRY_COMPARE_WITH_TIMEOUT(w.statusText(), QStringLiteral("http://127.0.0.1:%1: 2 machines, scraped every 1 s").arg(port),
+                              kStartMs);
+    QCOMPARE(w.interval(), 1000);
 }
 
 void TestFleetLive::exporterShowsOneMachine()

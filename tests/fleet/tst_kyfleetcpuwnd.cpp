@@ -7,49 +7,58 @@
 // back, credentials, the row cap and the width rule.
 #include <QApplication>
 #include <QLabel>
+#include <QNetworkReply>
 #include <QSemaphore>
 #include <QThreadPool>
 #include <QtTest>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "kycpuinfowidget.h"
 #include "kyfakehttp.h"
 #include "kyfleetcpuwnd.h"
 #include "kyfleetmodel.h"
+#include "kywidgetpicture.h"
 
 namespace {
 
-struct Series {
-    const char *instance;
-    int cpu;
-    const char *mode;
-    double value;
+// Per-processor fractions as a server computes them: -1 for a processor
+// that did not run; NaN leaves the processor out.
+struct Fractions {
+    const char *machine;
+    QList<double> cpus;
 };
 
-QByteArray vectorBody(const QList<Series> &series)
+QByteArray vectorOf(const QByteArray &samples)
 {
-    QByteArray out = "{\"status\":\"success\",\"data\":{\"resultType\":\"vector\",\"result\":[";
-    for (int i = 0; i < series.size(); ++i) {
-        const Series &s = series[i];
-        if (i)
-            out += ',';
-        out += "{\"metric\":{\"__name__\":\"node_cpu_seconds_total\",\"cpu\":\"" + QByteArray::number(s.cpu)
-             + "\",\"instance\":\"" + s.instance + "\",\"job\":\"node\",\"mode\":\"" + s.mode
-             + "\"},\"value\":[1703260800.5,\"" + QByteArray::number(s.value, 'g', 17) + "\"]}";
-    }
-    return out + "]}}";
+    return "{\"status\":\"success\",\"data\":{\"resultType\":\"vector\",\"result\":[" + samples + "]}}";
 }
 
-// A machine whose processors advance user and idle by the given busy shares
-// out of 100 seconds per step; step 0 is all zeros.
-QList<Series> machine(const char *label, const QList<double> &busy, int step)
+QByteArray vectorBody(const QList<Fractions> &machines, const char *label = "instance")
 {
-    QList<Series> out;
-    for (int c = 0; c < busy.size(); ++c) {
-        if (busy[c] < 0)
-            continue; // unlisted
-        out << Series{label, c, "user", busy[c] * 100 * step} << Series{label, c, "idle", (1 - busy[c]) * 100 * step};
+    QByteArray out;
+    for (const Fractions &m : machines) {
+        for (int c = 0; c < m.cpus.size(); ++c) {
+            if (qIsNaN(m.cpus[c]))
+                continue;
+            if (!out.isEmpty())
+                out += ',';
+            out += "{\"metric\":{\"cpu\":\"" + QByteArray::number(c) + "\",\"" + label + "\":\"" + m.machine
+                 + "\"},\"value\":[1703260800.5,\"" + QByteArray::number(m.cpus[c], 'g', 17) + "\"]}";
+        }
     }
-    return out;
+    return vectorOf(out);
+}
+
+// The rows a server chose, and its count of the whole fleet.
+QByteArray topBody(const QList<QByteArray> &machines, int count)
+{
+    QByteArray out;
+    for (const QByteArray &m : machines)
+        out += "{\"metric\":{\"instance\":\"" + m + "\"},\"value\":[1703260800.5,\"0.5\"]},";
+    return vectorOf(out + "{\"metric\":{},\"value\":[1703260800.5,\"" + QByteArray::number(count) + "\"]}");
 }
 
 QWidget *rowOf(KyFleetCpuWnd &w, const QString &label)
@@ -101,19 +110,40 @@ private Q_SLOTS:
     void outstandingAnswerIsAbandoned();
     void parsingIsAbandonedOrOutlivesTheWidget();
     void credentials();
+    void credentialsWithControlCharacters_data();
+    void credentialsWithControlCharacters();
     void certificateErrorsFailClosed();
     void compressedAnswerCountsDecompressed();
+    void endlessBodyStopsAtTheCap_data();
+    void endlessBodyStopsAtTheCap();
+    void gzippedAnswer();
+    void bodyCapIsExact_data();
+    void bodyCapIsExact();
+    void lateAnswerIsATimeout();
+    void abandonedBodyIsReleasedWhileThePoolIsBusy();
     void rowCap();
+    void tooSlowWholeFleetGoesToTheTop();
     void widthRule();
     void paletteColoursReachEveryCell();
+    void noDataYet();
+    void selectorAndLabel();
+    void scrapeInterval_data();
+    void scrapeInterval();
+    void historyAtOnce();
+    void oneRequestWhateverASlotDoes_data();
+    void oneRequestWhateverASlotDoes();
+    void statusNamesTheNewSource();
+    void longServerTextIsElided_data();
+    void longServerTextIsElided();
+    void serverTextIsPlain_data();
+    void serverTextIsPlain();
 };
 
 void TestFleetCpuWnd::serverRows()
 {
     KyFleetCpuWnd w;
     KyFakeHttp http;
-    http.answers << KyFakeHttp::ok(vectorBody(machine("b", {0.1, 0.2, -1, 0.6}, 0) + machine("a", {0.25, 0.75}, 0)))
-                 << KyFakeHttp::ok(vectorBody(machine("b", {0.1, 0.2, -1, 0.6}, 1) + machine("a", {0.25, 0.75}, 1)));
+    http.answers << KyFakeHttp::ok(vectorBody({{"b", {0.1, 0.2, -1, 0.6}}, {"a", {0.25, 0.75}}}));
     w.setInterval(60000);
     w.resize(600, 200);
     w.show();
@@ -121,19 +151,20 @@ void TestFleetCpuWnd::serverRows()
     QSignalSpy first(&w, &KyFleetCpuWnd::answered);
     w.setSource(http.url(QStringLiteral("/prom/")));
     QVERIFY(first.wait(5000));
-    QVERIFY(http.requests.value(0).startsWith("GET /prom/api/v1/query?query=node_cpu_seconds_total HTTP/1.1"));
-    QCOMPARE(w.shownMachines(), QStringList({QStringLiteral("a"), QStringLiteral("b")}));
-    QCOMPARE(w.machineTotal(QStringLiteral("a")), -1.0f);
-    QCOMPARE(totalText(w, QStringLiteral("a")), QStringLiteral("CPU:   --"));
-
-    QVERIFY(answer(w));
+    QVERIFY(http.requests.value(0).startsWith("GET /prom/api/v1/targets?state=active HTTP/1.1"));
+    // The server computes the fractions: the first answer has them.
+    const QByteArray query = http.requestsFor("/api/v1/query?").value(0);
+    QVERIFY2(query.startsWith("GET /prom/api/v1/query?query=(sum by (instance, cpu) (rate(node_cpu_seconds_total{"
+                              "instance!=\"\",mode!~\"idle|iowait\"}[60s])) / ("),
+             query.constData());
     QCOMPARE(w.machineFractions(QStringLiteral("a")), QVector<float>({0.25f, 0.75f}));
+    // b's cells are the processors it named; 2 did not run.
     QCOMPARE(w.machineFractions(QStringLiteral("b")), QVector<float>({0.1f, 0.2f, -1.0f, 0.6f}));
     QCOMPARE(totalText(w, QStringLiteral("a")), QStringLiteral("CPU:50.00%"));
     QCOMPARE(totalText(w, QStringLiteral("b")), QStringLiteral("CPU:30.00%"));
     QCOMPARE(activity(w, QStringLiteral("a")), QStringLiteral("++"));
     QCOMPARE(activity(w, QStringLiteral("b")), QStringLiteral("++.+"));
-    QCOMPARE(w.statusText(), QStringLiteral("http://127.0.0.1:%1/prom/: 2 machines").arg(http.port()));
+    QCOMPARE(w.statusText(), QStringLiteral("http://127.0.0.1:%1/prom/: 2 machines, scraped every 15 s").arg(http.port()));
     QCOMPARE(status.last().at(0).toString(), w.statusText());
     QVERIFY(w.lastAnswerOk());
 }
@@ -167,10 +198,9 @@ void TestFleetCpuWnd::fleetChanges()
     KyFleetCpuWnd w;
     w.show();
     KyFakeHttp http;
-    http.answers << KyFakeHttp::ok(vectorBody(machine("m2", {0.5}, 0)))
-                 << KyFakeHttp::ok(vectorBody(machine("m2", {0.5}, 1) + machine("m1", {0.5}, 1)))
-                 << KyFakeHttp::ok(vectorBody(machine("m1", {0.5}, 2) + machine("m3", {0.5}, 1) + machine("m2", {0.5, 0.5}, 2)))
-                 << KyFakeHttp::ok(vectorBody(machine("m1", {0.5}, 3) + machine("m2", {0.5, 0.5}, 3)));
+    http.answers << KyFakeHttp::ok(vectorBody({{"m2", {0.5}}})) << KyFakeHttp::ok(vectorBody({{"m2", {0.5}}, {"m1", {0.5}}}))
+                 << KyFakeHttp::ok(vectorBody({{"m1", {0.5}}, {"m3", {0.5}}, {"m2", {0.5, 0.25}}}))
+                 << KyFakeHttp::ok(vectorBody({{"m1", {0.5}}, {"m2", {0.5, 0.5}}}));
     w.setInterval(60000);
     w.setVanishDelay(0);
     QSignalSpy first(&w, &KyFleetCpuWnd::answered);
@@ -185,7 +215,7 @@ void TestFleetCpuWnd::fleetChanges()
     QVERIFY(answer(w)); // m3 appears, m2 gains a processor
     QCOMPARE(w.shownMachines(), QStringList({"m1", "m2", "m3"}));
     QCOMPARE(cellsOf(w, "m2").size(), 2);
-    QCOMPARE(w.machineTotal("m2"), -1.0f);
+    QCOMPARE(w.machineTotal("m2"), 37.5f);
     // Top to bottom in label order.
     QTRY_VERIFY(rowOf(w, "m1")->y() < rowOf(w, "m2")->y() && rowOf(w, "m2")->y() < rowOf(w, "m3")->y());
 
@@ -209,7 +239,9 @@ void TestFleetCpuWnd::failuresGreyAndRecover_data()
         << 0 << "HTTP 400 Bad Request, server error: bad_data: no";
     QTest::newRow("HTTP error") << 503 << QByteArray("down") << false << false << 0 << "HTTP 503 Service Unavailable";
     QTest::newRow("malformed body") << 200 << QByteArray("{\"status\":\"success\"") << false << false
-                                    << 0 << "malformed JSON (expected a comma or a closing brace at byte 19)";
+                                    << 0 << "malformed JSON (*"; // Qt's own words follow
+    QTest::newRow("scalar answer") << 200 << QByteArray("{\"status\":\"success\",\"data\":{\"resultType\":\"scalar\",\"result\":[1,\"1\"]}}")
+                                   << false << false << 0 << "answer is not an instant vector";
     QTest::newRow("body over the cap") << 200 << QByteArray(5000, ' ') << false << false << 0
                                        << "answer larger than 4096 bytes";
     QTest::newRow("body over the cap, length not told") << 200 << QByteArray(5000, ' ') << false << false << 1
@@ -240,8 +272,8 @@ void TestFleetCpuWnd::failuresGreyAndRecover()
     bad.hang = hang;
     bad.noLength = shape == 1;
     bad.stall = shape == 2;
-    http.answers << KyFakeHttp::ok(vectorBody(machine("a", {0.5}, 0))) << KyFakeHttp::ok(vectorBody(machine("a", {0.5}, 1)))
-                 << bad << KyFakeHttp::ok(vectorBody(machine("a", {0.25}, 2)));
+    http.answers << KyFakeHttp::ok(vectorBody({{"a", {0.5}}})) << KyFakeHttp::ok(vectorBody({{"a", {0.5}}})) << bad
+                 << KyFakeHttp::ok(vectorBody({{"a", {0.25}}}));
     w.setInterval(60000); // only refresh() asks, but for the timeout below
     w.setMaxBodySize(4096);
     QSignalSpy first(&w, &KyFleetCpuWnd::answered);
@@ -265,7 +297,9 @@ void TestFleetCpuWnd::failuresGreyAndRecover()
     QStringList texts;
     for (const QString &reason : why.split(QLatin1Char('|')))
         texts << QStringLiteral("http://127.0.0.1:%1: %2").arg(port).arg(reason);
-    QVERIFY2(texts.contains(w.statusText()), qPrintable(w.statusText()));
+    const bool prefix = why.endsWith(QLatin1Char('*'));
+    QVERIFY2(prefix ? w.statusText().startsWith(texts.first().chopped(1)) : texts.contains(w.statusText()),
+             qPrintable(w.statusText()));
     QVERIFY(!w.lastAnswerOk());
     QCOMPARE(activity(w, "a"), QStringLiteral("."));
     QVERIFY(!name->isEnabled());
@@ -279,9 +313,8 @@ void TestFleetCpuWnd::failuresGreyAndRecover()
     QVERIFY2(w.lastAnswerOk(), qPrintable(w.statusText()));
     QCOMPARE(activity(w, "a"), QStringLiteral("+"));
     QVERIFY(name->isEnabled());
-    QCOMPARE(w.statusText(), QStringLiteral("http://127.0.0.1:%1: 1 machine").arg(port));
-    // Measured over the whole gap, from step 1 to step 2.
-    QCOMPARE(w.machineFractions("a"), QVector<float>({0.0f}));
+    QCOMPARE(w.statusText(), QStringLiteral("http://127.0.0.1:%1: 1 machine, scraped every 15 s").arg(port));
+    QCOMPARE(w.machineFractions("a"), QVector<float>({0.25f}));
 }
 
 void TestFleetCpuWnd::outstandingAnswerIsAbandoned()
@@ -290,11 +323,11 @@ void TestFleetCpuWnd::outstandingAnswerIsAbandoned()
     KyFakeHttp http;
     KyFakeHttp::Answer hang;
     hang.hang = true;
-    http.answers << hang << KyFakeHttp::ok(vectorBody(machine("a", {0.5}, 0)));
+    http.answers << hang << KyFakeHttp::ok(vectorBody({{"a", {0.5}}}));
     w.setInterval(60000);
     QSignalSpy answered(&w, &KyFleetCpuWnd::answered);
     w.setSource(http.url());
-    QTRY_COMPARE(http.requests.size(), 1);
+    QTRY_COMPARE(http.requests.size(), 2); // the targets, then the query
     w.refresh(); // gives up on the first request at once, asks again
     QCOMPARE(answered.size(), 1);
     QCOMPARE(answered.at(0).at(0).toBool(), false);
@@ -316,20 +349,20 @@ void TestFleetCpuWnd::parsingIsAbandonedOrOutlivesTheWidget()
             pool->start([&gate]() { gate.acquire(); });
     };
     KyFakeHttp http;
-    http.answers << KyFakeHttp::ok(vectorBody(machine("old", {0.5}, 0))) << KyFakeHttp::ok(vectorBody(machine("new", {0.5}, 0)));
+    http.answers << KyFakeHttp::ok(vectorBody({{"old", {0.5}}})) << KyFakeHttp::ok(vectorBody({{"new", {0.5}}}));
 
     auto *w = new KyFleetCpuWnd;
     w->setInterval(60000);
     QSignalSpy answered(w, &KyFleetCpuWnd::answered);
     holdPool();
     w->setSource(http.url());
-    QTRY_COMPARE(http.requests.size(), 1);
+    QTRY_COMPARE(http.requests.size(), 2); // the targets (refused, not parsed), then the query
     QTest::qWait(100); // the answer is in, its parse queued behind the gate
     QCOMPARE(answered.size(), 0);
     w->refresh();
     QCOMPARE(answered.size(), 1);
     QVERIFY(w->statusText().endsWith(QStringLiteral("no complete answer within 60000 ms")));
-    QTRY_COMPARE(http.requests.size(), 2);
+    QTRY_COMPARE(http.requests.size(), 3);
     QTest::qWait(100);
     gate.release(pool->maxThreadCount());
     QVERIFY(answered.wait(5000));
@@ -338,7 +371,7 @@ void TestFleetCpuWnd::parsingIsAbandonedOrOutlivesTheWidget()
 
     holdPool();
     w->refresh();
-    QTRY_COMPARE(http.requests.size(), 3);
+    QTRY_COMPARE(http.requests.size(), 4);
     QTest::qWait(100);
     delete w; // its parse still to come
     gate.release(pool->maxThreadCount());
@@ -379,6 +412,57 @@ void TestFleetCpuWnd::credentials()
     QCOMPARE(ftp.statusText(), QStringLiteral("ftp://127.0.0.1/: not an http or https URL"));
 }
 
+void TestFleetCpuWnd::credentialsWithControlCharacters_data()
+{
+    QTest::addColumn<QString>("token"); // or, when user is given, the password
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QByteArray>("header"); // empty: refused
+
+    QTest::newRow("header injection") << "tok\r\nX-Injected: yes" << QString() << QByteArray();
+    QTest::newRow("token from a file") << "tok\n" << QString() << QByteArray("Bearer tok");
+    QTest::newRow("token from a CR LF file") << "tok\r\n" << QString() << QByteArray("Bearer tok");
+    QTest::newRow("only one newline goes") << "tok\n\n" << QString() << QByteArray();
+    QTest::newRow("tab") << "t\tok" << QString() << QByteArray();
+    QTest::newRow("DEL") << "tok\x7f" << QString() << QByteArray();
+    QTest::newRow("C1 control") << QStringLiteral("tok\u0085") << QString() << QByteArray();
+    QTest::newRow("password from a file") << "pw\n" << "bob" << QByteArray("Basic Ym9iOnB3");
+    QTest::newRow("LF in the user") << "pw" << "bob\nX: y" << QByteArray();
+    QTest::newRow("CR in the password") << "p\rw" << "bob" << QByteArray();
+}
+
+void TestFleetCpuWnd::credentialsWithControlCharacters()
+{
+    QFETCH(QString, token);
+    QFETCH(QString, user);
+    QFETCH(QByteArray, header);
+
+    KyFakeHttp http;
+    http.answers << KyFakeHttp::ok(vectorBody({}));
+    KyFleetCpuWnd w;
+    w.setInterval(60000);
+    if (user.isEmpty())
+        w.setBearerToken(token);
+    else
+        w.setBasicAuth(user, token);
+    QSignalSpy answered(&w, &KyFleetCpuWnd::answered);
+    w.setSource(http.url());
+    QVERIFY(!answered.isEmpty() || answered.wait(5000));
+    if (header.isEmpty()) {
+        QCOMPARE(answered.first().at(0).toBool(), false);
+        QVERIFY2(w.statusText().contains(QStringLiteral("control character")), qPrintable(w.statusText()));
+        QTest::qWait(100);
+        QVERIFY(http.requests.isEmpty());
+        w.clearCredentials();
+        QVERIFY(answer(w));
+        QVERIFY(w.lastAnswerOk());
+        QVERIFY(!http.requests.last().contains("Authorization"));
+    } else {
+        QVERIFY2(w.lastAnswerOk(), qPrintable(w.statusText()));
+        QVERIFY(http.requests.last().endsWith("\r\nAuthorization: " + header)
+                || http.requests.last().contains("\r\nAuthorization: " + header + "\r\n"));
+    }
+}
+
 // https goes through Qt's TLS: an untrusted certificate is refused, never
 // waved through; once the host's configuration trusts it, answers flow.
 void TestFleetCpuWnd::certificateErrorsFailClosed()
@@ -389,7 +473,7 @@ void TestFleetCpuWnd::certificateErrorsFailClosed()
     http.useTls(QStringLiteral(KY_FIXTURES_DIR "/fleet/tls/localhost.crt"),
                 QStringLiteral(KY_FIXTURES_DIR "/fleet/tls/localhost.key"));
     QVERIFY(!http.certificate().isNull());
-    http.answers << KyFakeHttp::ok(vectorBody(machine("a", {0.5}, 0)));
+    http.answers << KyFakeHttp::ok(vectorBody({{"a", {0.5}}}));
     const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
 
     KyFleetCpuWnd w;
@@ -427,7 +511,7 @@ void TestFleetCpuWnd::certificateErrorsFailClosed()
 void TestFleetCpuWnd::compressedAnswerCountsDecompressed()
 {
     KyFakeHttp http;
-    KyFakeHttp::Answer big = KyFakeHttp::ok(vectorBody(machine("a", {0.5}, 0)) + QByteArray(12 << 20, ' '));
+    KyFakeHttp::Answer big = KyFakeHttp::ok(vectorBody({{"a", {0.5}}}) + QByteArray(12 << 20, ' '));
     big.deflate = true;
     http.answers << big;
     KyFleetCpuWnd w;
@@ -443,41 +527,237 @@ void TestFleetCpuWnd::compressedAnswerCountsDecompressed()
     QCOMPARE(w.statusText(), QStringLiteral("http://127.0.0.1:%1: answer larger than %2 bytes").arg(http.port()).arg(8 << 20));
 }
 
+// The first answer finds more machines than rows: the busiest are shown,
+// and from then on the server chooses them (topk, count) and sends the
+// processors of those alone, until the whole fleet fits again.
+// Bytes the heap holds now; 0 where that cannot be told (not glibc, or
+// under a sanitizer, whose allocator keeps what is freed for a while).
+qint64 heapInUse()
+{
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+    return qint64(mallinfo2().uordblks);
+#else
+    return 0;
+#endif
+}
+
+// Qt's network thread would read a chunked body on and on without telling
+// us; with the read buffer bounded, the cap stops it in time.
+void TestFleetCpuWnd::endlessBodyStopsAtTheCap_data()
+{
+    QTest::addColumn<int>("stream");
+    QTest::newRow("1 MiB chunks forever") << int(KyFakeHttp::Answer::EndlessChunks);
+    QTest::newRow("one chunk of 2^62 bytes") << int(KyFakeHttp::Answer::HugeChunk);
+}
+
+void TestFleetCpuWnd::endlessBodyStopsAtTheCap()
+{
+    QFETCH(int, stream);
+    KyFakeHttp http;
+    KyFakeHttp::Answer endless;
+    endless.stream = KyFakeHttp::Answer::Stream(stream);
+    http.answers << endless;
+    KyFleetCpuWnd w;
+    w.setInterval(60000);
+    const int cap = 64 << 20;
+    w.setMaxBodySize(cap);
+    const qint64 before = heapInUse();
+    qint64 peak = before;
+    QTimer probe;
+    connect(&probe, &QTimer::timeout, this, [&]() { peak = qMax(peak, heapInUse()); });
+    probe.start(5);
+    QSignalSpy answered(&w, &KyFleetCpuWnd::answered);
+    w.setSource(http.url());
+    QVERIFY(answered.wait(10000));
+    QCOMPARE(w.statusText(), QStringLiteral("http://127.0.0.1:%1: answer larger than %2 bytes").arg(http.port()).arg(cap));
+    if (before)
+        QVERIFY2(peak - before < cap + (cap >> 1), qPrintable(QString::number(peak - before)));
+}
+
+// Prometheus gzips; the widget asks for it and inflates the answer itself.
+void TestFleetCpuWnd::gzippedAnswer()
+{
+    KyFakeHttp http;
+    KyFakeHttp::Answer a = KyFakeHttp::ok(vectorBody({{"a", {0.5, 0.25}}}));
+    a.gzip = true;
+    KyFakeHttp::Answer big = KyFakeHttp::ok(vectorBody({{"a", {0.5, 0.25}}}) + QByteArray(5000, ' '));
+    big.gzip = true;
+    http.answers << a << big;
+    KyFleetCpuWnd w;
+    w.setInterval(60000);
+    QSignalSpy answered(&w, &KyFleetCpuWnd::answered);
+    w.setSource(http.url());
+    QVERIFY(answered.wait(5000));
+    QVERIFY2(w.lastAnswerOk(), qPrintable(w.statusText()));
+    QVERIFY(http.requests.last().contains("\r\nAccept-Encoding: gzip"));
+    QCOMPARE(w.shownMachines(), QStringList({"a"}));
+    w.setMaxBodySize(4096); // the inflated size counts, not the 100 bytes sent
+    QVERIFY(answer(w));
+    QCOMPARE(w.statusText(), QStringLiteral("http://127.0.0.1:%1: answer larger than 4096 bytes").arg(http.port()));
+}
+
+void TestFleetCpuWnd::bodyCapIsExact_data()
+{
+    QTest::addColumn<int>("extra");
+    QTest::addColumn<bool>("noLength");
+    QTest::addColumn<bool>("gzip");
+    QTest::newRow("exactly the cap") << 0 << false << false;
+    QTest::newRow("one byte more") << 1 << false << false;
+    QTest::newRow("exactly the cap, length not told") << 0 << true << false;
+    QTest::newRow("one byte more, length not told") << 1 << true << false;
+    QTest::newRow("exactly the cap, inflated") << 0 << false << true;
+    QTest::newRow("one byte more, inflated") << 1 << false << true;
+}
+
+void TestFleetCpuWnd::bodyCapIsExact()
+{
+    QFETCH(int, extra);
+    QFETCH(bool, noLength);
+    QFETCH(bool, gzip);
+    const QByteArray body = vectorBody({{"a", {0.5}}});
+    const int cap = 4096;
+    KyFakeHttp http;
+    KyFakeHttp::Answer a = KyFakeHttp::ok(body + QByteArray(cap - body.size() + extra, ' '));
+    a.noLength = noLength;
+    a.gzip = gzip;
+    http.answers << a;
+    KyFleetCpuWnd w;
+    w.setInterval(60000);
+    w.setMaxBodySize(cap);
+    QSignalSpy answered(&w, &KyFleetCpuWnd::answered);
+    w.setSource(http.url());
+    QVERIFY(answered.wait(5000));
+    QCOMPARE(w.lastAnswerOk(), extra == 0);
+    if (extra)
+        QVERIFY(w.statusText().endsWith(QStringLiteral(": answer larger than 4096 bytes")));
+}
+
+// The transfer timeout is four fifths of the interval: an answer that comes
+// after it, though before the next refresh, is too late.
+void TestFleetCpuWnd::lateAnswerIsATimeout()
+{
+    KyFakeHttp http;
+    KyFakeHttp::Answer late = KyFakeHttp::ok(vectorBody({{"a", {0.5}}}));
+    late.delayMs = 900;
+    http.answers << late;
+    KyFleetCpuWnd w;
+    w.setInterval(1000);
+    QSignalSpy answered(&w, &KyFleetCpuWnd::answered);
+    w.setSource(http.url());
+    QVERIFY(answered.wait(5000));
+    QCOMPARE(answered.first().at(0).toBool(), false);
+    QCOMPARE(w.statusText(), QStringLiteral("http://127.0.0.1:%1: no answer within 800 ms").arg(http.port()));
+}
+
+// With every pool thread held by the host, answers queue for the parser;
+// each refresh abandons one, and its body must go with it at once.
+void TestFleetCpuWnd::abandonedBodyIsReleasedWhileThePoolIsBusy()
+{
+    if (!heapInUse())
+        QSKIP("the heap in use cannot be told here");
+    QThreadPool *pool = QThreadPool::globalInstance();
+    QSemaphore gate;
+    for (int i = 0; i < pool->maxThreadCount(); ++i)
+        pool->start([&gate]() { gate.acquire(); });
+    const int size = 8 << 20;
+    KyFakeHttp http;
+    http.answers << KyFakeHttp::ok(vectorBody({{"a", {0.5}}}) + QByteArray(size, ' '));
+    KyFleetCpuWnd w;
+    w.setInterval(60000);
+    w.setSource(http.url());
+    qint64 start = 0;
+    for (int i = 1; i <= 6; ++i) {
+        QTRY_COMPARE(http.requestsFor("/api/v1/query?").size(), i); // after the targets
+        QTest::qWait(150); // the answer is in, its parse queued behind the gate
+        if (i == 1)
+            start = heapInUse(); // one answer held, as there always is
+        if (i < 6)
+            w.refresh();
+    }
+    const qint64 grown = heapInUse() - start;
+    gate.release(pool->maxThreadCount());
+    QVERIFY(pool->waitForDone(10000));
+    QVERIFY2(grown < 2 * size, qPrintable(QString::number(grown)));
+}
+
 void TestFleetCpuWnd::rowCap()
 {
     KyFleetCpuWnd w;
     KyFakeHttp http;
-    QList<Series> before, after;
+    QList<Fractions> fleet;
+    static QList<QByteArray> labels;
     for (int i = 0; i < 40; ++i) {
-        const QByteArray label = "host-" + QByteArray::number(i).rightJustified(2, '0');
-        static QList<QByteArray> keep;
-        keep << label;
-        before += machine(keep.last().constData(), {0.0}, 0);
-        after += machine(keep.last().constData(), {double(i % 10) / 10}, 1);
+        labels << "host-" + QByteArray::number(i).rightJustified(2, '0');
+        fleet << Fractions{labels.last().constData(), {double(i % 10) / 10}};
     }
-    http.answers << KyFakeHttp::ok(vectorBody(before)) << KyFakeHttp::ok(vectorBody(after));
+    http.answers << KyFakeHttp::ok(vectorBody(fleet)) << KyFakeHttp::ok(topBody({"host-39", "host-09", "h.*"}, 41))
+                 << KyFakeHttp::ok(vectorBody({{"host-09", {0.9}}, {"host-39", {0.9}}, {"h.*", {0.95}}}))
+                 << KyFakeHttp::ok(topBody({"host-09"}, 3))
+                 << KyFakeHttp::ok(vectorBody({{"host-09", {0.9}}, {"x", {0.1}}, {"y", {0.2}}}));
     w.setInterval(60000);
     w.setMaxRows(3);
+    w.setVanishDelay(0);
     QSignalSpy first(&w, &KyFleetCpuWnd::answered);
     w.setSource(http.url());
     QVERIFY(first.wait(5000));
-    QVERIFY(answer(w));
     QCOMPARE(w.machineCount(), 40);
     QCOMPARE(w.hiddenCount(), 37);
     QCOMPARE(w.shownMachines(), QStringList({"host-09", "host-19", "host-29"}));
     QCOMPARE(w.findChildren<KyCpuInfoWidget *>().size(), 3);
     QLabel *hidden = w.findChild<QLabel *>(QStringLiteral("hidden"));
     QCOMPARE(hidden->text(), QStringLiteral("37 more machines are hidden; the busiest are shown"));
-    w.setMaxRows(16);
-    QCOMPARE(w.shownMachines().size(), 16);
-    QCOMPARE(w.hiddenCount(), 24);
+
+    QVERIFY(answer(w));
+    const QList<QByteArray> queries = http.requestsFor("/api/v1/query?");
+    QCOMPARE(queries.size(), 3);
+    QVERIFY2(queries.at(1).contains("query=topk(3, avg by (instance) (")
+                 && queries.at(1).contains(") or count(count by (instance) (node_cpu_seconds_total{instance!=\"\"}))"),
+             queries.at(1).constData());
+    // The shown machines' names, as regular expressions in string literals.
+    QVERIFY2(queries.at(2).contains("instance=~\"host-39|host-09|h\\\\.\\\\*\"}"), queries.at(2).constData());
+    QCOMPARE(w.shownMachines(), QStringList({"h.*", "host-09", "host-39"}));
+    QCOMPARE(w.machineCount(), 41);
+    QCOMPARE(w.hiddenCount(), 38);
+    QCOMPARE(w.machineFractions("host-39"), QVector<float>({0.9f}));
+
+    QVERIFY(answer(w)); // three machines left: they fit, so one query
+    QVERIFY(answer(w));
+    const QList<QByteArray> later = http.requestsFor("/api/v1/query?");
+    QCOMPARE(later.size(), 6);
+    QVERIFY(!later.at(5).contains("topk") && !later.at(5).contains("=~"));
+    QCOMPARE(w.shownMachines(), QStringList({"host-09", "x", "y"}));
+    QCOMPARE(w.hiddenCount(), 0);
+    QVERIFY(hidden->isHidden());
+}
+
+// A fleet whose processors do not all come within the transfer timeout is
+// too large to send whole: the server chooses the rows from then on, and
+// gives the whole fleet back once it fits.
+void TestFleetCpuWnd::tooSlowWholeFleetGoesToTheTop()
+{
+    KyFakeHttp http;
+    KyFakeHttp::Answer hang;
+    hang.hang = true;
+    http.answers << hang << KyFakeHttp::ok(topBody({"a"}, 1)) << KyFakeHttp::ok(vectorBody({{"a", {0.5}}}));
+    KyFleetCpuWnd w;
+    w.setInterval(500); // transfer timeout 400 ms
+    QSignalSpy answered(&w, &KyFleetCpuWnd::answered);
+    w.setSource(http.url());
+    QTRY_VERIFY_WITH_TIMEOUT(w.lastAnswerOk(), 5000);
+    w.setSource(QUrl());
+    const QList<QByteArray> queries = http.requestsFor("/api/v1/query?");
+    QVERIFY(queries.size() >= 3);
+    QVERIFY(!queries.at(0).contains("topk"));
+    QVERIFY(queries.at(1).contains("topk"));
+    QVERIFY(!queries.at(2).contains("topk") && !queries.at(2).contains("=~"));
+    QCOMPARE(answered.first().at(0).toBool(), false);
 }
 
 void TestFleetCpuWnd::widthRule()
 {
     KyFleetCpuWnd w;
     KyFakeHttp http;
-    http.answers << KyFakeHttp::ok(vectorBody(machine("a", {0.5, 0.5, 0.5, 0.5}, 0) + machine("b", {0.5}, 0)));
+    http.answers << KyFakeHttp::ok(vectorBody({{"a", {0.5, 0.5, 0.5, 0.5}}, {"b", {0.5}}}));
     w.setInterval(60000);
     w.resize(500, 200);
     w.show();
@@ -506,6 +786,332 @@ void TestFleetCpuWnd::widthRule()
     QVERIFY(cellsOf(w, "a").first()->width() < 40);
 }
 
+// An engine that hides its newest data (VictoriaMetrics, by default for
+// 30 s) answers with nothing at first: no failure, and rows come later.
+void TestFleetCpuWnd::noDataYet()
+{
+    KyFleetCpuWnd w;
+    KyFakeHttp http;
+    http.answers << KyFakeHttp::ok(vectorBody({})) << KyFakeHttp::ok(vectorBody({{"a", {0.5}}}));
+    w.setInterval(60000);
+    QSignalSpy first(&w, &KyFleetCpuWnd::answered);
+    w.setSource(http.url());
+    QVERIFY(first.wait(5000));
+    QCOMPARE(first.first().at(0).toBool(), true);
+    QVERIFY(w.lastAnswerOk());
+    QCOMPARE(w.statusText(), QStringLiteral("http://127.0.0.1:%1: no data yet, scraped every 15 s").arg(http.port()));
+    QVERIFY(w.shownMachines().isEmpty());
+    QVERIFY(answer(w));
+    QCOMPARE(w.shownMachines(), QStringList({"a"}));
+}
+
+// Label matchers go into every selector of the query; a malformed or
+// injected one is refused before anything is sent, and so is a bad label
+// name.
+void TestFleetCpuWnd::selectorAndLabel()
+{
+    KyFakeHttp http;
+    http.answers << KyFakeHttp::ok(vectorBody({{"n1", {0.5}}}, "nodename"));
+    KyFleetCpuWnd w;
+    w.setInterval(60000);
+    w.setSelector(QStringLiteral("job=\"node\", env=~'prod|stage'"));
+    w.setLabelName(QStringLiteral("nodename"));
+    QSignalSpy answered(&w, &KyFleetCpuWnd::answered);
+    w.setSource(http.url());
+    QVERIFY(answered.wait(5000));
+    QCOMPARE(w.shownMachines(), QStringList({"n1"}));
+    const QByteArray query = http.requestsFor("/api/v1/query?").value(0);
+    QVERIFY2(query.contains("sum by (nodename, cpu) (rate(node_cpu_seconds_total{job=\"node\",env=~\"prod|stage\","
+                            "nodename!=\"\",mode!~\"idle|iowait\"}[60s]))"),
+             query.constData());
+    QCOMPARE(w.selector(), QStringLiteral("job=\"node\", env=~'prod|stage'"));
+    QCOMPARE(w.labelName(), QStringLiteral("nodename"));
+
+    const int sent = http.requests.size();
+    QSignalSpy status(&w, &KyFleetCpuWnd::statusChanged);
+    w.setSelector(QStringLiteral("job=\"node\"}) or vector(1) or ({x=\""));
+    QCOMPARE(w.statusText(), QStringLiteral("http://127.0.0.1:%1: selector refused: expected a comma at character 11").arg(http.port()));
+    QCOMPARE(status.size(), 1);
+    QVERIFY(w.shownMachines().isEmpty());
+    w.refresh();
+    w.setLabelName(QStringLiteral("node name"));
+    w.setSelector(QString());
+    QCOMPARE(w.statusText(), QStringLiteral("http://127.0.0.1:%1: label name refused: node name").arg(http.port()));
+    w.refresh();
+    QTest::qWait(200);
+    QCOMPARE(http.requests.size(), sent);
+
+    w.setLabelName(QStringLiteral("nodename"));
+    QVERIFY(answered.wait(5000));
+    QVERIFY(w.lastAnswerOk());
+    QVERIFY(http.requests.size() > sent);
+}
+
+void TestFleetCpuWnd::scrapeInterval_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("hostInterval"); // 0: none
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<QString>("cadence");
+    QTest::addColumn<QString>("window");
+
+    const QByteArray targets = "{\"status\":\"success\",\"data\":{\"activeTargets\":["
+                               "{\"labels\":{\"job\":\"node\"},\"scrapeInterval\":\"20s\"},"
+                               "{\"labels\":{\"job\":\"node\"},\"discoveredLabels\":{\"__scrape_interval__\":\"30s\"}},"
+                               "{\"labels\":{\"job\":\"other\"},\"scrapeInterval\":\"5m\"}]}}";
+    QTest::newRow("the fleet's largest") << 200 << targets << 0 << 30000 << "30 s" << "[120s]";
+    QTest::newRow("the host's interval, the server's window") << 200 << targets << 2000 << 2000 << "30 s" << "[120s]";
+    QTest::newRow("refused") << 404 << QByteArray("404 page not found") << 0 << 15000 << "15 s" << "[60s]";
+    QTest::newRow("server error") << 422 << QByteArray("{\"status\":\"error\",\"error\":\"no\"}") << 0 << 15000
+                                  << "15 s" << "[60s]";
+    QTest::newRow("sub-second") << 200 << QByteArray("{\"status\":\"success\",\"data\":{\"activeTargets\":["
+                                                     "{\"labels\":{\"job\":\"node\"},\"scrapeInterval\":\"500ms\"}]}}")
+                                << 0 << 500 << "0.5 s" << "[60s]";
+}
+
+void TestFleetCpuWnd::scrapeInterval()
+{
+    QFETCH(int, code);
+    QFETCH(QByteArray, body);
+    QFETCH(int, hostInterval);
+    QFETCH(int, interval);
+    QFETCH(QString, cadence);
+    QFETCH(QString, window);
+    KyFakeHttp http;
+    KyFakeHttp::Answer a = KyFakeHttp::ok(body);
+    a.code = code;
+    http.routes.insert("/api/v1/targets", {a});
+    http.answers << KyFakeHttp::ok(vectorBody({{"a", {0.5}}}));
+    KyFleetCpuWnd w;
+    if (hostInterval)
+        w.setInterval(hostInterval);
+    w.setSelector(QStringLiteral("job=\"node\""));
+    QSignalSpy answered(&w, &KyFleetCpuWnd::answered);
+    w.setSource(http.url());
+    QVERIFY(answered.wait(5000));
+    QCOMPARE(w.interval(), interval);
+    QCOMPARE(w.statusText(), QStringLiteral("http://127.0.0.1:%1: 1 machine, scraped every %2").arg(http.port()).arg(cadence));
+    w.setSource(QUrl()); // no more refreshes
+    QCOMPARE(http.requestsFor("/api/v1/targets").size(), 1);
+    QVERIFY(http.requestsFor("/api/v1/query?").value(0).contains(window.toLatin1()));
+    QVERIFY2(answered.first().at(0).toBool(), qPrintable(w.statusText()));
+}
+
+// Rows new to the view take their past from one range query, step the
+// interval, as many points as a cell shows; their pixels are those of a
+// cell that was fed all along.
+void TestFleetCpuWnd::historyAtOnce()
+{
+    KyFakeHttp http;
+    http.answers << KyFakeHttp::ok(vectorBody({{"a", {qQNaN(), 0.5, -1}}})); // processors 1 and 2
+    QByteArray values;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (int i = 0; i < 8; ++i)
+        values += (i ? "," : "") + QByteArray("[") + QByteArray::number(now - 30 * (7 - i)) + ",\"" + QByteArray::number(0.125 * i) + "\"]";
+    http.routes.insert("/api/v1/query_range",
+                       {KyFakeHttp::ok("{\"status\":\"success\",\"data\":{\"resultType\":\"matrix\",\"result\":["
+                                       "{\"metric\":{\"instance\":\"a\",\"cpu\":\"1\"},\"values\":[" + values + "]}]}}")});
+    KyFleetCpuWnd w;
+    w.setInterval(30000);
+    w.setMaxInfoWidth(9);
+    w.resize(400, 100);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.setSource(http.url());
+    QTRY_COMPARE(http.requestsFor("/api/v1/query_range").size(), 1);
+    const QByteArray range = http.requestsFor("/api/v1/query_range").first();
+    QVERIFY2(range.contains("instance=~\"a\"") && range.contains("&step=30 "), range.constData());
+    const qint64 start = range.mid(range.indexOf("&start=") + 7).split('&').first().toLongLong();
+    const qint64 end = range.mid(range.indexOf("&end=") + 5).split('&').first().toLongLong();
+    QCOMPARE(end - start, qint64(9 * 30)); // ten points
+    QVERIFY(qAbs(end - now) < 5);
+
+    const QList<KyCpuInfoWidget *> cells = cellsOf(w, "a");
+    QCOMPARE(cells.size(), 2);
+    KyCpuInfoWidget fedAlong, offline;
+    for (KyCpuInfoWidget *c : {&fedAlong, &offline})
+        c->setFixedSize(cells.first()->size());
+    offline.setActive(false);
+    for (int i = 0; i < 10; ++i) {
+        const int k = i - 2; // the answer's points are the last eight of ten
+        fedAlong.addCpuInfo(k >= 0 ? float(0.125 * k) : 0.0f);
+        offline.addCpuInfo(0.0f);
+    }
+    QTRY_COMPARE(kyWidgetPicture(cells.at(0)), kyWidgetPicture(&fedAlong));
+    QCOMPARE(kyWidgetPicture(cells.at(1)), kyWidgetPicture(&offline));
+}
+
+// A host that asks again from a slot of the failure it was told about must
+// not leave the request it started running beside the one refresh() makes.
+void TestFleetCpuWnd::oneRequestWhateverASlotDoes_data()
+{
+    QTest::addColumn<bool>("fromStatus");
+    QTest::addColumn<bool>("newSource");
+    QTest::newRow("refresh() from answered(false)") << false << false;
+    QTest::newRow("setSource() from answered(false)") << false << true;
+    QTest::newRow("refresh() from statusChanged") << true << false;
+    QTest::newRow("setSource() from statusChanged") << true << true;
+}
+
+void TestFleetCpuWnd::oneRequestWhateverASlotDoes()
+{
+    QFETCH(bool, fromStatus);
+    QFETCH(bool, newSource);
+
+    KyFleetCpuWnd w;
+    KyFakeHttp http;
+    KyFakeHttp::Answer hang;
+    hang.hang = true;
+    http.answers << hang;
+    w.setInterval(60000);
+    w.setSource(http.url());
+    QTRY_COMPARE(http.requestsFor("/api/v1/query?").size(), 1); // after the targets
+    bool nested = false;
+    auto again = [&]() {
+        if (nested)
+            return;
+        nested = true;
+        if (newSource)
+            w.setSource(http.url(QStringLiteral("/other")));
+        else
+            w.refresh();
+    };
+    if (fromStatus)
+        connect(&w, &KyFleetCpuWnd::statusChanged, this, again);
+    else
+        connect(&w, &KyFleetCpuWnd::answered, this, [&](bool ok) {
+            if (!ok)
+                again();
+        });
+    w.refresh();
+    QVERIFY(nested);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(w.findChildren<QNetworkReply *>().size(), 1);
+}
+
+void TestFleetCpuWnd::statusNamesTheNewSource()
+{
+    KyFleetCpuWnd w;
+    KyFakeHttp http, other;
+    http.answers << KyFakeHttp::ok(vectorBody({{"a", {0.5}}}));
+    KyFakeHttp::Answer hang;
+    hang.hang = true;
+    other.answers << hang;
+    w.setInterval(60000);
+    QSignalSpy answered(&w, &KyFleetCpuWnd::answered);
+    w.setSource(http.url());
+    QVERIFY(answered.wait(5000));
+    QSignalSpy status(&w, &KyFleetCpuWnd::statusChanged);
+    w.setSource(other.url());
+    const QString prefix = other.url().toDisplayString() + QStringLiteral(": ");
+    QVERIFY2(w.statusText().startsWith(prefix), qPrintable(w.statusText()));
+    QCOMPARE(status.size(), 1);
+    QCOMPARE(status.last().at(0).toString(), w.statusText());
+    QVERIFY(w.shownMachines().isEmpty());
+}
+
+// A server's long label or reason phrase is cut to the widget's width,
+// whole (up to a bound) in the tooltip; the other rows keep their cells.
+void TestFleetCpuWnd::longServerTextIsElided_data()
+{
+    QTest::addColumn<bool>("inReason");
+    QTest::newRow("instance label") << false;
+    QTest::newRow("reason phrase") << true;
+}
+
+void TestFleetCpuWnd::longServerTextIsElided()
+{
+    QFETCH(bool, inReason);
+    const QByteArray longText = "x" + QByteArray(5000, 'y') + "z";
+    KyFakeHttp http;
+    QByteArray good = vectorBody({{"a", {0.5, 0.5}}, {"b", {0.5}}});
+    if (!inReason)
+        good.replace("\"instance\":\"a\"", "\"instance\":\"" + longText + "\"");
+    KyFakeHttp::Answer bad;
+    bad.code = 503;
+    bad.reason = longText;
+    http.answers << KyFakeHttp::ok(good) << bad;
+    KyFleetCpuWnd w;
+    w.setInterval(60000);
+    w.resize(600, 200);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QSignalSpy answered(&w, &KyFleetCpuWnd::answered);
+    w.setSource(http.url());
+    QVERIFY(answered.wait(5000));
+    if (inReason)
+        QVERIFY(answer(w));
+    QLabel *label = w.findChild<QLabel *>(QStringLiteral("status"));
+    if (!inReason)
+        label = rowOf(w, QString::fromLatin1(longText))->findChild<QLabel *>(QStringLiteral("name"));
+    QVERIFY(w.minimumSizeHint().width() <= 600);
+    QTRY_VERIFY(cellsOf(w, "b").value(0) && cellsOf(w, "b").first()->width() > 0);
+    QTRY_VERIFY(label->width() <= 600 && label->text().size() < 200);
+    QVERIFY2(label->text().endsWith(QChar(0x2026)), qPrintable(label->text()));
+    QVERIFY(label->toolTip().contains(QStringLiteral("xyyy")));
+    QVERIFY(label->toolTip().size() <= 1100);
+    QVERIFY(label->toolTip().size() < longText.size());
+}
+
+// Whatever a server says is shown as it is: rich text would have Qt lay
+// out the <img> (and its image loader open the file it names).
+void TestFleetCpuWnd::serverTextIsPlain_data()
+{
+    QTest::addColumn<QByteArray>("instance");
+    QTest::addColumn<QByteArray>("reason");
+    QTest::addColumn<QByteArray>("error");
+    QTest::addColumn<QString>("labelName");
+
+    const QByteArray img = "<img src=\"nowhere.png\" width=\"300\" height=\"300\">";
+    QTest::newRow("instance label") << img << QByteArray() << QByteArray() << "name";
+    QTest::newRow("reason phrase") << QByteArray("a") << img << QByteArray() << "status";
+    QTest::newRow("Prometheus error") << QByteArray("a") << QByteArray() << img << "status";
+}
+
+void TestFleetCpuWnd::serverTextIsPlain()
+{
+    QFETCH(QByteArray, instance);
+    QFETCH(QByteArray, reason);
+    QFETCH(QByteArray, error);
+    QFETCH(QString, labelName);
+
+    KyFleetCpuWnd w;
+    KyFakeHttp http;
+    KyFakeHttp::Answer a = KyFakeHttp::ok(vectorBody({{"a", {0.5}}}));
+    if (!reason.isEmpty()) {
+        a.code = 503;
+        a.reason = reason;
+    }
+    if (!error.isEmpty()) {
+        a.code = 400;
+        a.reason = "Bad Request";
+        QByteArray quoted = error;
+        quoted.replace('"', "\\\"");
+        a.body = "{\"status\":\"error\",\"errorType\":\"bad_data\",\"error\":\"" + quoted + "\"}";
+    }
+    if (instance != "a")
+        a.body.replace("\"instance\":\"a\"", "\"instance\":\"" + QByteArray(instance).replace('"', "\\\"") + "\"");
+    http.answers << a;
+    w.setInterval(60000);
+    w.resize(600, 200);
+    w.show();
+    QSignalSpy answered(&w, &KyFleetCpuWnd::answered);
+    w.setSource(http.url());
+    QVERIFY(answered.wait(5000));
+    QLabel *label = nullptr;
+    for (QLabel *l : w.findChildren<QLabel *>())
+        if (l->objectName() == labelName)
+            label = l;
+    QVERIFY(label);
+    // Shown whole, or elided with the whole in the tooltip: as text either way.
+    QVERIFY2(label->text().contains(QStringLiteral("<img")) || label->toolTip().contains(QStringLiteral("&lt;img")),
+             qPrintable(label->text()));
+    QVERIFY(!label->toolTip().contains(QStringLiteral("<img")));
+    QVERIFY(label->sizeHint().height() < 100);
+    QVERIFY(w.minimumSizeHint().height() < 200);
+}
+
 // Set before any row exists, the palette colours reach the cells of rows
 // made later and of processors a machine gains.
 void TestFleetCpuWnd::paletteColoursReachEveryCell()
@@ -514,8 +1120,8 @@ void TestFleetCpuWnd::paletteColoursReachEveryCell()
     QVERIFY(!w.colorsFromPalette());
     w.setColorsFromPalette(true);
     KyFakeHttp http;
-    http.answers << KyFakeHttp::ok(vectorBody(machine("m1", {0.5}, 0)))
-                 << KyFakeHttp::ok(vectorBody(machine("m1", {0.5, 0.5}, 1) + machine("m2", {0.5}, 1)));
+    http.answers << KyFakeHttp::ok(vectorBody({{"m1", {0.5}}}))
+                 << KyFakeHttp::ok(vectorBody({{"m1", {0.5, 0.5}}, {"m2", {0.5}}}));
     w.setInterval(60000);
     QSignalSpy first(&w, &KyFleetCpuWnd::answered);
     w.setSource(http.url());

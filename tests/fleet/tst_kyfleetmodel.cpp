@@ -60,10 +60,18 @@ private Q_SLOTS:
     void unchangedCountersHoldTheInterval();
     void rebootedMachineRecovers();
     void processorCountChange();
+    void machinesKeptAreBounded();
     void vanishingMachines();
     void busiestAreShown();
+    void serverFractions();
+    void topRows_data();
+    void topRows();
+    void history_data();
+    void history();
     void cellWidth_data();
     void cellWidth();
+    void transferTimeout_data();
+    void transferTimeout();
 };
 
 void TestFleetModel::fractions_data()
@@ -85,10 +93,8 @@ void TestFleetModel::fractions_data()
     QTest::newRow("NaN adds nothing") << "user=0,idle=0" << "user=nan,idle=4" << "0.000" << 0.0;
     QTest::newRow("a still processor did not run and is not in the mean")
         << "user=0,idle=0|user=5,idle=5" << "user=1,idle=1|user=5,idle=5" << "0.500 -" << 50.0;
-    QTest::newRow("an unlisted processor did not run")
-        << "user=0,idle=0||user=0,idle=0" << "user=2,idle=2||user=1,idle=3" << "0.500 - 0.250" << 37.5;
-    QTest::newRow("one that comes online runs from its next interval")
-        << "user=0,idle=0||idle=0" << "user=1,idle=1|user=9,idle=1|idle=1" << "0.500 - 0.000" << 25.0;
+    QTest::newRow("an unlisted processor has no cell")
+        << "user=0,idle=0||user=0,idle=0" << "user=2,idle=2||user=1,idle=3" << "0.500 0.250" << 37.5;
 }
 
 void TestFleetModel::fractions()
@@ -144,6 +150,30 @@ void TestFleetModel::processorCountChange()
     QVERIFY(!m->measured);
     model.apply(reading("m", "user=2,idle=4|user=1,idle=0"), 3000);
     QCOMPARE(fractionsOf(*model.find("m")), QStringLiteral("0.000 1.000"));
+    // As many processors, but another one: a new set, measured afresh.
+    model.apply(reading("m", "user=3,idle=5||user=2,idle=0"), 4000);
+    QCOMPARE(model.find("m")->ids, std::vector<unsigned>({0, 2}));
+    QVERIFY(!model.find("m")->measured);
+}
+
+// A server naming new machines in every answer cannot make the model keep
+// them all: the ones missing longest go first, the answer's own stay.
+void TestFleetModel::machinesKeptAreBounded()
+{
+    FleetModel model;
+    model.setVanishDelayMs(1000000);
+    for (int answer = 0; answer < 3; ++answer) {
+        FleetReading r;
+        for (std::size_t i = 0; i < kyfleet::kMaxMachines * 3 / 4; ++i)
+            r.add(std::to_string(answer) + "-" + std::to_string(i), 0, kyusage::ModeIdle, 1);
+        model.apply(r, answer * 1000);
+        QVERIFY(model.machines().size() <= kyfleet::kMaxMachines);
+        for (std::size_t i = 0; i < r.size(); ++i)
+            QVERIFY(model.find(r.machine(i).label));
+    }
+    QCOMPARE(model.machines().size(), kyfleet::kMaxMachines);
+    QVERIFY(model.find("1-0")); // missing for one answer only
+    QVERIFY(!model.find("0-0"));
 }
 
 void TestFleetModel::vanishingMachines()
@@ -194,6 +224,107 @@ void TestFleetModel::busiestAreShown()
     QCOMPARE(names(0), QStringLiteral("b"));
 }
 
+static kyfleet::Sample sample(const char *machine, int cpu, double value)
+{
+    kyfleet::Sample s;
+    s.machine = machine ? machine : "";
+    s.hasMachine = machine != nullptr;
+    s.cpu = cpu;
+    s.value = value;
+    return s;
+}
+
+// The server's fractions as they are, -1 and NaN as processors that did
+// not run; with a fleet size, machines that left the answer are hidden, gone
+// at once, not kept as unreachable.
+void TestFleetModel::serverFractions()
+{
+    kyfleet::FractionReading r;
+    kyfleet::readFractions({sample("b", 1, 0.5), sample("a", 0, 1.25), sample("b", 3, -1), sample("b", 0, qQNaN()),
+                            sample(nullptr, 0, 0.5), sample("c", -1, 0.5), sample("a", 1, 0.25)},
+                           r);
+    QCOMPARE(int(r.machines.size()), 2);
+    FleetModel model;
+    model.setVanishDelayMs(60000);
+    model.apply(r, 0);
+    QCOMPARE(fractionsOf(*model.find("a")), QStringLiteral("1.000 0.250"));
+    // The processors named, 0, 1 and 3: one cell each.
+    QCOMPARE(fractionsOf(*model.find("b")), QStringLiteral("- 0.500 -"));
+    QCOMPARE(model.find("b")->ids, std::vector<unsigned>({0, 1, 3}));
+    QCOMPARE(double(model.find("a")->total), 62.5);
+    QCOMPARE(double(model.find("b")->total), 50.0);
+    QVERIFY(model.find("a")->measured);
+    QCOMPARE(model.fleetSize(), qint64(2));
+
+    kyfleet::readFractions({sample("a", 0, 0.5)}, r);
+    r.fleetSize = 40;
+    model.apply(r, 1000);
+    QVERIFY(!model.find("b"));
+    QCOMPARE(model.fleetSize(), qint64(40));
+    r.fleetSize = -1;
+    kyfleet::readFractions({sample("b", 0, 0.5)}, r);
+    model.apply(r, 2000);
+    QVERIFY(!model.find("a")->reachable); // the whole fleet again: a is missing
+    QCOMPARE(model.fleetSize(), qint64(2));
+}
+
+void TestFleetModel::topRows_data()
+{
+    QTest::addColumn<QList<double>>("counts"); // samples without labels
+    QTest::addColumn<qint64>("fleet");
+
+    QTest::newRow("count") << QList<double>{200} << qint64(200);
+    QTest::newRow("no count: the rows") << QList<double>{} << qint64(2);
+    QTest::newRow("count below the rows") << QList<double>{1} << qint64(2);
+    QTest::newRow("nonsense count") << QList<double>{qQNaN()} << qint64(2);
+    QTest::newRow("negative count") << QList<double>{-3} << qint64(2);
+}
+
+void TestFleetModel::topRows()
+{
+    QFETCH(QList<double>, counts);
+    QFETCH(qint64, fleet);
+    std::vector<kyfleet::Sample> samples = {sample("b", -1, 0.9), sample("a", -1, 0.8), sample("b", -1, 0.9)};
+    for (double c : counts)
+        samples.push_back(sample(nullptr, -1, c));
+    std::vector<std::string> machines;
+    std::int64_t size = 0;
+    kyfleet::readTop(samples, machines, size);
+    QCOMPARE(machines, std::vector<std::string>({"b", "a"}));
+    QCOMPARE(qint64(size), fleet);
+}
+
+void TestFleetModel::history_data()
+{
+    QTest::addColumn<QList<double>>("times");
+    QTest::addColumn<QList<double>>("values");
+    QTest::addColumn<QString>("columns");
+
+    QTest::newRow("every point") << QList<double>{100, 115, 130, 145} << QList<double>{0.1, 0.2, 0.3, 0.4}
+                                 << "0.1 0.2 0.3 0.4";
+    QTest::newRow("gaps are 0") << QList<double>{115, 145} << QList<double>{0.5, 0.25} << "0 0.5 0 0.25";
+    QTest::newRow("did not run, or above 1")
+        << QList<double>{100, 115, 130} << QList<double>{-1, qQNaN(), 1.5} << "0 0 1 0";
+    QTest::newRow("off the grid or outside") << QList<double>{92, 101, 160, 80} << QList<double>{0.5, 0.25, 0.5, 0.5}
+                                             << "0.25 0 0 0";
+    QTest::newRow("none") << QList<double>{} << QList<double>{} << "0 0 0 0";
+}
+
+void TestFleetModel::history()
+{
+    QFETCH(QList<double>, times);
+    QFETCH(QList<double>, values);
+    QFETCH(QString, columns);
+    kyfleet::RangeSeries s;
+    s.times.assign(times.begin(), times.end());
+    s.values.assign(values.begin(), values.end());
+    QStringList got;
+    for (float v : kyfleet::historyOf(&s, 100, 15, 4))
+        got << QString::number(double(v));
+    QCOMPARE(got.join(QLatin1Char(' ')), columns);
+    QCOMPARE(kyfleet::historyOf(nullptr, 100, 15, 2), std::vector<float>({0.0f, 0.0f}));
+}
+
 void TestFleetModel::cellWidth_data()
 {
     QTest::addColumn<qint64>("width");
@@ -219,6 +350,24 @@ void TestFleetModel::cellWidth()
     QFETCH(int, cap);
     QFETCH(int, expected);
     QCOMPARE(kyfleet::cellWidthFor(width, cells, 2, cap), expected);
+}
+
+void TestFleetModel::transferTimeout_data()
+{
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("default") << 1000 << 800;
+    QTest::newRow("rounds down") << 101 << 80;
+    QTest::newRow("tiny") << 1 << 1;
+    QTest::newRow("where int overflows") << 536870912 << 429496729;
+    QTest::newRow("INT_MAX") << std::numeric_limits<int>::max() << 1717986917;
+}
+
+void TestFleetModel::transferTimeout()
+{
+    QFETCH(int, interval);
+    QFETCH(int, expected);
+    QCOMPARE(kyfleet::transferTimeoutFor(interval), expected);
 }
 
 QTEST_GUILESS_MAIN(TestFleetModel)

@@ -2,8 +2,8 @@
 //
 // SPDX-License-Identifier: MIT
 
-// The two answer parsers: what they take from good bodies, and that they
-// refuse broken ones with a reason.
+// The exporter text parser: what it takes from good bodies, and that it
+// refuses broken ones with a reason.
 #include <QtTest>
 
 #include <string>
@@ -22,29 +22,12 @@ QString describe(const FleetReading &r)
     QStringList out;
     for (std::size_t i = 0; i < r.size(); ++i) {
         const kyfleet::MachineCounters &m = r.machine(i);
-        for (std::size_t c = 0; c < m.cpus.size(); ++c) {
-            if (!m.present[c]) {
-                out << QStringLiteral("%1:%2:absent").arg(QString::fromStdString(m.label)).arg(c);
-                continue;
-            }
+        for (std::size_t c = 0; c < m.cpus.size(); ++c)
             for (int k = 0; k < kyusage::ModeCount; ++k)
                 if (m.cpus[c][k] != 0)
-                    out << QStringLiteral("%1:%2:%3=%4").arg(QString::fromStdString(m.label)).arg(c).arg(names[k]).arg(m.cpus[c][k]);
-        }
+                    out << QStringLiteral("%1:%2:%3=%4").arg(QString::fromStdString(m.label)).arg(m.ids[c]).arg(names[k]).arg(m.cpus[c][k]);
     }
     return out.join(QLatin1Char(' '));
-}
-
-QByteArray sample(const char *instance, const char *cpu, const char *mode, const char *value)
-{
-    return QByteArray("{\"metric\":{\"__name__\":\"node_cpu_seconds_total\",\"cpu\":\"") + cpu
-         + "\",\"instance\":\"" + instance + "\",\"job\":\"node\",\"mode\":\"" + mode
-         + "\"},\"value\":[1703260800.123,\"" + value + "\"]}";
-}
-
-QByteArray vector(const QByteArray &result)
-{
-    return "{\"status\":\"success\",\"data\":{\"resultType\":\"vector\",\"result\":[" + result + "]}}";
 }
 
 } // namespace
@@ -54,10 +37,6 @@ class TestFleetParse : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void prometheusGood_data();
-    void prometheusGood();
-    void prometheusBad_data();
-    void prometheusBad();
     void exporterGood_data();
     void exporterGood();
     void exporterBad_data();
@@ -65,90 +44,8 @@ private Q_SLOTS:
     void sampleValues_data();
     void sampleValues();
     void readingIsReused();
+    void readingBounds();
 };
-
-void TestFleetParse::prometheusGood_data()
-{
-    QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<QString>("expected");
-
-    QTest::newRow("empty fleet") << vector("") << QString();
-    QTest::newRow("two machines, interleaved as Prometheus orders them")
-        << vector(sample("b", "0", "idle", "10") + "," + sample("a", "0", "user", "1.5") + ","
-                  + sample("b", "1", "system", "2") + "," + sample("a", "0", "steal", "0.25"))
-        << "b:0:idle=10 b:1:system=2 a:0:user=1.5 a:0:steal=0.25";
-    QTest::newRow("gap: processor 1 unlisted")
-        << vector(sample("a", "2", "idle", "7") + "," + sample("a", "0", "idle", "3"))
-        << "a:0:idle=3 a:1:absent a:2:idle=7";
-    QTest::newRow("guest modes and odd processors are skipped")
-        << vector(sample("a", "0", "guest", "9") + "," + sample("a", "x", "idle", "1") + ","
-                  + sample("a", "-1", "idle", "1") + "," + sample("a", "4096", "idle", "1") + ","
-                  + sample("a", "0", "nice", "4"))
-        << "a:0:nice=4";
-    QTest::newRow("another metric is skipped")
-        << vector("{\"metric\":{\"__name__\":\"up\",\"cpu\":\"0\",\"instance\":\"a\",\"mode\":\"idle\"},"
-                  "\"value\":[1,\"1\"]}")
-        << QString();
-    QTest::newRow("escapes in labels, members in any order, whitespace")
-        << QByteArray("{ \"data\" : { \"result\" : [ { \"value\" : [ 1e3 , \"5\" ] , \"metric\" : { \"mode\" : "
-                      "\"\\u0069dle\", \"instance\" : \"h\\u00e9\\\"x\\ud83d\\ude00\", \"cpu\":\"0\" } } ],"
-                      " \"resultType\" : \"vector\" }, \"status\" : \"success\", \"warnings\": [\"w\", null, true] }\n")
-        << QString::fromUtf8("h\xC3\xA9\"x\xF0\x9F\x98\x80:0:idle=5");
-    QTest::newRow("special values")
-        << vector(sample("a", "0", "user", "+Inf") + "," + sample("a", "0", "idle", "NaN"))
-        << "a:0:user=inf a:0:idle=nan";
-}
-
-void TestFleetParse::prometheusGood()
-{
-    QFETCH(QByteArray, body);
-    QFETCH(QString, expected);
-    FleetReading r;
-    const kyfleet::ParseResult result = kyfleet::parsePrometheusQuery(body.constData(), std::size_t(body.size()), r);
-    QVERIFY2(result.ok, result.error.c_str());
-    QCOMPARE(describe(r), expected);
-}
-
-void TestFleetParse::prometheusBad_data()
-{
-    QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<QString>("reason");
-
-    const QByteArray good = vector(sample("a", "0", "idle", "1"));
-    QTest::newRow("empty") << QByteArray() << "malformed JSON";
-    QTest::newRow("truncated") << good.left(good.size() - 3) << "malformed JSON";
-    QTest::newRow("trailing text") << good + "x" << "text after";
-    QTest::newRow("trailing comma") << vector(sample("a", "0", "idle", "1") + ",") << "malformed JSON";
-    QTest::newRow("bad escape") << vector(sample("a\\x", "0", "idle", "1")) << "bad escape";
-    QTest::newRow("lone surrogate") << vector(sample("a\\ud800", "0", "idle", "1")) << "surrogate";
-    QTest::newRow("raw control character") << vector(sample("a\tb", "0", "idle", "1")) << "control character";
-    QTest::newRow("invalid UTF-8") << vector(sample("a\xC0\xAF", "0", "idle", "1")) << "UTF-8";
-    QTest::newRow("number with leading zero") << QByteArray("{\"status\":\"success\",\"x\":01}") << "malformed JSON";
-    QTest::newRow("nested too deeply")
-        << QByteArray("{\"status\":\"success\",\"x\":") + QByteArray(100, '[') + QByteArray(100, ']') + "}" << "deeply";
-    QTest::newRow("value not a pair")
-        << vector("{\"metric\":{\"cpu\":\"0\",\"instance\":\"a\",\"mode\":\"idle\"},\"value\":[1,2]}") << "pair";
-    QTest::newRow("value not a number")
-        << vector(sample("a", "0", "idle", "12abc")) << "bad sample value";
-    QTest::newRow("matrix") << QByteArray("{\"status\":\"success\",\"data\":{\"resultType\":\"matrix\",\"result\":[]}}")
-                            << "not an instant vector";
-    QTest::newRow("no data") << QByteArray("{\"status\":\"success\"}") << "not an instant vector";
-    QTest::newRow("server error")
-        << QByteArray("{\"status\":\"error\",\"errorType\":\"bad_data\",\"error\":\"parse error at char 3\"}")
-        << "server error: bad_data: parse error at char 3";
-    QTest::newRow("no status") << QByteArray("{\"data\":{\"resultType\":\"vector\",\"result\":[]}}") << "no status";
-    QTest::newRow("an array, not an object") << QByteArray("[]") << "expected an object";
-}
-
-void TestFleetParse::prometheusBad()
-{
-    QFETCH(QByteArray, body);
-    QFETCH(QString, reason);
-    FleetReading r;
-    const kyfleet::ParseResult result = kyfleet::parsePrometheusQuery(body.constData(), std::size_t(body.size()), r);
-    QVERIFY(!result.ok);
-    QVERIFY2(QString::fromStdString(result.error).contains(reason), result.error.c_str());
-}
 
 void TestFleetParse::exporterGood_data()
 {
@@ -172,8 +69,16 @@ void TestFleetParse::exporterGood_data()
     QTest::newRow("blanks, escapes, trailing comma, CRLF, no final newline")
         << QByteArray("\n  node_cpu_seconds_total { mode = \"nice\" , x=\"a\\\\b\\\"c\\nd\", cpu=\"3\", }\t2  -5\r\n"
                       "node_cpu_seconds_total{cpu=\"3\",mode=\"steal\"} 4")
-        << "m:0:absent m:1:absent m:2:absent m:3:nice=2 m:3:steal=4";
+        << "m:3:nice=2 m:3:steal=4";
     QTest::newRow("only comments") << QByteArray("# EOF\n") << QString();
+    QTest::newRow("a line's cpu and mode do not carry over to the next")
+        << QByteArray("node_cpu_seconds_total{cpu=\"1\",mode=\"idle\"} 1\n"
+                      "node_cpu_seconds_total{mode=\"user\"} 2\n"
+                      "node_cpu_seconds_total{cpu=\"2\"} 3\n"
+                      "node_cpu_seconds_total 4\n"
+                      "node_cpu_seconds_total{} 5\n"
+                      "node_cpu_seconds_total{cpu=\"1\",mode=\"nice\"} 6\n")
+        << "m:1:nice=6 m:1:idle=1";
 }
 
 void TestFleetParse::exporterGood()
@@ -200,7 +105,7 @@ void TestFleetParse::exporterBad_data()
     QTest::newRow("missing brace") << QByteArray("a{b=\"c\" 1\n") << "expected , or }";
     QTest::newRow("bad timestamp") << QByteArray("ok 1\na 1 12x\n") << "line 2";
     QTest::newRow("bad name") << QByteArray("9a 1\n") << "bad metric name";
-    QTest::newRow("JSON instead") << vector("") << "bad metric name";
+    QTest::newRow("JSON instead") << QByteArray("{\"status\":\"success\"}") << "bad metric name";
 }
 
 void TestFleetParse::exporterBad()
@@ -243,18 +148,51 @@ void TestFleetParse::sampleValues()
         QCOMPARE(v, value);
 }
 
-// One reading object serves every answer: a smaller fleet after a larger
-// one leaves nothing of the larger behind.
+// One reading object serves every answer: a smaller one after a larger
+// leaves nothing of the larger behind.
 void TestFleetParse::readingIsReused()
 {
     FleetReading r;
-    const QByteArray big = vector(sample("a", "3", "idle", "1") + "," + sample("b", "0", "idle", "2"));
-    QVERIFY(kyfleet::parsePrometheusQuery(big.constData(), std::size_t(big.size()), r).ok);
-    const QByteArray small = vector(sample("b", "0", "user", "3"));
-    QVERIFY(kyfleet::parsePrometheusQuery(small.constData(), std::size_t(small.size()), r).ok);
+    const QByteArray big = "node_cpu_seconds_total{cpu=\"3\",mode=\"idle\"} 1\n"
+                           "node_cpu_seconds_total{cpu=\"0\",mode=\"idle\"} 2\n";
+    QVERIFY(kyfleet::parseExpositionText(big.constData(), std::size_t(big.size()), "m", r).ok);
+    const QByteArray small = "node_cpu_seconds_total{cpu=\"0\",mode=\"user\"} 3\n";
+    QVERIFY(kyfleet::parseExpositionText(small.constData(), std::size_t(small.size()), "b", r).ok);
     QCOMPARE(describe(r), QStringLiteral("b:0:user=3"));
+    QCOMPARE(r.machine(0).ids, std::vector<unsigned>({0})); // the slot held "a" and its processor 3
+    const QByteArray text = "node_cpu_seconds_total{cpu=\"5\",mode=\"idle\"} 1\n";
+    QVERIFY(kyfleet::parseExpositionText(text.constData(), std::size_t(text.size()), "b", r).ok);
+    QCOMPARE(r.machine(0).ids, std::vector<unsigned>({5}));
     QVERIFY(kyfleet::parseExpositionText("", 0, "m", r).ok);
     QCOMPARE(r.size(), std::size_t(0));
+}
+
+// However many series an answer holds, a reading stays within its bounds:
+// what is past them is skipped, what came first is kept.
+void TestFleetParse::readingBounds()
+{
+    FleetReading r;
+    for (unsigned c = 0; c <= kyfleet::kMaxCpusPerMachine; ++c)
+        r.add("wide", kyfleet::kMaxCpus - 1 - c, kyusage::ModeIdle, 1);
+    QCOMPARE(r.machine(0).ids.size(), kyfleet::kMaxCpusPerMachine);
+    QCOMPARE(r.machine(0).ids.back(), kyfleet::kMaxCpus - 1);
+    r.add("wide", kyfleet::kMaxCpus - 1, kyusage::ModeUser, 2); // a known processor still takes modes
+    QCOMPARE(r.machine(0).cpus.back()[kyusage::ModeUser], 2.0);
+
+    r.clear();
+    for (std::size_t i = 0; i <= kyfleet::kMaxMachines; ++i)
+        r.add("m" + std::to_string(i), 0, kyusage::ModeIdle, 1);
+    QCOMPARE(r.size(), kyfleet::kMaxMachines);
+    QCOMPARE(r.machine(kyfleet::kMaxMachines - 1).label, "m" + std::to_string(kyfleet::kMaxMachines - 1));
+
+    r.clear();
+    std::size_t processors = 0;
+    for (std::size_t i = 0; i < kyfleet::kMaxMachines; ++i)
+        for (unsigned c = 0; c < kyfleet::kMaxCpusPerMachine; ++c)
+            r.add("m" + std::to_string(i), c, kyusage::ModeIdle, 1);
+    for (std::size_t i = 0; i < r.size(); ++i)
+        processors += r.machine(i).ids.size();
+    QCOMPARE(processors, kyfleet::kMaxProcessors);
 }
 
 QTEST_GUILESS_MAIN(TestFleetParse)

@@ -2,46 +2,40 @@
 //
 // SPDX-License-Identifier: MIT
 
-// A Prometheus instant-query answer for the fleet meter.
-#include "kyfleetparse.h"
+// A Prometheus API answer for the fleet meter, read as each of its three
+// kinds: instant vector, range matrix and target list.
+#include "kyfleetjson.h"
 #include "kyfuzz.h"
 
-#include <string>
-
-namespace {
-
-void checkShape(const kyfleet::FleetReading &r)
-{
-    for (std::size_t i = 0; i < r.size(); ++i) {
-        const kyfleet::MachineCounters &m = r.machine(i);
-        KY_FUZZ_CHECK(m.cpus.size() == m.present.size());
-        KY_FUZZ_CHECK(m.cpus.size() <= kyfleet::kMaxCpus);
-        KY_FUZZ_CHECK(!m.cpus.empty() && m.present.back());
-        for (std::size_t j = 0; j < i; ++j)
-            KY_FUZZ_CHECK(r.machine(j).label != m.label);
-    }
-}
-
-} // namespace
+#include <cmath>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const char *text = reinterpret_cast<const char *>(data);
-    static kyfleet::FleetReading reused; // as the widget keeps it between answers
-    const kyfleet::ParseResult r = kyfleet::parsePrometheusQuery(text, size, reused);
-    KY_FUZZ_CHECK(r.ok == r.error.empty());
-    if (!r.ok)
-        return 0;
-    checkShape(reused);
+    const QByteArray body(reinterpret_cast<const char *>(data), int(size));
+    kyfleet::AnswerNotes notes;
 
-    // A fresh reading agrees; whitespace may follow the document, nothing else may.
-    std::string body(text, size);
-    kyfleet::FleetReading fresh;
-    KY_FUZZ_CHECK(kyfleet::parsePrometheusQuery(body.data(), body.size(), fresh).ok);
-    KY_FUZZ_CHECK(fresh.size() == reused.size());
-    body += " \n";
-    KY_FUZZ_CHECK(kyfleet::parsePrometheusQuery(body.data(), body.size(), fresh).ok);
-    body += "x";
-    KY_FUZZ_CHECK(!kyfleet::parsePrometheusQuery(body.data(), body.size(), fresh).ok);
+    std::vector<kyfleet::Sample> samples;
+    const kyfleet::ParseResult r = kyfleet::parseInstantVector(body, "instance", samples, notes);
+    KY_FUZZ_CHECK(r.ok == r.error.empty());
+    KY_FUZZ_CHECK(r.ok || samples.empty());
+    KY_FUZZ_CHECK(!r.serverError || !r.ok);
+    for (const kyfleet::Sample &s : samples)
+        KY_FUZZ_CHECK(s.cpu >= -1 && s.cpu < int(kyfleet::kMaxCpus) && (s.hasMachine || s.machine.empty()));
+
+    std::vector<kyfleet::RangeSeries> series;
+    const kyfleet::ParseResult m = kyfleet::parseRangeMatrix(body, "instance", series, notes);
+    KY_FUZZ_CHECK(m.ok == m.error.empty());
+    // One document is never both kinds.
+    KY_FUZZ_CHECK(!(r.ok && m.ok));
+    for (const kyfleet::RangeSeries &s : series)
+        KY_FUZZ_CHECK(s.cpu >= 0 && s.times.size() == s.values.size());
+
+    std::int64_t ms = 0;
+    std::string why;
+    const std::vector<kyfleet::Matcher> selector = {{"job", "=", "node"}, {"env", "=~", "prod|stage("}};
+    if (kyfleet::parseScrapeInterval(body, selector, ms, why))
+        KY_FUZZ_CHECK(ms > 0 && ms <= 31536000000);
+    else
+        KY_FUZZ_CHECK(!why.empty());
     return 0;
 }

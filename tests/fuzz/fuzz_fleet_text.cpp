@@ -5,6 +5,7 @@
 // A node_exporter /metrics page for the fleet meter.
 #include "kyfleetparse.h"
 #include "kyfuzz.h"
+#include "kyfuzz_fleet.h"
 
 #include <string>
 
@@ -17,12 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (!r.ok)
         return 0;
     KY_FUZZ_CHECK(reused.size() <= 1);
-    if (reused.size() == 1) {
-        const kyfleet::MachineCounters &m = reused.machine(0);
-        KY_FUZZ_CHECK(m.label == "m");
-        KY_FUZZ_CHECK(m.cpus.size() == m.present.size() && m.cpus.size() <= kyfleet::kMaxCpus);
-        KY_FUZZ_CHECK(!m.cpus.empty() && m.present.back());
-    }
+    kyFuzzCheckReading(reused);
+    if (reused.size() == 1)
+        KY_FUZZ_CHECK(reused.machine(0).label == "m");
     // Lines stand alone: a comment line after the page changes nothing, a
     // line that is no sample spoils it.
     std::string body(text, size);
