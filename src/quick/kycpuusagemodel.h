@@ -62,18 +62,27 @@ public:
     explicit KyCpuUsageModel(QObject *parent = nullptr);
     ~KyCpuUsageModel() override;
 
+    /// One row per processor for the root \a parent, none under any other.
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     /// The row's figures of the last refresh (0 and online before the
     /// first). The clock is read from the kernel when it is asked for.
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    /// The QML names of the roles, as listed in Role.
     QHash<int, QByteArray> roleNames() const override;
 
+    /// The \c total property.
     QString total() const;
+    /// The \c totalPercent property.
     double totalPercent() const;
+    /// The \c count property.
     int count() const;
+    /// The \c interval property.
     int interval() const;
+    /// Sets the \c interval property to \a ms; a running timer goes on at the new pace.
     void setInterval(int ms);
+    /// The \c running property.
     bool isRunning() const;
+    /// Starts or stops the timer (\a running).
     void setRunning(bool running);
 
     /// How many rows, from the first, the last refresh fed with a sample;
@@ -89,7 +98,9 @@ public:
 Q_SIGNALS:
     /// After every refresh, once the rows and the total are new.
     void refreshed();
+    /// The \c interval property changed.
     void intervalChanged();
+    /// The \c running property changed.
     void runningChanged();
 
 private:
