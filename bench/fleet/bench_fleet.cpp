@@ -25,10 +25,10 @@
 #include <ctime>
 
 #include "kyfleetcpuwnd.h"
-#include "kyfleetinflate.h"
-#include "kyfleetjson.h"
-#include "kyfleetmodel.h"
-#include "kyfleetpromql.h"
+#include "kyfleetinflate_p.h"
+#include "kyfleetjson_p.h"
+#include "kyfleetmodel_p.h"
+#include "kyfleetpromql_p.h"
 #include "kyfleetscale.h"
 
 namespace {

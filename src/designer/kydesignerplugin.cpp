@@ -2,7 +2,7 @@
 //
 // SPDX-License-Identifier: MIT
 
-#include "kydesignerplugin.h"
+#include "kydesignerplugin_p.h"
 
 #include <QIcon>
 

@@ -31,11 +31,11 @@
 #include <string>
 
 #include "kycpuinfowidget.h"
-#include "kyfleetinflate.h"
-#include "kyfleetjson.h"
-#include "kyfleetmodel.h"
-#include "kyfleetparse.h"
-#include "kyfleetpromql.h"
+#include "kyfleetinflate_p.h"
+#include "kyfleetjson_p.h"
+#include "kyfleetmodel_p.h"
+#include "kyfleetparse_p.h"
+#include "kyfleetpromql_p.h"
 #include "kylocale_p.h"
 
 namespace {

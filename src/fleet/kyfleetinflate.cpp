@@ -2,8 +2,8 @@
 //
 // SPDX-License-Identifier: MIT
 
-// Content-Encoding for the fleet meter's answers; see kyfleetinflate.h.
-#include "kyfleetinflate.h"
+// Content-Encoding for the fleet meter's answers; see kyfleetinflate_p.h.
+#include "kyfleetinflate_p.h"
 
 #include <zlib.h>
 

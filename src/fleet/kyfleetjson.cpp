@@ -2,8 +2,8 @@
 //
 // SPDX-License-Identifier: MIT
 
-// The Prometheus API answers; see kyfleetjson.h.
-#include "kyfleetjson.h"
+// The Prometheus API answers; see kyfleetjson_p.h.
+#include "kyfleetjson_p.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

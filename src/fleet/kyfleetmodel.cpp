@@ -2,8 +2,8 @@
 //
 // SPDX-License-Identifier: MIT
 
-// The fleet's state from answer to answer; see kyfleetmodel.h.
-#include "kyfleetmodel.h"
+// The fleet's state from answer to answer; see kyfleetmodel_p.h.
+#include "kyfleetmodel_p.h"
 
 #include "kylayoutmath_p.h"
 

@@ -3,7 +3,7 @@
 // SPDX-License-Identifier: MIT
 
 // The node_exporter text parser and the helpers the JSON answers share.
-#include "kyfleetparse.h"
+#include "kyfleetparse_p.h"
 
 #include <algorithm>
 #include <charconv>

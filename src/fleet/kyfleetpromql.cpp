@@ -2,8 +2,8 @@
 //
 // SPDX-License-Identifier: MIT
 
-// The fleet meter's PromQL; see kyfleetpromql.h.
-#include "kyfleetpromql.h"
+// The fleet meter's PromQL; see kyfleetpromql_p.h.
+#include "kyfleetpromql_p.h"
 
 #include <algorithm>
 

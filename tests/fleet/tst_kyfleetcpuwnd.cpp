@@ -19,7 +19,7 @@
 #include "kycpuinfowidget.h"
 #include "kyfakehttp.h"
 #include "kyfleetcpuwnd.h"
-#include "kyfleetmodel.h"
+#include "kyfleetmodel_p.h"
 #include "kywidgetpicture.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <zlib.h>
 
 #include "kyfakehttp.h"
-#include "kyfleetinflate.h"
+#include "kyfleetinflate_p.h"
 
 using kyfleet::Encoding;
 using kyfleet::InflateResult;

@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-#include "kyfleetjson.h"
+#include "kyfleetjson_p.h"
 
 namespace {
 

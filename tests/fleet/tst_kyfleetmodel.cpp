@@ -9,7 +9,7 @@
 #include <cmath>
 #include <limits>
 
-#include "kyfleetmodel.h"
+#include "kyfleetmodel_p.h"
 
 using kyfleet::FleetModel;
 using kyfleet::FleetReading;

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "kyfleetparse.h"
+#include "kyfleetparse_p.h"
 
 using kyfleet::FleetReading;
 

@@ -6,7 +6,7 @@
 // is sent for them, quoting, durations and the rate() window.
 #include <QtTest>
 
-#include "kyfleetpromql.h"
+#include "kyfleetpromql_p.h"
 
 class TestFleetPromql : public QObject
 {

@@ -4,7 +4,7 @@
 
 // A Prometheus API answer for the fleet meter, read as each of its three
 // kinds: instant vector, range matrix and target list.
-#include "kyfleetjson.h"
+#include "kyfleetjson_p.h"
 #include "kyfuzz.h"
 
 #include <cmath>

@@ -5,7 +5,7 @@
 // A host's label matchers for the fleet meter: what is accepted comes back
 // whole from the form the meter sends, and every machine name, quoted as a
 // regular expression, stays one string literal.
-#include "kyfleetpromql.h"
+#include "kyfleetpromql_p.h"
 #include "kyfuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)

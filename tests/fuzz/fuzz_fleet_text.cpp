@@ -3,7 +3,7 @@
 // SPDX-License-Identifier: MIT
 
 // A node_exporter /metrics page for the fleet meter.
-#include "kyfleetparse.h"
+#include "kyfleetparse_p.h"
 #include "kyfuzz.h"
 #include "kyfuzz_fleet.h"
 

@@ -7,7 +7,7 @@
 #ifndef KYFUZZ_FLEET_H
 #define KYFUZZ_FLEET_H
 
-#include "kyfleetparse.h"
+#include "kyfleetparse_p.h"
 #include "kyfuzz.h"
 
 inline void kyFuzzCheckReading(const kyfleet::FleetReading &r)

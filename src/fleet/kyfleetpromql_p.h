@@ -6,8 +6,8 @@
 // quoting label values, and the expressions that make the server compute
 // busy fractions and choose the rows. Pure C++, no Qt. Internal: not
 // installed.
-#ifndef KYFLEETPROMQL_H
-#define KYFLEETPROMQL_H
+#ifndef KYFLEETPROMQL_P_H
+#define KYFLEETPROMQL_P_H
 
 #include <cstdint>
 #include <string>
@@ -75,4 +75,4 @@ std::string topQuery(const FleetQuery &q, int rows);
 
 } // namespace kyfleet
 
-#endif // KYFLEETPROMQL_H
+#endif // KYFLEETPROMQL_P_H

@@ -4,8 +4,8 @@
 
 // The Qt Designer plugin: the meter panel, its graph cell and the fleet
 // meter in the widget box, in one group named for the library.
-#ifndef KYDESIGNERPLUGIN_H
-#define KYDESIGNERPLUGIN_H
+#ifndef KYDESIGNERPLUGIN_P_H
+#define KYDESIGNERPLUGIN_P_H
 
 #include <QList>
 #include <QObject>
@@ -60,4 +60,4 @@ private:
     QList<QDesignerCustomWidgetInterface *> m_widgets;
 };
 
-#endif // KYDESIGNERPLUGIN_H
+#endif // KYDESIGNERPLUGIN_P_H

@@ -6,8 +6,8 @@
 // matrix of the fleet meter's queries, and the scrape interval from the
 // target list. Pure functions over a body, with QJsonDocument; they run on
 // a worker thread. Internal: not installed.
-#ifndef KYFLEETJSON_H
-#define KYFLEETJSON_H
+#ifndef KYFLEETJSON_P_H
+#define KYFLEETJSON_P_H
 
 #include <QByteArray>
 
@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "kyfleetparse.h"
-#include "kyfleetpromql.h"
+#include "kyfleetparse_p.h"
+#include "kyfleetpromql_p.h"
 
 namespace kyfleet {
 
@@ -67,4 +67,4 @@ bool parseScrapeInterval(const QByteArray &body, const std::vector<Matcher> &sel
 
 } // namespace kyfleet
 
-#endif // KYFLEETJSON_H
+#endif // KYFLEETJSON_P_H

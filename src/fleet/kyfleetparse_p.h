@@ -6,8 +6,8 @@
 // values and processor numbers every answer of the fleet meter holds. Pure
 // functions over a byte buffer: no Qt, no network, no locale. Internal: not
 // installed.
-#ifndef KYFLEETPARSE_H
-#define KYFLEETPARSE_H
+#ifndef KYFLEETPARSE_P_H
+#define KYFLEETPARSE_P_H
 
 #include <array>
 #include <cstddef>
@@ -101,4 +101,4 @@ bool parseSampleValue(std::string_view text, double &value);
 
 } // namespace kyfleet
 
-#endif // KYFLEETPARSE_H
+#endif // KYFLEETPARSE_P_H

@@ -4,8 +4,8 @@
 
 // Undoing an answer's Content-Encoding with zlib, on the thread that parses
 // it, never beyond the body cap. Internal: not installed.
-#ifndef KYFLEETINFLATE_H
-#define KYFLEETINFLATE_H
+#ifndef KYFLEETINFLATE_P_H
+#define KYFLEETINFLATE_P_H
 
 #include <QByteArray>
 
@@ -28,4 +28,4 @@ InflateResult inflateBody(const QByteArray &in, Encoding encoding, qint64 cap, Q
 
 } // namespace kyfleet
 
-#endif // KYFLEETINFLATE_H
+#endif // KYFLEETINFLATE_P_H

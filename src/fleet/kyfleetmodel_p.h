@@ -8,16 +8,16 @@
 // cell's history, and how wide a row's cells are. Pure C++, driven by the
 // widget with one reading per answer and the time it came. Internal: not
 // installed.
-#ifndef KYFLEETMODEL_H
-#define KYFLEETMODEL_H
+#ifndef KYFLEETMODEL_P_H
+#define KYFLEETMODEL_P_H
 
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "kyfleetjson.h"
-#include "kyfleetparse.h"
+#include "kyfleetjson_p.h"
+#include "kyfleetparse_p.h"
 
 namespace kyfleet {
 
@@ -65,7 +65,7 @@ struct FractionReading {
 };
 
 // Groups the samples of a per-processor answer by machine, in order of first
-// appearance, within the bounds of kyfleetparse.h. A sample without the
+// appearance, within the bounds of kyfleetparse_p.h. A sample without the
 // machine label or a cpu is skipped; one below 0 or NaN did not run; the
 // rest are clamped to [0, 1]; a later sample for a processor replaces an
 // earlier one.
@@ -138,4 +138,4 @@ int transferTimeoutFor(int intervalMs);
 
 } // namespace kyfleet
 
-#endif // KYFLEETMODEL_H
+#endif // KYFLEETMODEL_P_H
