@@ -191,7 +191,8 @@ enum class Step {
 
 // One answer on its way through the parser, away from the GUI thread.
 // Dropping it takes its body at once, even while it waits for a pool
-// thread: mutex guards body and abandoned.
+// thread: mutex guards body and abandoned. Once a worker has taken the body
+// it inflates and reads its own copy, which a drop never touches.
 struct ParseJob {
     QMutex mutex;
     Step step = Step::Exporter;
@@ -226,7 +227,8 @@ struct ParseJob {
             raw = std::move(body);
             body = QByteArray();
         }
-        const kyfleet::InflateResult inflated = kyfleet::inflateBody(raw, encoding, maxBody, body);
+        QByteArray text;
+        const kyfleet::InflateResult inflated = kyfleet::inflateBody(raw, encoding, maxBody, text);
         raw = QByteArray();
         if (inflated == kyfleet::InflateResult::TooLarge)
             tooLarge = true;
@@ -235,29 +237,28 @@ struct ParseJob {
                 ? KyFleetCpuWnd::tr("answer in a content encoding that was not asked for").toStdString()
                 : KyFleetCpuWnd::tr("answer's compressed body is broken").toStdString();
         else
-            parse();
-        body = QByteArray();
+            parse(text);
         return true;
     }
 
-    void parse()
+    void parse(const QByteArray &text)
     {
-        const char *data = body.constData();
-        const std::size_t size = std::size_t(body.size());
+        const char *data = text.constData();
+        const std::size_t size = std::size_t(text.size());
         switch (step) {
         case Step::Exporter: result = kyfleet::parseExpositionText(data, size, label, reading); break;
         case Step::Targets:
-            result.ok = kyfleet::parseScrapeInterval(body, selector, scrapeMs, result.error);
+            result.ok = kyfleet::parseScrapeInterval(text, selector, scrapeMs, result.error);
             break;
         case Step::Top:
-            result = kyfleet::parseInstantVector(body, label, samples, notes);
+            result = kyfleet::parseInstantVector(text, label, samples, notes);
             kyfleet::readTop(samples, topRows, topSize);
             break;
         case Step::PerCpu:
-            result = kyfleet::parseInstantVector(body, label, samples, notes);
+            result = kyfleet::parseInstantVector(text, label, samples, notes);
             kyfleet::readFractions(samples, fractions);
             break;
-        case Step::History: result = kyfleet::parseRangeMatrix(body, label, series, notes); break;
+        case Step::History: result = kyfleet::parseRangeMatrix(text, label, series, notes); break;
         }
     }
 };

@@ -109,6 +109,7 @@ private Q_SLOTS:
     void failuresGreyAndRecover();
     void outstandingAnswerIsAbandoned();
     void parsingIsAbandonedOrOutlivesTheWidget();
+    void parseUnderWayIsDropped();
     void credentials();
     void credentialsWithControlCharacters_data();
     void credentialsWithControlCharacters();
@@ -377,6 +378,39 @@ void TestFleetCpuWnd::parsingIsAbandonedOrOutlivesTheWidget()
     gate.release(pool->maxThreadCount());
     QVERIFY(pool->waitForDone(5000));
     QTest::qWait(50); // nothing is delivered to the widget that is gone
+}
+
+// A refresh that drops an answer whose parse is already under way on a pool
+// thread: the worker goes on with a body of its own, and the next answer
+// counts. Several delays, so that the drop lands while the body is being
+// inflated and while it is being read.
+void TestFleetCpuWnd::parseUnderWayIsDropped()
+{
+    QList<QByteArray> names;
+    for (int m = 0; m < 20000; ++m)
+        names.append("machine-" + QByteArray::number(m));
+    QList<Fractions> many;
+    for (const QByteArray &name : names)
+        many.append({name.constData(), QList<double>(16, 0.25)});
+    KyFakeHttp::Answer big = KyFakeHttp::ok(vectorBody(many));
+    big.gzip = true;
+    KyFakeHttp http;
+    http.answers << big << big << big << big;
+    http.answers << KyFakeHttp::ok(vectorBody({{"last", {0.5}}}));
+
+    KyFleetCpuWnd w;
+    w.setInterval(60000);
+    QSignalSpy answered(&w, &KyFleetCpuWnd::answered);
+    w.setSource(http.url());
+    int asked = 2; // the targets, then the first query
+    for (int delay : {20, 80, 200, 400}) {
+        QTRY_COMPARE(http.requests.size(), asked);
+        QTest::qWait(delay);
+        w.refresh();
+        ++asked;
+    }
+    QVERIFY(answered.wait(10000));
+    QTRY_COMPARE(w.shownMachines(), QStringList({"last"}));
 }
 
 void TestFleetCpuWnd::credentials()
