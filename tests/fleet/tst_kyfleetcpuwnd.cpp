@@ -389,9 +389,12 @@ void TestFleetCpuWnd::parseUnderWayIsDropped()
     QList<QByteArray> names;
     for (int m = 0; m < 20000; ++m)
         names.append("machine-" + QByteArray::number(m));
+    QList<double> cpus;
+    for (int c = 0; c < 16; ++c)
+        cpus.append(0.25);
     QList<Fractions> many;
     for (const QByteArray &name : names)
-        many.append({name.constData(), QList<double>(16, 0.25)});
+        many.append({name.constData(), cpus});
     KyFakeHttp::Answer big = KyFakeHttp::ok(vectorBody(many));
     big.gzip = true;
     KyFakeHttp http;
