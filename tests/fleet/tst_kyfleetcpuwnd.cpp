@@ -607,8 +607,12 @@ void TestFleetCpuWnd::endlessBodyStopsAtTheCap()
     w.setSource(http.url());
     QVERIFY(answered.wait(10000));
     QCOMPARE(w.statusText(), QStringLiteral("http://127.0.0.1:%1: answer larger than %2 bytes").arg(http.port()).arg(cap));
+    // The buffer may hold twice the cap while it grows, and Qt's network
+    // thread reads ahead of a GUI thread that a loaded machine keeps busy (a
+    // few hundred megabytes at most was seen); an unbounded read grows by
+    // gigabytes in the same time.
     if (before)
-        QVERIFY2(peak - before < cap + (cap >> 1), qPrintable(QString::number(peak - before)));
+        QVERIFY2(peak - before < 2 * qint64(cap) + (qint64(256) << 20), qPrintable(QString::number(peak - before)));
 }
 
 // Prometheus gzips; the widget asks for it and inflates the answer itself.
@@ -780,7 +784,9 @@ void TestFleetCpuWnd::tooSlowWholeFleetGoesToTheTop()
     w.setInterval(500); // transfer timeout 400 ms
     QSignalSpy answered(&w, &KyFleetCpuWnd::answered);
     w.setSource(http.url());
-    QTRY_VERIFY_WITH_TIMEOUT(w.lastAnswerOk(), 5000);
+    // Good once the third query, for the whole fleet again, is answered; a
+    // loaded machine may see the top answer count first.
+    QTRY_VERIFY_WITH_TIMEOUT(http.requestsFor("/api/v1/query?").size() >= 3 && w.lastAnswerOk(), 10000);
     w.setSource(QUrl());
     const QList<QByteArray> queries = http.requestsFor("/api/v1/query?");
     QVERIFY(queries.size() >= 3);
