@@ -1227,6 +1227,10 @@ void KyFleetCpuWnd::refresh()
         return;
     }
     if (d->reply || d->parsing) {
+        // An answer still on its way at the next refresh is as much out of
+        // time as one past the transfer timeout (a loaded machine may run
+        // this timer first); one still being read waits on our own pool.
+        d->overrun = d->reply != nullptr;
         d->abandon();
         d->dropParse();
         //: Why a fleet meter shows no data; %1 is a time in milliseconds.

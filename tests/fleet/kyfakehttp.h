@@ -103,6 +103,8 @@ public:
     QList<Answer> answers;
     QMap<QByteArray, QList<Answer>> routes;
     QList<QByteArray> requests;
+    // Bytes of endless bodies handed to the sockets so far.
+    qint64 streamed = 0;
 
     // The request heads for paths containing part, query strings decoded.
     QList<QByteArray> requestsFor(const QByteArray &part) const
@@ -199,9 +201,9 @@ private:
         if (a.stream == Answer::HugeChunk)
             s->write("4000000000000000\r\n");
         const bool chunks = a.stream == Answer::EndlessChunks;
-        auto more = [s, chunks]() {
+        auto more = [this, s, chunks]() {
             while (s->state() == QAbstractSocket::ConnectedState && s->bytesToWrite() < 4 * mib.size())
-                s->write(chunks ? "100000\r\n" + mib + "\r\n" : mib);
+                streamed += s->write(chunks ? "100000\r\n" + mib + "\r\n" : mib);
         };
         QObject::connect(s, &QTcpSocket::bytesWritten, s, more);
         more();

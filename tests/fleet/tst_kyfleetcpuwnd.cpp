@@ -124,6 +124,7 @@ private Q_SLOTS:
     void abandonedBodyIsReleasedWhileThePoolIsBusy();
     void rowCap();
     void tooSlowWholeFleetGoesToTheTop();
+    void unansweredAtTheNextRefreshGoesToTheTop();
     void widthRule();
     void paletteColoursReachEveryCell();
     void noDataYet();
@@ -338,24 +339,49 @@ void TestFleetCpuWnd::outstandingAnswerIsAbandoned()
     QCOMPARE(w.shownMachines(), QStringList({"a"}));
 }
 
+// Holds every thread of Qt's global pool at a gate until opened; a test
+// that fails half-way still opens it, so that the held jobs never outlive
+// the gate or keep the application from ending.
+class PoolGate
+{
+public:
+    ~PoolGate()
+    {
+        open();
+        QThreadPool::globalInstance()->waitForDone();
+    }
+    void hold()
+    {
+        QThreadPool *pool = QThreadPool::globalInstance();
+        for (int i = 0; i < pool->maxThreadCount(); ++i)
+            pool->start([this]() { m_gate.acquire(); });
+        m_held += pool->maxThreadCount();
+    }
+    void open()
+    {
+        m_gate.release(m_held);
+        m_held = 0;
+    }
+
+private:
+    QSemaphore m_gate;
+    int m_held = 0;
+};
+
 // Answers are read on Qt's global thread pool. With every pool thread held
 // at a gate, a parse waits, so the test can abandon it, or destroy the
 // widget under it, before it runs.
 void TestFleetCpuWnd::parsingIsAbandonedOrOutlivesTheWidget()
 {
     QThreadPool *pool = QThreadPool::globalInstance();
-    QSemaphore gate;
-    auto holdPool = [&]() {
-        for (int i = 0; i < pool->maxThreadCount(); ++i)
-            pool->start([&gate]() { gate.acquire(); });
-    };
+    PoolGate gate;
     KyFakeHttp http;
     http.answers << KyFakeHttp::ok(vectorBody({{"old", {0.5}}})) << KyFakeHttp::ok(vectorBody({{"new", {0.5}}}));
 
     auto *w = new KyFleetCpuWnd;
     w->setInterval(60000);
     QSignalSpy answered(w, &KyFleetCpuWnd::answered);
-    holdPool();
+    gate.hold();
     w->setSource(http.url());
     QTRY_COMPARE(http.requests.size(), 2); // the targets (refused, not parsed), then the query
     QTest::qWait(100); // the answer is in, its parse queued behind the gate
@@ -365,17 +391,17 @@ void TestFleetCpuWnd::parsingIsAbandonedOrOutlivesTheWidget()
     QVERIFY(w->statusText().endsWith(QStringLiteral("no complete answer within 60000 ms")));
     QTRY_COMPARE(http.requests.size(), 3);
     QTest::qWait(100);
-    gate.release(pool->maxThreadCount());
+    gate.open();
     QVERIFY(answered.wait(5000));
     QTest::qWait(100);
     QCOMPARE(w->shownMachines(), QStringList({"new"})); // the first answer never counted
 
-    holdPool();
+    gate.hold();
     w->refresh();
     QTRY_COMPARE(http.requests.size(), 4);
     QTest::qWait(100);
     delete w; // its parse still to come
-    gate.release(pool->maxThreadCount());
+    gate.open();
     QVERIFY(pool->waitForDone(5000));
     QTest::qWait(50); // nothing is delivered to the widget that is gone
 }
@@ -598,21 +624,20 @@ void TestFleetCpuWnd::endlessBodyStopsAtTheCap()
     w.setInterval(60000);
     const int cap = 64 << 20;
     w.setMaxBodySize(cap);
-    const qint64 before = heapInUse();
-    qint64 peak = before;
-    QTimer probe;
-    connect(&probe, &QTimer::timeout, this, [&]() { peak = qMax(peak, heapInUse()); });
-    probe.start(5);
     QSignalSpy answered(&w, &KyFleetCpuWnd::answered);
     w.setSource(http.url());
     QVERIFY(answered.wait(10000));
     QCOMPARE(w.statusText(), QStringLiteral("http://127.0.0.1:%1: answer larger than %2 bytes").arg(http.port()).arg(cap));
-    // The buffer may hold twice the cap while it grows, and Qt's network
-    // thread reads ahead of a GUI thread that a loaded machine keeps busy (a
-    // few hundred megabytes at most was seen); an unbounded read grows by
-    // gigabytes in the same time.
-    if (before)
-        QVERIFY2(peak - before < 2 * qint64(cap) + (qint64(256) << 20), qPrintable(QString::number(peak - before)));
+    // The connection is closed soon after the cap: Qt's network thread
+    // reads on over loopback until the abort reaches it, a few times the
+    // cap at most (up to 4 times was seen), where an unbounded read takes
+    // gigabytes a second. The server's count is the measure, as it does not
+    // depend on how the allocator keeps blocks.
+    QTest::qWait(200);
+    const qint64 sent = http.streamed;
+    QTest::qWait(200);
+    QCOMPARE(http.streamed, sent);
+    QVERIFY2(sent < 16 * qint64(cap), qPrintable(QString::number(sent)));
 }
 
 // Prometheus gzips; the widget asks for it and inflates the answer itself.
@@ -697,9 +722,8 @@ void TestFleetCpuWnd::abandonedBodyIsReleasedWhileThePoolIsBusy()
     if (!heapInUse())
         QSKIP("the heap in use cannot be told here");
     QThreadPool *pool = QThreadPool::globalInstance();
-    QSemaphore gate;
-    for (int i = 0; i < pool->maxThreadCount(); ++i)
-        pool->start([&gate]() { gate.acquire(); });
+    PoolGate gate;
+    gate.hold();
     const int size = 8 << 20;
     KyFakeHttp http;
     http.answers << KyFakeHttp::ok(vectorBody({{"a", {0.5}}}) + QByteArray(size, ' '));
@@ -716,7 +740,7 @@ void TestFleetCpuWnd::abandonedBodyIsReleasedWhileThePoolIsBusy()
             w.refresh();
     }
     const qint64 grown = heapInUse() - start;
-    gate.release(pool->maxThreadCount());
+    gate.open();
     QVERIFY(pool->waitForDone(10000));
     QVERIFY2(grown < 2 * size, qPrintable(QString::number(grown)));
 }
@@ -794,6 +818,24 @@ void TestFleetCpuWnd::tooSlowWholeFleetGoesToTheTop()
     QVERIFY(queries.at(1).contains("topk"));
     QVERIFY(!queries.at(2).contains("topk") && !queries.at(2).contains("=~"));
     QCOMPARE(answered.first().at(0).toBool(), false);
+}
+
+// The next refresh may come before the transfer timeout fires (a host's
+// refresh(), or a loaded machine running the timers late): a whole-fleet
+// query still unanswered then is as much too slow.
+void TestFleetCpuWnd::unansweredAtTheNextRefreshGoesToTheTop()
+{
+    KyFakeHttp http;
+    KyFakeHttp::Answer hang;
+    hang.hang = true;
+    http.answers << hang << KyFakeHttp::ok(topBody({"a"}, 1));
+    KyFleetCpuWnd w;
+    w.setInterval(60000);
+    w.setSource(http.url());
+    QTRY_COMPARE(http.requestsFor("/api/v1/query?").size(), 1);
+    w.refresh();
+    QTRY_COMPARE(http.requestsFor("/api/v1/query?").size(), 2);
+    QVERIFY(http.requestsFor("/api/v1/query?").at(1).contains("topk"));
 }
 
 void TestFleetCpuWnd::widthRule()
