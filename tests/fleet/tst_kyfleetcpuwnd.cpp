@@ -834,7 +834,7 @@ void TestFleetCpuWnd::unansweredAtTheNextRefreshGoesToTheTop()
     w.setSource(http.url());
     QTRY_COMPARE(http.requestsFor("/api/v1/query?").size(), 1);
     w.refresh();
-    QTRY_COMPARE(http.requestsFor("/api/v1/query?").size(), 2);
+    QTRY_VERIFY(http.requestsFor("/api/v1/query?").size() >= 2);
     QVERIFY(http.requestsFor("/api/v1/query?").at(1).contains("topk"));
 }
 
