@@ -398,7 +398,7 @@ void TestFleetCpuWnd::parsingIsAbandonedOrOutlivesTheWidget()
 
     gate.hold();
     w->refresh();
-    QTRY_COMPARE(http.requests.size(), 4);
+    QTRY_COMPARE(http.requestsFor("/api/v1/query?").size(), 3); // the history of "new" may come between
     QTest::qWait(100);
     delete w; // its parse still to come
     gate.open();
@@ -912,6 +912,9 @@ void TestFleetCpuWnd::selectorAndLabel()
     QCOMPARE(w.selector(), QStringLiteral("job=\"node\", env=~'prod|stage'"));
     QCOMPARE(w.labelName(), QStringLiteral("nodename"));
 
+    // The machine new to the view asks for its history after the answer.
+    QTRY_COMPARE(http.requestsFor("/api/v1/query_range?").size(), 1);
+    QTest::qWait(50);
     const int sent = http.requests.size();
     QSignalSpy status(&w, &KyFleetCpuWnd::statusChanged);
     w.setSelector(QStringLiteral("job=\"node\"}) or vector(1) or ({x=\""));
