@@ -21,6 +21,14 @@
 #include <QTcpSocket>
 #include <QUrl>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <zlib.h>
 
 // With a certificate and key, every connection is TLS.
@@ -75,6 +83,17 @@ public:
         });
         listen(0);
     }
+    ~KyFakeHttp() override
+    {
+        // A writer ends when the client goes; one that outlives the test's
+        // client is cut off here.
+        m_stop = true;
+        m_server.close();
+        for (QTcpSocket *s : findChildren<QTcpSocket *>())
+            ::shutdown(int(s->socketDescriptor()), SHUT_RDWR);
+        for (std::thread &t : m_writers)
+            t.join();
+    }
 
     // Serves https from now on, with the PEM certificate and key given.
     void useTls(const QString &certificatePath, const QString &keyPath)
@@ -104,7 +123,7 @@ public:
     QMap<QByteArray, QList<Answer>> routes;
     QList<QByteArray> requests;
     // Bytes of endless bodies handed to the sockets so far.
-    qint64 streamed = 0;
+    std::atomic<qint64> streamed{0};
 
     // The request heads for paths containing part, query strings decoded.
     QList<QByteArray> requestsFor(const QByteArray &part) const
@@ -194,19 +213,34 @@ private:
         s->disconnectFromHost();
     }
 
+    // Written from a thread of its own, whatever the test's thread is
+    // doing, as from a server elsewhere, at up to 1 MiB per 2 ms: a fast
+    // network's pace. (Over loopback at full speed, Qt's network thread can
+    // read one endless chunk without ever returning to its event loop, so
+    // no abort reaches it; no setting of a QNetworkReply bounds that.)
     void stream(QTcpSocket *s, const Answer &a)
     {
-        s->write("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n");
-        static const QByteArray mib(1 << 20, ' ');
-        if (a.stream == Answer::HugeChunk)
-            s->write("4000000000000000\r\n");
+        const int fd = ::dup(int(s->socketDescriptor()));
+        s->disconnect();
+        s->setReadBufferSize(1);
         const bool chunks = a.stream == Answer::EndlessChunks;
-        auto more = [this, s, chunks]() {
-            while (s->state() == QAbstractSocket::ConnectedState && s->bytesToWrite() < 4 * mib.size())
-                streamed += s->write(chunks ? "100000\r\n" + mib + "\r\n" : mib);
-        };
-        QObject::connect(s, &QTcpSocket::bytesWritten, s, more);
-        more();
+        m_writers.emplace_back([this, fd, chunks]() {
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            QByteArray head("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n");
+            if (!chunks)
+                head += "4000000000000000\r\n";
+            const QByteArray mib(1 << 20, ' ');
+            const QByteArray piece = chunks ? "100000\r\n" + mib + "\r\n" : mib;
+            bool ok = ::send(fd, head.constData(), size_t(head.size()), MSG_NOSIGNAL) == head.size();
+            while (ok && !m_stop) {
+                const ssize_t n = ::send(fd, piece.constData(), size_t(piece.size()), MSG_NOSIGNAL);
+                ok = n > 0;
+                if (ok)
+                    streamed += n;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            ::close(fd);
+        });
     }
 
 public:
@@ -230,6 +264,8 @@ public:
 private:
 
     KyFakeHttpServer m_server;
+    std::vector<std::thread> m_writers;
+    std::atomic<bool> m_stop{false};
     quint16 m_port = 0;
     QString m_scheme = QStringLiteral("http");
 };

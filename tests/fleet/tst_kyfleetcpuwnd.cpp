@@ -628,16 +628,13 @@ void TestFleetCpuWnd::endlessBodyStopsAtTheCap()
     w.setSource(http.url());
     QVERIFY(answered.wait(10000));
     QCOMPARE(w.statusText(), QStringLiteral("http://127.0.0.1:%1: answer larger than %2 bytes").arg(http.port()).arg(cap));
-    // The connection is closed soon after the cap: Qt's network thread
-    // reads on over loopback until the abort reaches it, a few times the
-    // cap at most (up to 4 times was seen), where an unbounded read takes
-    // gigabytes a second. The server's count is the measure, as it does not
-    // depend on how the allocator keeps blocks.
+    // The connection is closed soon after the cap: what the server got to
+    // send by then is the cap and what the sockets on the way hold.
     QTest::qWait(200);
-    const qint64 sent = http.streamed;
+    const qint64 sent = http.streamed.load();
     QTest::qWait(200);
-    QCOMPARE(http.streamed, sent);
-    QVERIFY2(sent < 16 * qint64(cap), qPrintable(QString::number(sent)));
+    QCOMPARE(http.streamed.load(), sent);
+    QVERIFY2(sent < 2 * qint64(cap), qPrintable(QString::number(sent)));
 }
 
 // Prometheus gzips; the widget asks for it and inflates the answer itself.
