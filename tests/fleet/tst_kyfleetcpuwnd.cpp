@@ -429,7 +429,6 @@ void TestFleetCpuWnd::parseUnderWayIsDropped()
 
     KyFleetCpuWnd w;
     w.setInterval(60000);
-    QSignalSpy answered(&w, &KyFleetCpuWnd::answered);
     w.setSource(http.url());
     int asked = 2; // the targets, then the first query
     for (int delay : {20, 80, 200, 400}) {
@@ -438,8 +437,11 @@ void TestFleetCpuWnd::parseUnderWayIsDropped()
         w.refresh();
         ++asked;
     }
-    QVERIFY(answered.wait(10000));
-    QTRY_COMPARE(w.shownMachines(), QStringList({"last"}));
+    // The dropped parses still run to their end on the pool, ahead of the
+    // last answer's: slow under a sanitizer on two cores. The pool is left
+    // empty for the tests after this one.
+    QTRY_COMPARE_WITH_TIMEOUT(w.shownMachines(), QStringList({"last"}), 120000);
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(120000));
 }
 
 void TestFleetCpuWnd::credentials()
