@@ -111,7 +111,17 @@ public:
     const QString &fullText() const { return m_full; }
     int naturalWidth() const { return m_natural; }
 
-    QSize sizeHint() const override { return QSize(m_natural, QLabel::sizeHint().height()); }
+    // Lays the label out at width pixels while there is room, as a column
+    // every row shares, and narrower when there is not: never held wider.
+    void setColumnWidth(int width)
+    {
+        m_column = width;
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        setMaximumWidth(width);
+        updateGeometry();
+    }
+
+    QSize sizeHint() const override { return QSize(m_column >= 0 ? m_column : m_natural, QLabel::sizeHint().height()); }
     QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
 
 protected:
@@ -134,6 +144,7 @@ private:
 
     int m_maxChars;
     int m_natural = 0;
+    int m_column = -1;
     QString m_full;
 };
 
@@ -281,8 +292,12 @@ public:
         for (auto &entry : rows)
             width = qMax(width, entry.second.name->naturalWidth());
         width = qMin(width, q->width() / 3);
-        for (auto &entry : rows)
-            entry.second.name->setFixedWidth(width);
+        // At once, as the rest of the row is laid out: a name waiting for
+        // the next layout would show nothing until then.
+        for (auto &entry : rows) {
+            entry.second.name->setColumnWidth(width);
+            entry.second.widget->layout()->activate();
+        }
     }
 };
 
