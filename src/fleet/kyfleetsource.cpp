@@ -73,6 +73,7 @@ struct ParseJob {
     std::vector<kyfleet::RangeSeries> series;
     kyfleet::AnswerNotes notes;
     std::int64_t scrapeMs = 0;
+    std::int64_t targets = 0;
     kyfleet::ParseResult result;
 
     // Inflates and reads the body; false when the job was dropped first.
@@ -107,7 +108,7 @@ struct ParseJob {
         switch (step) {
         case Step::Exporter: result = kyfleet::parseExpositionText(data, size, label, reading); break;
         case Step::Targets:
-            result.ok = kyfleet::parseScrapeInterval(text, selector, scrapeMs, result.error);
+            result.ok = kyfleet::parseScrapeInterval(text, selector, scrapeMs, result.error, &targets);
             break;
         case Step::Top:
             result = kyfleet::parseInstantVector(text, label, samples, notes);
@@ -172,6 +173,10 @@ public:
     // server that lists no target yet (it discovers them a few seconds after
     // it starts) is asked again at the next refresh.
     bool scrapeKnown = false;
+    // The targets API is asked again now and then: a fleet's scrape
+    // interval and size change while it is watched.
+    QElapsedTimer learned;
+    int relearnMs = 600000;
     bool topMode = false; // the fleet outgrew the rows: the server chooses them
     std::vector<std::string> topRows;
     std::int64_t topSize = -1;
@@ -458,7 +463,10 @@ public:
     {
         if (step == Step::Targets) {
             scrapeKnown = !askAgain;
-            scrapeMs = kFallbackScrapeMs;
+            learned.start();
+            // A server that told before and will not now still scrapes so.
+            if (scrapeMs <= 0)
+                scrapeMs = kFallbackScrapeMs;
             followInterval();
             ask(topMode ? Step::Top : Step::PerCpu);
         } else {
@@ -500,13 +508,19 @@ public:
             return;
         }
         if (job->step == Step::Targets) {
-            scrapeMs = result.ok ? job->scrapeMs : 0;
-            if (!scrapeMs) {
+            // The fleet's targets say whether its machines fit the rows, so
+            // a large fleet is never asked for all its processors at once.
+            if (job->code == 200 && job->targets > 0)
+                topMode = job->targets > maxRows;
+            const std::int64_t told = result.ok ? job->scrapeMs : 0;
+            if (!told) {
                 // An answer without targets may be one that has none yet.
                 skipped(Step::Targets, !result.serverError && job->code == 200);
                 return;
             }
+            scrapeMs = told;
             scrapeKnown = true;
+            learned.start();
             followInterval();
             ask(topMode ? Step::Top : Step::PerCpu);
             return;
@@ -1072,5 +1086,17 @@ void KyFleetSource::refresh()
         //: Why a fleet meter shows no data; %1 is a time in milliseconds.
         d->fail(tr("no complete answer within %1 ms").arg(kyi18n::numberLocale().toString(d->interval())));
     }
+    if (d->scrapeKnown && d->learned.isValid() && d->learned.elapsed() >= d->relearnMs)
+        d->scrapeKnown = false;
     d->ask(d->exporter ? Step::Exporter : d->scrapeKnown ? (d->topMode ? Step::Top : Step::PerCpu) : Step::Targets);
+}
+
+void KyFleetSource::setRelearnInterval(int ms)
+{
+    d->relearnMs = qMax(1, ms);
+}
+
+int KyFleetSource::relearnInterval() const
+{
+    return d->relearnMs;
 }

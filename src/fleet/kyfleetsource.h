@@ -27,6 +27,14 @@
 /// cell's history what cellsFed() carries, by the cell's own width rule
 /// (KyAppendCpuSample()).
 ///
+/// A server's fleet starts in top mode, where the server chooses the rows
+/// and only the shown machines' processors are asked for, when its targets
+/// API counts more of the fleet's targets (those the selector passes) than
+/// maxRows(): such a fleet is never asked for all its processors at once.
+/// Without that count, the first answer for the whole fleet decides. A top
+/// answer that counts no more machines than the rows goes back to one
+/// query for the whole fleet.
+///
 /// Create, use and destroy it on the GUI thread. It owns its timer, its
 /// network access and every request; destroying it abandons any answer
 /// still outstanding, with no signal.
@@ -75,6 +83,14 @@ public:
     /// Milliseconds between refreshes: the host's, or else the scrape
     /// interval the server gave (15000 until it is known).
     int interval() const;
+
+    /// Milliseconds after which a server's /api/v1/targets is asked again,
+    /// at the next refresh, for the scrape interval and the fleet's size;
+    /// 600000 (ten minutes) by default, 1 or more. A new source asks at
+    /// once. A host's setInterval() keeps its value throughout.
+    void setRelearnInterval(int ms);
+    /// Milliseconds between askings of the targets API.
+    int relearnInterval() const;
 
     /// Most rows shown, 1 or more (smaller values are raised); 16 by
     /// default.
