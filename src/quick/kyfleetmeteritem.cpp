@@ -8,8 +8,11 @@
 
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPainter>
 #include <QPalette>
+#include <QQuickWindow>
+#include <QScreen>
 
 #include "kycpucellpaint.h"
 #include "kyfleetmodel_p.h"
@@ -27,14 +30,22 @@ const int kCellSpacing = 2;
 const int kStripHeight = 23;
 const int kCellHeight = 21;
 
-QFontMetrics metrics()
+// The application's font as widgets on the item's screen get it: a widget
+// measures and draws points at the screen's logical resolution, the item's
+// image at the default one, which Qt 5's offscreen screen does not share.
+QFont fontFor(const QQuickItem *item)
 {
-    return QFontMetrics(QGuiApplication::font());
+    QFont font = QGuiApplication::font();
+    const QScreen *screen = item->window() && item->window()->screen() ? item->window()->screen() : QGuiApplication::primaryScreen();
+    const int imageDpi = QImage(1, 1, QImage::Format_ARGB32_Premultiplied).logicalDpiY();
+    if (screen && imageDpi > 0 && font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * screen->logicalDotsPerInchY() / imageDpi);
+    return font;
 }
 
-int rowHeight()
+int rowHeightFor(const QFontMetrics &fm)
 {
-    return qMax(kStripHeight, metrics().height());
+    return qMax(kStripHeight, fm.height());
 }
 
 // A server's label, bounded as the widget bounds it.
@@ -302,7 +313,7 @@ void KyFleetMeterItem::feed(const QString &machine, const QVector<QVector<float>
 
 KyFleetMeterItem::Layout KyFleetMeterItem::layout() const
 {
-    const QFontMetrics fm = metrics();
+    const QFontMetrics fm(fontFor(this));
     const int inner = int(width()) - 2 * kMargin;
     Layout l;
     for (auto it = m_rows.begin(); it != m_rows.end(); ++it)
@@ -316,12 +327,13 @@ KyFleetMeterItem::Layout KyFleetMeterItem::layout() const
 
 int KyFleetMeterItem::rowTop(int index) const
 {
-    return kMargin + index * (rowHeight() + kRowSpacing);
+    return kMargin + index * (rowHeightFor(QFontMetrics(fontFor(this))) + kRowSpacing);
 }
 
 void KyFleetMeterItem::updateImplicitSize()
 {
-    const int lines = int(m_rows.size()) * (rowHeight() + kRowSpacing) + 2 * (metrics().height() + kRowSpacing);
+    const QFontMetrics fm(fontFor(this));
+    const int lines = int(m_rows.size()) * (rowHeightFor(fm) + kRowSpacing) + 2 * (fm.height() + kRowSpacing);
     setImplicitSize(400, 2 * kMargin + lines);
 }
 
@@ -333,17 +345,18 @@ QRect KyFleetMeterItem::cellRect(const QString &machine, int cell) const
     const Layout l = layout();
     const int w = kyfleet::cellWidthFor(l.stripWidth, int(it->histories.size()), kCellSpacing, m_maxInfoWidth);
     const int index = int(std::distance(m_rows.begin(), it));
-    const int y = rowTop(index) + (rowHeight() - kStripHeight) / 2 + 1;
+    const int y = rowTop(index) + (rowHeightFor(QFontMetrics(fontFor(this))) - kStripHeight) / 2 + 1;
     return QRect(l.stripX + 1 + cell * (w + kCellSpacing), y, w, kCellHeight);
 }
 
 void KyFleetMeterItem::paint(QPainter *painter)
 {
     const Layout l = layout();
-    const QFontMetrics fm = metrics();
+    const QFont font = fontFor(this);
+    const QFontMetrics fm(font);
     const QPalette palette = QGuiApplication::palette();
-    painter->setFont(QGuiApplication::font());
-    const int h = rowHeight();
+    painter->setFont(font);
+    const int h = rowHeightFor(fm);
     int index = 0;
     for (auto it = m_rows.begin(); it != m_rows.end(); ++it, ++index) {
         const Row &row = it.value();
