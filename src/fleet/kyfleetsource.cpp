@@ -399,10 +399,7 @@ public:
         r->deleteLater();
         const Step step = replyStep;
         if (replyTooLarge) {
-            if (optional(step))
-                skipped(step);
-            else
-                failTooLarge();
+            tooLargeAnswer(step);
             return;
         }
         // Errors below 200 are the connection's (refused, timed out, TLS,
@@ -425,10 +422,7 @@ public:
         }
         take(r);
         if (replyTooLarge) {
-            if (optional(step))
-                skipped(step);
-            else
-                failTooLarge();
+            tooLargeAnswer(step);
             return;
         }
         auto job = std::make_shared<ParseJob>();
@@ -456,6 +450,16 @@ public:
                 QMetaObject::invokeMethod(
                     to->target, [this, job]() { parsed(job); }, Qt::QueuedConnection);
         });
+    }
+
+    // An answer past the body cap fails the refresh, unless its step may
+    // be done without.
+    void tooLargeAnswer(Step step)
+    {
+        if (optional(step))
+            skipped(step);
+        else
+            failTooLarge();
     }
 
     // An optional step went wrong: the refresh goes on without it.
@@ -501,10 +505,7 @@ public:
         if (job->step == Step::Exporter)
             std::swap(job->reading, reading);
         if (job->tooLarge) {
-            if (optional(job->step))
-                skipped(job->step);
-            else
-                failTooLarge();
+            tooLargeAnswer(job->step);
             return;
         }
         if (job->step == Step::Targets) {

@@ -13,7 +13,6 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickItemGrabResult>
 #include <QQuickWindow>
 
 #include <memory>
@@ -22,6 +21,7 @@
 #include "kyfakehttp.h"
 #include "kyfleetanswers.h"
 #include "kyfleetcpuwnd.h"
+#include "kyitemgrab.h"
 
 namespace {
 
@@ -58,18 +58,15 @@ public:
 
     QImage grab()
     {
-        QSharedPointer<QQuickItemGrabResult> result = item->grabToImage();
-        if (!result)
-            return QImage();
-        QSignalSpy ready(result.data(), &QQuickItemGrabResult::ready);
-        if (!ready.wait(5000))
-            return QImage();
+        const QImage grabbed = kyGrabItem(item.get());
+        if (grabbed.isNull())
+            return grabbed;
         // What a cell leaves undrawn shows what is behind it: for a widget
         // grab, its palette's window colour.
-        QImage image(result->image().size(), QImage::Format_RGB32);
+        QImage image(grabbed.size(), QImage::Format_RGB32);
         image.fill(QApplication::palette().color(QPalette::Window));
         QPainter painter(&image);
-        painter.drawImage(0, 0, result->image());
+        painter.drawImage(0, 0, grabbed);
         return image;
     }
 
