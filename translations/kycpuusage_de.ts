@@ -50,7 +50,7 @@
     </message>
 </context>
 <context>
-    <name>KyFleetCpuWnd</name>
+    <name>KyFleetSource</name>
     <message>
         <source>answer larger than %1 bytes</source>
         <extracomment>Why a fleet meter shows no data: the server&apos;s answer was too big; %1 is a number.</extracomment>
@@ -164,6 +164,11 @@
     <message>
         <source>the user name or password holds a control character; nothing is sent</source>
         <translation>Benutzername oder Passwort enthält ein Steuerzeichen; es wird nichts gesendet</translation>
+    </message>
+    <message>
+        <source>the bearer token file cannot be read; nothing is sent</source>
+        <extracomment>Why a fleet meter sends nothing; the file&apos;s name is not shown.</extracomment>
+        <translation>die Token-Datei kann nicht gelesen werden; es wird nichts gesendet</translation>
     </message>
 </context>
 <context>

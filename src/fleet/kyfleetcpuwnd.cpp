@@ -2,41 +2,23 @@
 //
 // SPDX-License-Identifier: MIT
 
-// The fleet meter widget: asks its source once per interval (a Prometheus
-// server in up to three steps: the rows, their processors, the history of
-// rows new to the view), hands each answer to the parsers and the model, and
-// keeps one row of cells per shown machine in step with the model.
+// The fleet meter widget: one row of labels and cells per machine its
+// source shows, kept in step with the source.
 #include "kyfleetcpuwnd.h"
 
-#include <QDateTime>
-#include <QElapsedTimer>
 #include <QHBoxLayout>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QLabel>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
 #include <QResizeEvent>
-#include <QThreadPool>
-#include <QTimer>
-#include <QUrlQuery>
 #include <QVBoxLayout>
 
 #include <functional>
 #include <map>
-#include <memory>
 #include <set>
 #include <string>
 
 #include "kycpuinfowidget.h"
-#include "kyfleetinflate_p.h"
-#include "kyfleetjson_p.h"
+#include "kyfleetsource.h"
 #include "kyfleetmodel_p.h"
-#include "kyfleetparse_p.h"
-#include "kyfleetpromql_p.h"
-#include "kylocale_p.h"
 
 namespace {
 
@@ -129,7 +111,17 @@ public:
     const QString &fullText() const { return m_full; }
     int naturalWidth() const { return m_natural; }
 
-    QSize sizeHint() const override { return QSize(m_natural, QLabel::sizeHint().height()); }
+    // Lays the label out at width pixels while there is room, as a column
+    // every row shares, and narrower when there is not: never held wider.
+    void setColumnWidth(int width)
+    {
+        m_column = width;
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        setMaximumWidth(width);
+        updateGeometry();
+    }
+
+    QSize sizeHint() const override { return QSize(m_column >= 0 ? m_column : m_natural, QLabel::sizeHint().height()); }
     QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
 
 protected:
@@ -152,6 +144,7 @@ private:
 
     int m_maxChars;
     int m_natural = 0;
+    int m_column = -1;
     QString m_full;
 };
 
@@ -176,98 +169,8 @@ private:
     std::function<void()> m_resized;
 };
 
-// Longest machine label and status shown, in characters.
-constexpr int kMaxLabelChars = 256;
+// Longest status shown, in characters: it quotes the server.
 constexpr int kMaxStatusChars = 1024;
-
-// What a request asks a Prometheus server, in the order a refresh asks.
-enum class Step {
-    Exporter, // one node_exporter's /metrics
-    Targets,  // the scrape interval
-    Top,      // the busiest machines and the fleet's size
-    PerCpu,   // the shown machines' processors (all machines when they fit)
-    History,  // the recent past of rows new to the view
-};
-
-// One answer on its way through the parser, away from the GUI thread.
-// Dropping it takes its body at once, even while it waits for a pool
-// thread: mutex guards body and abandoned. Once a worker has taken the body
-// it inflates and reads its own copy, which a drop never touches.
-struct ParseJob {
-    QMutex mutex;
-    Step step = Step::Exporter;
-    QByteArray body;
-    bool abandoned = false;
-    kyfleet::Encoding encoding = kyfleet::Encoding::Identity;
-    qint64 maxBody = 0;
-    bool tooLarge = false;
-    std::string label; // the exporter's row, or the label naming machines
-    std::vector<kyfleet::Matcher> selector;
-    int code = 0;
-    QString reason;
-    kyfleet::FleetReading reading;
-    std::vector<kyfleet::Sample> samples;
-    // What the samples say, worked out here too: the GUI thread takes it in.
-    std::vector<std::string> topRows;
-    std::int64_t topSize = -1;
-    kyfleet::FractionReading fractions;
-    std::vector<kyfleet::RangeSeries> series;
-    kyfleet::AnswerNotes notes;
-    std::int64_t scrapeMs = 0;
-    kyfleet::ParseResult result;
-
-    // Inflates and reads the body; false when the job was dropped first.
-    bool run()
-    {
-        QByteArray raw;
-        {
-            QMutexLocker lock(&mutex);
-            if (abandoned)
-                return false;
-            raw = std::move(body);
-            body = QByteArray();
-        }
-        QByteArray text;
-        const kyfleet::InflateResult inflated = kyfleet::inflateBody(raw, encoding, maxBody, text);
-        raw = QByteArray();
-        if (inflated == kyfleet::InflateResult::TooLarge)
-            tooLarge = true;
-        else if (inflated == kyfleet::InflateResult::Broken)
-            result.error = encoding == kyfleet::Encoding::Unknown
-                ? KyFleetCpuWnd::tr("answer in a content encoding that was not asked for").toStdString()
-                : KyFleetCpuWnd::tr("answer's compressed body is broken").toStdString();
-        else
-            parse(text);
-        return true;
-    }
-
-    void parse(const QByteArray &text)
-    {
-        const char *data = text.constData();
-        const std::size_t size = std::size_t(text.size());
-        switch (step) {
-        case Step::Exporter: result = kyfleet::parseExpositionText(data, size, label, reading); break;
-        case Step::Targets:
-            result.ok = kyfleet::parseScrapeInterval(text, selector, scrapeMs, result.error);
-            break;
-        case Step::Top:
-            result = kyfleet::parseInstantVector(text, label, samples, notes);
-            kyfleet::readTop(samples, topRows, topSize);
-            break;
-        case Step::PerCpu:
-            result = kyfleet::parseInstantVector(text, label, samples, notes);
-            kyfleet::readFractions(samples, fractions);
-            break;
-        case Step::History: result = kyfleet::parseRangeMatrix(text, label, series, notes); break;
-        }
-    }
-};
-
-// Where workers post finished jobs: the widget while it lives, then nobody.
-struct Relay {
-    QMutex mutex;
-    QObject *target = nullptr;
-};
 
 struct Row {
     QWidget *widget = nullptr;
@@ -281,515 +184,31 @@ struct Row {
 class KyFleetCpuWnd::Private
 {
 public:
-    explicit Private(KyFleetCpuWnd *owner) : q(owner), relay(std::make_shared<Relay>()) { relay->target = owner; }
+    explicit Private(KyFleetCpuWnd *owner) : q(owner) {}
 
     KyFleetCpuWnd *q;
-    QNetworkAccessManager *nam = nullptr;
-    QPointer<QNetworkReply> reply;
-    Step replyStep = Step::Exporter;
-    std::shared_ptr<ParseJob> parsing;
-    std::shared_ptr<Relay> relay;
-    QByteArray received; // the body so far, as it came over the wire
-    bool replyTooLarge = false;
-    QTimer *timer = nullptr;
-    QElapsedTimer clock;
-
-    QUrl url;        // as given, without user information
-    QUrl apiBase;    // the server's /api/v1/, or the exporter's page
-    QString shownUrl; // for status texts
-    bool exporter = false;
-    std::string exporterLabel;
-    QByteArray authorization;
-    QString credentialsRefused; // why nothing is asked until credentials change
-
-    // What the fleet is, and what stops anything being sent.
-    QString selectorText;
-    std::vector<kyfleet::Matcher> selector;
-    QString labelName = QStringLiteral("instance");
-    // Why nothing is sent; all empty when the source may be asked.
-    QString urlRefusal, selectorRefusal, labelRefusal;
-
-    int hostInterval = 0; // set by the host; 0: follow the scrape interval
-    std::int64_t scrapeMs = 0; // learned from the server; 0: not yet
-    // Whether to stop asking: the server told, or refused the question. A
-    // server that lists no target yet (it discovers them a few seconds after
-    // it starts) is asked again at the next refresh.
-    bool scrapeKnown = false;
-    bool topMode = false; // the fleet outgrew the rows: the server chooses them
-    std::vector<std::string> topRows;
-    std::int64_t topSize = -1;
-    std::vector<std::string> pendingHistory; // rows waiting for their past
-    bool refreshDue = false; // the timer fired while a history was on its way
-    bool overrun = false; // the failing request ran out of time or room
-
-    int maxRows = 16;
+    KyFleetSource *source = nullptr;
     int maxInfoWidth = 40;
     bool coloursFromPalette = false;
-    qint64 maxBody = qint64(256) << 20;
-    QString status;
-    bool lastOk = false;
-
-    kyfleet::FleetReading reading;
-    kyfleet::FractionReading fractions;
-    kyfleet::FleetModel model;
     std::map<std::string, Row> rows;
-    int hidden = 0;
 
     QVBoxLayout *rowsLayout = nullptr;
     QLabel *hiddenLabel = nullptr;
     ElidedLabel *statusLabel = nullptr;
 
-    static constexpr std::int64_t kFallbackScrapeMs = 15000;
-
-    int interval() const
-    {
-        if (hostInterval > 0)
-            return hostInterval;
-        if (exporter || scrapeMs <= 0)
-            return exporter ? 1000 : int(kFallbackScrapeMs);
-        return int(std::min<std::int64_t>(scrapeMs, INT_MAX));
-    }
-
-    void setStatus(const QString &text)
-    {
-        if (text == status)
-            return;
-        status = text;
-        statusLabel->setFullText(text);
-        Q_EMIT q->statusChanged(text);
-    }
-
-    void abandon()
-    {
-        if (!reply)
-            return;
-        QNetworkReply *r = reply;
-        reply = nullptr;
-        r->disconnect(q);
-        r->abort();
-        received = QByteArray();
-        r->deleteLater();
-    }
-
-    int transferTimeout() const { return kyfleet::transferTimeoutFor(interval()); }
-
-    void failTooLarge()
-    {
-        overrun = true;
-        //: Why a fleet meter shows no data: the server's answer was too big; %1 is a number.
-        fail(KyFleetCpuWnd::tr("answer larger than %1 bytes").arg(kyi18n::numberLocale().toString(qlonglong(maxBody))));
-    }
-
-    kyfleet::FleetQuery fleetQuery() const
-    {
-        kyfleet::FleetQuery query;
-        query.selector = selector;
-        query.label = labelName.toStdString();
-        query.windowSeconds = kyfleet::rateWindowSeconds(scrapeMs > 0 ? scrapeMs : kFallbackScrapeMs);
-        return query;
-    }
-
-    QUrl apiUrl(const QString &endpoint, const QList<QPair<QString, QString>> &items) const
-    {
-        QUrl u = apiBase;
-        u.setPath(apiBase.path() + endpoint);
-        QUrlQuery query;
-        for (const auto &item : items)
-            query.addQueryItem(item.first, QString::fromUtf8(QUrl::toPercentEncoding(item.second)));
-        u.setQuery(query);
-        return u;
-    }
-
-    static QString text(const std::string &s) { return QString::fromStdString(s); }
-
-    // Sends the given step of a refresh.
-    void ask(Step step)
-    {
-        if (exporter) {
-            start(Step::Exporter, apiBase);
-            return;
-        }
-        const kyfleet::FleetQuery query = fleetQuery();
-        switch (step) {
-        case Step::Exporter: break;
-        case Step::Targets: start(step, apiUrl(QStringLiteral("targets"), {{QStringLiteral("state"), QStringLiteral("active")}})); return;
-        case Step::Top:
-            start(step, apiUrl(QStringLiteral("query"), {{QStringLiteral("query"), text(kyfleet::topQuery(query, maxRows))}}));
-            return;
-        case Step::PerCpu:
-            start(step, apiUrl(QStringLiteral("query"),
-                               {{QStringLiteral("query"), text(kyfleet::perCpuQuery(query, topMode ? topRows : std::vector<std::string>()))}}));
-            return;
-        case Step::History: {
-            const qint64 step_ = qMax(1, interval() / 1000);
-            const int points = historyPoints();
-            const qint64 end = QDateTime::currentMSecsSinceEpoch() / 1000;
-            historyEnd = double(end);
-            historyStep = double(step_);
-            start(step, apiUrl(QStringLiteral("query_range"),
-                               {{QStringLiteral("query"), text(kyfleet::perCpuQuery(query, pendingHistory))},
-                                {QStringLiteral("start"), QString::number(end - step_ * (points - 1))},
-                                {QStringLiteral("end"), QString::number(end)},
-                                {QStringLiteral("step"), QString::number(step_)}}));
-            return;
-        }
-        }
-    }
-
-    double historyEnd = 0, historyStep = 1;
-
-    // A cell shows one column per sample plus one hidden at its right edge.
-    int historyPoints() const { return qBound(2, maxInfoWidth + 1, 1001); }
-
-    void start(Step step, const QUrl &target)
-    {
-        // A slot of answered() or statusChanged() may have asked already:
-        // whatever it started gives way, so one request is ever outstanding.
-        abandon();
-        dropParse();
-        QNetworkRequest request(target);
-        request.setTransferTimeout(transferTimeout());
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-        request.setRawHeader("Accept", exporter ? QByteArray("text/plain;version=0.0.4") : QByteArray("application/json"));
-        // Asked for by name, the encoding is left to us: Qt would inflate on
-        // the GUI thread, the parse job does it on the pool.
-        request.setRawHeader("Accept-Encoding", "gzip, deflate");
-        if (!authorization.isEmpty())
-            request.setRawHeader("Authorization", authorization);
-        replyTooLarge = false;
-        received = QByteArray();
-        replyStep = step;
-        QNetworkReply *r = nam->get(request);
-        reply = r;
-        // Qt reads no further than this ahead of us, so the cap below holds
-        // however the body comes, an endless chunked one included.
-        r->setReadBufferSize(qint64(1) << 20);
-        QObject::connect(r, &QNetworkReply::metaDataChanged, q, [this, r]() {
-            const QVariant length = r->header(QNetworkRequest::ContentLengthHeader);
-            if (reply == r && length.isValid() && length.toLongLong() > maxBody)
-                tooLarge(r);
-        });
-        QObject::connect(r, &QNetworkReply::readyRead, q, [this, r]() {
-            if (reply == r)
-                take(r);
-        });
-        QObject::connect(r, &QNetworkReply::finished, q, [this, r]() {
-            finished(r);
-        });
-    }
-
-    // Moves what came into our buffer, within the cap.
-    void take(QNetworkReply *r)
-    {
-        if (replyTooLarge)
-            return;
-        const qint64 room = maxBody - qint64(received.size());
-        if (r->bytesAvailable() > room) {
-            tooLarge(r);
-            return;
-        }
-        received += r->readAll();
-    }
-
-    void tooLarge(QNetworkReply *r)
-    {
-        replyTooLarge = true;
-        received = QByteArray();
-        r->abort();
-    }
-
-    void dropParse()
-    {
-        if (!parsing)
-            return;
-        {
-            QMutexLocker lock(&parsing->mutex);
-            parsing->abandoned = true;
-            parsing->body = QByteArray();
-        }
-        parsing.reset();
-    }
-
-    QString networkReason(QNetworkReply *r)
-    {
-        switch (r->error()) {
-        //: Why a fleet meter shows no data: the metrics server refused the network connection.
-        case QNetworkReply::ConnectionRefusedError: return KyFleetCpuWnd::tr("connection refused");
-        //: Why a fleet meter shows no data: the metrics server's name could not be resolved.
-        case QNetworkReply::HostNotFoundError: return KyFleetCpuWnd::tr("host not found");
-        //: Why a fleet meter shows no data.
-        case QNetworkReply::RemoteHostClosedError: return KyFleetCpuWnd::tr("connection closed by the server");
-        case QNetworkReply::TimeoutError:
-        case QNetworkReply::OperationCanceledError:
-            overrun = true;
-            //: Why a fleet meter shows no data; %1 is a time in milliseconds.
-            return KyFleetCpuWnd::tr("no answer within %1 ms").arg(kyi18n::numberLocale().toString(transferTimeout()));
-        case QNetworkReply::SslHandshakeFailedError:
-            //: Why a fleet meter shows no data; %1 is the network library's own explanation.
-            return KyFleetCpuWnd::tr("TLS handshake failed: %1").arg(r->errorString());
-        default: return r->errorString();
-        }
-    }
-
-    // A step whose failure fails nothing: the interval falls back, the
-    // history stays empty.
-    static bool optional(Step step) { return step == Step::Targets || step == Step::History; }
-
-    void finished(QNetworkReply *r)
-    {
-        if (reply != r)
-            return;
-        reply = nullptr;
-        r->deleteLater();
-        const Step step = replyStep;
-        if (replyTooLarge) {
-            if (optional(step))
-                skipped(step);
-            else
-                failTooLarge();
-            return;
-        }
-        // Errors below 200 are the connection's (refused, timed out, TLS,
-        // proxy), whatever status line came before them, and so is any error
-        // after a 200 (the body broke off); the rest are what Qt makes of an
-        // HTTP status, which is reported as it came.
-        const int code = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QNetworkReply::NetworkError error = r->error();
-        if (code == 0 || (error != QNetworkReply::NoError && (code == 200 || error < 200))) {
-            received = QByteArray();
-            if (step == Step::History)
-                skipped(step);
-            else
-                fail(networkReason(r));
-            return;
-        }
-        if (step == Step::Targets && code != 200) {
-            skipped(step); // an engine without the targets API
-            return;
-        }
-        take(r);
-        if (replyTooLarge) {
-            if (optional(step))
-                skipped(step);
-            else
-                failTooLarge();
-            return;
-        }
-        auto job = std::make_shared<ParseJob>();
-        job->step = step;
-        job->body = std::move(received);
-        received = QByteArray();
-        job->encoding = kyfleet::encodingOf(r->rawHeader("Content-Encoding"));
-        job->maxBody = maxBody;
-        job->label = exporter ? exporterLabel : labelName.toStdString();
-        job->selector = selector;
-        job->code = code;
-        job->reason = r->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().left(kMaxLabelChars);
-        if (step == Step::Exporter)
-            std::swap(job->reading, reading); // lent out, with its allocations
-        parsing = job;
-        // The GUI thread only takes in the result. The worker touches
-        // nothing of ours: it posts the job back while the widget is there
-        // to receive it.
-        const std::shared_ptr<Relay> to = relay;
-        QThreadPool::globalInstance()->start([this, job, to]() {
-            if (!job->run())
-                return;
-            QMutexLocker lock(&to->mutex);
-            if (to->target)
-                QMetaObject::invokeMethod(
-                    to->target, [this, job]() { parsed(job); }, Qt::QueuedConnection);
-        });
-    }
-
-    // An optional step went wrong: the refresh goes on without it.
-    void skipped(Step step, bool askAgain = false)
-    {
-        if (step == Step::Targets) {
-            scrapeKnown = !askAgain;
-            scrapeMs = kFallbackScrapeMs;
-            followInterval();
-            ask(topMode ? Step::Top : Step::PerCpu);
-        } else {
-            // The rows waiting for their past take the present from now on.
-            pendingHistory.clear();
-            historyDone();
-        }
-    }
-
-    // A refresh that came due while a history was on its way runs now, so
-    // the columns stay in time order.
-    void historyDone()
-    {
-        if (!refreshDue)
-            return;
-        refreshDue = false;
-        q->refresh();
-    }
-
-    void followInterval()
-    {
-        if (timer->isActive() && timer->interval() != interval())
-            timer->start(interval());
-    }
-
-    void parsed(const std::shared_ptr<ParseJob> &job)
-    {
-        if (parsing != job)
-            return; // abandoned, or from a source no longer ours
-        parsing.reset();
-        const kyfleet::ParseResult &result = job->result;
-        if (job->step == Step::Exporter)
-            std::swap(job->reading, reading);
-        if (job->tooLarge) {
-            if (optional(job->step))
-                skipped(job->step);
-            else
-                failTooLarge();
-            return;
-        }
-        if (job->step == Step::Targets) {
-            scrapeMs = result.ok ? job->scrapeMs : 0;
-            if (!scrapeMs) {
-                // An answer without targets may be one that has none yet.
-                skipped(Step::Targets, !result.serverError && job->code == 200);
-                return;
-            }
-            scrapeKnown = true;
-            followInterval();
-            ask(topMode ? Step::Top : Step::PerCpu);
-            return;
-        }
-        if (job->code != 200 || !result.ok) {
-            if (optional(job->step)) {
-                skipped(job->step);
-                return;
-            }
-        }
-        if (job->code != 200) {
-            // Prometheus explains its refusals in a JSON body.
-            QString why = QStringLiteral("HTTP %1 %2").arg(job->code).arg(job->reason);
-            if (job->step != Step::Exporter && result.serverError)
-                why += QStringLiteral(", ") + text(result.error);
-            fail(why.trimmed());
-            return;
-        }
-        if (!result.ok) {
-            fail(text(result.error));
-            return;
-        }
-        switch (job->step) {
-        case Step::Exporter:
-            model.apply(reading, clock.elapsed());
-            taken(job->notes);
-            return;
-        case Step::Targets: return;
-        case Step::Top:
-            topRows = std::move(job->topRows);
-            topSize = job->topSize;
-            if (topSize <= maxRows) {
-                topMode = false; // all of them fit: one query from now on
-                topRows.clear();
-            }
-            ask(Step::PerCpu);
-            return;
-        case Step::PerCpu:
-            std::swap(fractions, job->fractions);
-            fractions.fleetSize = topMode ? topSize : -1;
-            if (!topMode && std::int64_t(fractions.machines.size()) > maxRows)
-                topMode = true; // the server chooses from the next refresh on
-            model.apply(fractions, clock.elapsed());
-            taken(job->notes);
-            if (!pendingHistory.empty())
-                ask(Step::History);
-            return;
-        case Step::History:
-            fillHistory(job->series);
-            return;
-        }
-    }
-
-    // A good answer is in: the rows show it, the status says so.
-    void taken(const kyfleet::AnswerNotes &notes)
-    {
-        lastOk = true;
-        const std::int64_t n = model.fleetSize();
-        QString text;
-        if (!exporter && n == 0)
-            //: A fleet meter's status before the server has any data; %1 is the source URL.
-            text = KyFleetCpuWnd::tr("%1: no data yet").arg(shownUrl);
-        // English has its own text for one; the other languages' plural
-        // forms all come from the second.
-        else if (n == 1)
-            //: A fleet meter's status; %1 is the source URL, then how many machines it reports.
-            text = KyFleetCpuWnd::tr("%1: 1 machine").arg(shownUrl);
-        else
-            //: A fleet meter's status; %1 is the source URL, %Ln how many machines it reports.
-            text = KyFleetCpuWnd::tr("%1: %Ln machines", nullptr, int(std::min<std::int64_t>(n, INT_MAX))).arg(shownUrl);
-        if (!exporter)
-            //: Appended to a fleet meter's status; %1 is the status so far, %2 how often the server collects data, in seconds.
-            text = KyFleetCpuWnd::tr("%1, scraped every %2 s")
-                       .arg(text, kyi18n::numberLocale().toString(double(scrapeMs > 0 ? scrapeMs : kFallbackScrapeMs) / 1000.0));
-        if (!notes.warnings.empty())
-            //: A fleet meter's status; %1 is the status so far, %2 a warning from the server, left as the server wrote it.
-            text = KyFleetCpuWnd::tr("%1 (the server warns: %2)").arg(text, Private::text(notes.warnings.front()));
-        setStatus(text);
-        syncRows();
-        Q_EMIT q->answered(true);
-    }
-
-    void fillHistory(const std::vector<kyfleet::RangeSeries> &series)
-    {
-        const int points = historyPoints();
-        const double start = historyEnd - historyStep * (points - 1);
-        std::map<std::pair<std::string, int>, const kyfleet::RangeSeries *> index;
-        for (const kyfleet::RangeSeries &s : series)
-            index[{s.machine, s.cpu}] = &s;
-        for (const std::string &label : pendingHistory) {
-            const auto row = rows.find(label);
-            if (row == rows.end())
-                continue;
-            const kyfleet::Machine *m = model.find(label);
-            const QList<KyCpuInfoWidget *> &cells = row->second.strip->cells;
-            for (int i = 0; m && i < cells.size() && std::size_t(i) < m->ids.size(); ++i) {
-                const auto found = index.find({label, int(m->ids[std::size_t(i)])});
-                for (float v : kyfleet::historyOf(found == index.end() ? nullptr : found->second, start, historyStep, points))
-                    cells.at(i)->addCpuInfo(v);
-            }
-        }
-        pendingHistory.clear();
-        historyDone();
-    }
-
-    void fail(const QString &why)
-    {
-        // A fleet whose processors cannot all come within the interval is
-        // too large to send whole: the server chooses the rows from now on.
-        if (replyStep == Step::PerCpu && !topMode && overrun)
-            topMode = true;
-        overrun = false;
-        lastOk = false;
-        model.markAllUnreachable();
-        //: A fleet meter's status; %1 is the source URL, %2 what went wrong.
-        setStatus(KyFleetCpuWnd::tr("%1: %2").arg(shownUrl, why));
-        syncRows();
-        Q_EMIT q->answered(false);
-    }
-
-    Row makeRow(const std::string &label)
+    Row makeRow(const QString &label)
     {
         Row row;
         row.widget = new QWidget(q);
-        row.widget->setObjectName(QString::fromStdString(label));
+        row.widget->setObjectName(label);
         auto *layout = new QHBoxLayout(row.widget);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(6);
         // The label is the server's text: as rich text, an <img> in it
         // would have Qt's image loader open local files.
-        row.name = new ElidedLabel(kMaxLabelChars, row.widget);
+        row.name = new ElidedLabel(int(kyfleet::kMaxLabelChars), row.widget);
         row.name->setObjectName(QStringLiteral("name"));
-        row.name->setFullText(QString::fromStdString(label));
+        row.name->setFullText(label);
         row.total = new QLabel(row.widget);
         row.total->setObjectName(QStringLiteral("total"));
         row.total->setFixedWidth(row.total->fontMetrics().horizontalAdvance(QStringLiteral("CPU:100.00%")) + 4);
@@ -802,15 +221,14 @@ public:
         return row;
     }
 
-    // Brings the rows in line with the model: which are laid out, in what
-    // order, how many cells each has, what they show.
-    void syncRows(bool feedCells = true)
+    // Brings the rows in line with the source: which are laid out, in what
+    // order, how many cells each has, how they are coloured.
+    void syncRows()
     {
-        const std::vector<const kyfleet::Machine *> shown = model.shown(maxRows);
-        hidden = int(std::min<std::int64_t>(INT_MAX, model.fleetSize() - std::int64_t(shown.size())));
+        const QStringList shown = source->shownMachines();
         std::set<std::string> wanted;
-        for (const kyfleet::Machine *m : shown)
-            wanted.insert(m->label);
+        for (const QString &label : shown)
+            wanted.insert(label.toStdString());
         bool changed = false;
         for (auto it = rows.begin(); it != rows.end();) {
             if (!wanted.count(it->first)) {
@@ -821,12 +239,11 @@ public:
                 ++it;
             }
         }
-        std::set<std::string> fresh;
-        for (const kyfleet::Machine *m : shown) {
-            if (!rows.count(m->label)) {
-                rows.emplace(m->label, makeRow(m->label));
+        for (const QString &label : shown) {
+            const std::string key = label.toStdString();
+            if (!rows.count(key)) {
+                rows.emplace(key, makeRow(label));
                 changed = true;
-                fresh.insert(m->label);
             }
         }
         if (changed) {
@@ -838,21 +255,33 @@ public:
             }
             sizeNames();
         }
-        // A server's new rows take their past and present from one range
-        // query, so their columns come in time order.
-        for (const kyfleet::Machine *m : shown) {
-            const bool waits = !exporter && feedCells && lastOk && fresh.count(m->label);
-            if (waits)
-                pendingHistory.push_back(m->label);
-            feed(rows[m->label], *m, feedCells && !waits);
+        for (const QString &label : shown) {
+            Row &row = rows[label.toStdString()];
+            const int n = source->cellCount(label);
+            if (row.strip->cells.size() != n)
+                row.strip->rebuild(n);
+            const bool reachable = source->isReachable(label);
+            row.name->setEnabled(reachable);
+            row.total->setEnabled(reachable);
+            for (int i = 0; i < row.strip->cells.size(); ++i)
+                row.strip->cells.at(i)->setActive(source->isCellActive(label, i));
+            row.total->setText(source->totalText(label));
         }
-        hiddenLabel->setVisible(hidden > 0);
-        if (hidden == 1)
-            //: Below a fleet meter that shows only some machines.
-            hiddenLabel->setText(KyFleetCpuWnd::tr("1 more machine is hidden; the busiest are shown"));
-        else if (hidden > 1)
-            //: Below a fleet meter that shows only some machines; %Ln is how many it leaves out.
-            hiddenLabel->setText(KyFleetCpuWnd::tr("%Ln more machines are hidden; the busiest are shown", nullptr, hidden));
+        const QString hidden = source->hiddenText();
+        hiddenLabel->setVisible(!hidden.isEmpty());
+        if (!hidden.isEmpty())
+            hiddenLabel->setText(hidden);
+    }
+
+    void feed(const QString &label, const QVector<QVector<float>> &samples)
+    {
+        const auto row = rows.find(label.toStdString());
+        if (row == rows.end())
+            return;
+        const QList<KyCpuInfoWidget *> &cells = row->second.strip->cells;
+        for (int i = 0; i < cells.size() && i < samples.size(); ++i)
+            for (float v : samples.at(i))
+                cells.at(i)->addCpuInfo(v);
     }
 
     // One width for every name, so the cells line up: the longest name's,
@@ -863,82 +292,17 @@ public:
         for (auto &entry : rows)
             width = qMax(width, entry.second.name->naturalWidth());
         width = qMin(width, q->width() / 3);
-        for (auto &entry : rows)
-            entry.second.name->setFixedWidth(width);
-    }
-
-    void feed(Row &row, const kyfleet::Machine &m, bool feedCells)
-    {
-        if (row.strip->cells.size() != m.cpuCount())
-            row.strip->rebuild(m.cpuCount());
-        row.name->setEnabled(m.reachable);
-        row.total->setEnabled(m.reachable);
-        const bool live = m.reachable && m.measured && lastOk;
-        for (int i = 0; i < row.strip->cells.size(); ++i) {
-            KyCpuInfoWidget *cell = row.strip->cells.at(i);
-            const bool ran = live && std::size_t(i) < m.ran.size() && m.ran[std::size_t(i)];
-            cell->setActive(ran || (m.reachable && lastOk && !m.measured));
-            if (live && feedCells)
-                cell->addCpuInfo(ran ? m.fractions[std::size_t(i)] : 0.0f);
+        // At once, as the rest of the row is laid out: a name waiting for
+        // the next layout would show nothing until then.
+        for (auto &entry : rows) {
+            entry.second.name->setColumnWidth(width);
+            entry.second.widget->layout()->activate();
         }
-        if (m.measured)
-            row.total->setText(QString::asprintf("CPU:%5.2f%%", double(m.total)));
-        else
-            row.total->setText(QStringLiteral("CPU:   --"));
-    }
-
-    // A new fleet: every row goes, the interval is learned again, and the
-    // source is asked at once unless something refuses it.
-    void restart()
-    {
-        abandon();
-        dropParse();
-        clearRows();
-        const std::int64_t vanish = model.vanishDelayMs();
-        model = kyfleet::FleetModel();
-        model.setVanishDelayMs(vanish);
-        lastOk = false;
-        scrapeMs = 0;
-        scrapeKnown = false;
-        topMode = false;
-        topRows.clear();
-        pendingHistory.clear();
-        refreshDue = false;
-        if (url.isEmpty() && urlRefusal.isEmpty())
-            return; // no source yet
-        const QString refused = !urlRefusal.isEmpty() ? urlRefusal
-                              : exporter               ? QString()
-                              : !selectorRefusal.isEmpty() ? selectorRefusal
-                                                           : labelRefusal;
-        if (!refused.isEmpty()) {
-            timer->stop();
-            setStatus(shownUrl + QStringLiteral(": ") + refused);
-            return;
-        }
-        setStatus(shownUrl + QStringLiteral(": ") + KyFleetCpuWnd::tr("waiting for the first answer"));
-        timer->start(interval());
-        q->refresh();
-    }
-
-    bool refused() const
-    {
-        return apiBase.isEmpty() || (!exporter && (!selectorRefusal.isEmpty() || !labelRefusal.isEmpty()));
-    }
-
-    void clearRows()
-    {
-        for (auto &entry : rows)
-            delete entry.second.widget;
-        rows.clear();
-        hidden = 0;
-        hiddenLabel->hide();
     }
 };
 
 KyFleetCpuWnd::KyFleetCpuWnd(QWidget *parent) : QWidget(parent), d(new Private(this))
 {
-    d->clock.start();
-    d->nam = new QNetworkAccessManager(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->setSpacing(2);
@@ -958,172 +322,94 @@ KyFleetCpuWnd::KyFleetCpuWnd(QWidget *parent) : QWidget(parent), d(new Private(t
 
     new ResizeWatch(this, [this]() { d->sizeNames(); });
 
-    d->timer = new QTimer(this);
-    connect(d->timer, &QTimer::timeout, this, &KyFleetCpuWnd::refresh);
+    d->source = new KyFleetSource(this);
+    connect(d->source, &KyFleetSource::rowsChanged, this, [this]() { d->syncRows(); });
+    connect(d->source, &KyFleetSource::cellsFed, this,
+            [this](const QString &label, const QVector<QVector<float>> &samples) { d->feed(label, samples); });
+    connect(d->source, &KyFleetSource::statusChanged, this, [this](const QString &status) {
+        d->statusLabel->setFullText(status);
+        Q_EMIT statusChanged(status);
+    });
+    connect(d->source, &KyFleetSource::answered, this, &KyFleetCpuWnd::answered);
 }
 
 KyFleetCpuWnd::~KyFleetCpuWnd()
 {
-    {
-        QMutexLocker lock(&d->relay->mutex);
-        d->relay->target = nullptr;
-    }
-    d->dropParse();
-    d->abandon();
-    delete d->nam;
-    d->nam = nullptr;
+    // Before the rows: the source tells nobody any more.
+    delete d->source;
+    d->source = nullptr;
 }
 
 void KyFleetCpuWnd::setSource(const QUrl &url)
 {
-    d->url = url.adjusted(QUrl::RemoveUserInfo);
-    d->shownUrl = d->url.toDisplayString();
-    d->urlRefusal.clear();
-    const QString scheme = d->url.scheme().toLower();
-    if (!d->url.isValid() || d->url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-        d->apiBase = QUrl();
-        //: Why a fleet meter does not use the source it was given.
-        d->urlRefusal = tr("not an http or https URL");
-        d->restart();
-        return;
-    }
-    QString path = d->url.path();
-    d->exporter = path.endsWith(QLatin1String("/metrics"));
-    d->apiBase = d->url;
-    if (d->exporter) {
-        d->exporterLabel = d->url.authority().toStdString();
-    } else {
-        while (path.endsWith(QLatin1Char('/')))
-            path.chop(1);
-        if (path.endsWith(QLatin1String("/api/v1/query")))
-            path.chop(int(qstrlen("query")));
-        else
-            path += QStringLiteral("/api/v1/");
-        d->apiBase.setPath(path);
-        d->apiBase.setQuery(QString());
-    }
-    d->restart();
-}
-
-void KyFleetCpuWnd::setSelector(const QString &matchers)
-{
-    d->selectorText = matchers;
-    std::string why;
-    if (kyfleet::parseSelector(matchers.toStdString(), d->selector, why))
-        d->selectorRefusal.clear();
-    else
-        d->selectorRefusal = tr("selector refused: %1").arg(QString::fromStdString(why));
-    d->restart();
-}
-
-QString KyFleetCpuWnd::selector() const
-{
-    return d->selectorText;
-}
-
-void KyFleetCpuWnd::setLabelName(const QString &name)
-{
-    d->labelName = name;
-    if (kyfleet::isLabelName(name.toStdString()))
-        d->labelRefusal.clear();
-    else
-        d->labelRefusal = tr("label name refused: %1").arg(name);
-    d->restart();
-}
-
-QString KyFleetCpuWnd::labelName() const
-{
-    return d->labelName;
+    d->source->setSource(url);
 }
 
 QUrl KyFleetCpuWnd::source() const
 {
-    return d->url;
+    return d->source->source();
 }
 
-namespace {
-
-// A credential as read from a file ends in a newline that is no part of it.
-QString withoutFinalNewline(QString text)
+void KyFleetCpuWnd::setSelector(const QString &matchers)
 {
-    if (text.endsWith(QLatin1String("\r\n")))
-        text.chop(2);
-    else if (text.endsWith(QLatin1Char('\n')))
-        text.chop(1);
-    return text;
+    d->source->setSelector(matchers);
 }
 
-// A CR or LF would end the header line and start another of the sender's
-// choosing; no other control character belongs in a header either.
-bool holdsControl(const QString &text)
+QString KyFleetCpuWnd::selector() const
 {
-    for (const QChar c : text)
-        if (c.category() == QChar::Other_Control)
-            return true;
-    return false;
+    return d->source->selector();
 }
 
-} // namespace
+void KyFleetCpuWnd::setLabelName(const QString &name)
+{
+    d->source->setLabelName(name);
+}
+
+QString KyFleetCpuWnd::labelName() const
+{
+    return d->source->labelName();
+}
 
 void KyFleetCpuWnd::setBearerToken(const QString &token)
 {
-    const QString t = withoutFinalNewline(token);
-    d->authorization.clear();
-    d->credentialsRefused.clear();
-    if (holdsControl(t)) {
-        d->credentialsRefused = tr("the bearer token holds a control character; nothing is sent");
-        refresh();
-        return;
-    }
-    d->authorization = "Bearer " + t.toUtf8();
+    d->source->setBearerToken(token);
 }
 
 void KyFleetCpuWnd::setBasicAuth(const QString &user, const QString &password)
 {
-    const QString u = withoutFinalNewline(user);
-    const QString p = withoutFinalNewline(password);
-    d->authorization.clear();
-    d->credentialsRefused.clear();
-    if (holdsControl(u) || holdsControl(p)) {
-        d->credentialsRefused = tr("the user name or password holds a control character; nothing is sent");
-        refresh();
-        return;
-    }
-    d->authorization = "Basic " + (u.toUtf8() + ':' + p.toUtf8()).toBase64();
+    d->source->setBasicAuth(user, password);
 }
 
 void KyFleetCpuWnd::clearCredentials()
 {
-    d->authorization.clear();
-    d->credentialsRefused.clear();
+    d->source->clearCredentials();
 }
 
 void KyFleetCpuWnd::setInterval(int ms)
 {
-    d->hostInterval = qMax(100, ms);
-    if (d->timer->isActive())
-        d->timer->start(d->interval());
+    d->source->setInterval(ms);
 }
 
 int KyFleetCpuWnd::interval() const
 {
-    return d->interval();
+    return d->source->interval();
 }
 
 void KyFleetCpuWnd::setMaxRows(int rows)
 {
-    d->maxRows = qMax(1, rows);
-    d->syncRows(false);
+    d->source->setMaxRows(rows);
 }
 
 int KyFleetCpuWnd::maxRows() const
 {
-    return d->maxRows;
+    return d->source->maxRows();
 }
 
 void KyFleetCpuWnd::setMaxInfoWidth(int pixels)
 {
     d->maxInfoWidth = pixels;
+    // A cell shows one column per sample plus one hidden at its right edge.
+    d->source->setHistoryLength(qMin(pixels, 1000) + 1);
     for (auto &entry : d->rows)
         entry.second.strip->setMaxInfoWidth(pixels);
 }
@@ -1147,94 +433,60 @@ bool KyFleetCpuWnd::colorsFromPalette() const
 
 void KyFleetCpuWnd::setMaxBodySize(qint64 bytes)
 {
-    d->maxBody = qMax<qint64>(1, bytes);
+    d->source->setMaxBodySize(bytes);
 }
 
 qint64 KyFleetCpuWnd::maxBodySize() const
 {
-    return d->maxBody;
+    return d->source->maxBodySize();
 }
 
 void KyFleetCpuWnd::setVanishDelay(int ms)
 {
-    d->model.setVanishDelayMs(qMax(0, ms));
+    d->source->setVanishDelay(ms);
 }
 
 int KyFleetCpuWnd::vanishDelay() const
 {
-    return int(d->model.vanishDelayMs());
+    return d->source->vanishDelay();
 }
 
 QString KyFleetCpuWnd::statusText() const
 {
-    return d->status;
+    return d->source->statusText();
 }
 
 bool KyFleetCpuWnd::lastAnswerOk() const
 {
-    return d->lastOk;
+    return d->source->lastAnswerOk();
 }
 
 int KyFleetCpuWnd::machineCount() const
 {
-    return int(std::min<std::int64_t>(INT_MAX, d->model.fleetSize()));
+    return d->source->machineCount();
 }
 
 int KyFleetCpuWnd::hiddenCount() const
 {
-    return d->hidden;
+    return d->source->hiddenCount();
 }
 
 QStringList KyFleetCpuWnd::shownMachines() const
 {
-    QStringList out;
-    for (const auto &entry : d->rows)
-        out << QString::fromStdString(entry.first);
-    return out;
+    return d->source->shownMachines();
 }
 
 QVector<float> KyFleetCpuWnd::machineFractions(const QString &label) const
 {
-    QVector<float> out;
-    const kyfleet::Machine *m = d->model.find(label.toStdString());
-    if (!m || !m->measured)
-        return out;
-    for (std::size_t i = 0; i < m->fractions.size(); ++i)
-        out << (m->ran[i] ? m->fractions[i] : -1.0f);
-    return out;
+    return d->source->machineFractions(label);
 }
 
 float KyFleetCpuWnd::machineTotal(const QString &label) const
 {
-    const kyfleet::Machine *m = d->model.find(label.toStdString());
-    return m && m->measured ? m->total : -1.0f;
+    return d->source->machineTotal(label);
 }
 
 void KyFleetCpuWnd::refresh()
 {
-    if (d->refused())
-        return;
-    if (!d->credentialsRefused.isEmpty()) {
-        d->abandon();
-        d->dropParse();
-        d->fail(d->credentialsRefused);
-        return;
-    }
-    if ((d->reply || d->parsing) && d->replyStep == Step::History) {
-        // The rows have their present; their past comes first, within the
-        // transfer timeout, then this refresh.
-        d->refreshDue = true;
-        return;
-    }
-    if (d->reply || d->parsing) {
-        // An answer still on its way at the next refresh is as much out of
-        // time as one past the transfer timeout (a loaded machine may run
-        // this timer first); one still being read waits on our own pool.
-        d->overrun = d->reply != nullptr;
-        d->abandon();
-        d->dropParse();
-        //: Why a fleet meter shows no data; %1 is a time in milliseconds.
-        d->fail(tr("no complete answer within %1 ms").arg(kyi18n::numberLocale().toString(d->interval())));
-    }
-    d->ask(d->exporter ? Step::Exporter : d->scrapeKnown ? (d->topMode ? Step::Top : Step::PerCpu) : Step::Targets);
+    d->source->refresh();
 }

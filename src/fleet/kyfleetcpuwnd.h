@@ -28,9 +28,10 @@
 /// scrape intervals, at least a minute, per processor; it also chooses the
 /// rows, with topk() of the machines' means, once the fleet has more
 /// machines than rows, and count() says how many are hidden; only the shown
-/// machines' processors are sent. The meter learns the scrape interval from
-/// the server's /api/v1/targets (15 s when it will not tell) and asks once
-/// per scrape. Rows new to the view get their cells' history at once, from
+/// machines' processors are sent; a fleet whose targets API counts more
+/// targets than rows starts so. The meter learns the scrape interval from
+/// the server's /api/v1/targets (15 s when it will not tell), again every
+/// ten minutes, and asks once per scrape. Rows new to the view get their cells' history at once, from
 /// one query_range. From an exporter the meter takes the counters'
 /// differences itself; counters that step back count 0. A machine's total is
 /// the mean over its processors that ran in the interval; processors that
@@ -58,7 +59,8 @@
 /// has at most 1024 cells. Text from a server is shown as plain text.
 ///
 /// Create, use and destroy it on the GUI thread. Like any widget it belongs
-/// to its Qt parent; it owns its rows, cells, timer and network access.
+/// to its Qt parent; it owns its rows, cells and labels, and reads through a
+/// KyFleetSource of its own, which owns the timer and network access.
 class KYCPUUSAGE_EXPORT KyFleetCpuWnd : public QWidget
 {
     Q_OBJECT

@@ -177,8 +177,10 @@ ParseResult parseRangeMatrix(const QByteArray &body, std::string_view machineLab
 }
 
 bool parseScrapeInterval(const QByteArray &body, const std::vector<Matcher> &selector, std::int64_t &ms,
-                         std::string &why)
+                         std::string &why, std::int64_t *targets)
 {
+    if (targets)
+        *targets = 0;
     ParseResult r;
     QJsonObject data;
     AnswerNotes notes;
@@ -191,6 +193,8 @@ bool parseScrapeInterval(const QByteArray &body, const std::vector<Matcher> &sel
         const QJsonObject target = item.toObject();
         if (!labelsPass(target.value(QLatin1String("labels")).toObject(), selector))
             continue;
+        if (targets)
+            ++*targets;
         QString text = target.value(QLatin1String("scrapeInterval")).toString();
         if (text.isEmpty())
             text = target.value(QLatin1String("discoveredLabels"))

@@ -61,9 +61,11 @@ ParseResult parseRangeMatrix(const QByteArray &body, std::string_view machineLab
 // A body of /api/v1/targets: the largest scrape interval among the active
 // targets whose labels pass every selector matcher, from each target's
 // scrapeInterval or else its discovered label __scrape_interval__. False,
-// with why, when the server refused or no target gave one.
+// with why, when the server refused or no target gave one. targets, when
+// given, counts those targets whether or not they gave an interval: what the
+// fleet is likely to hold before any query (0 when the server refused).
 bool parseScrapeInterval(const QByteArray &body, const std::vector<Matcher> &selector, std::int64_t &ms,
-                         std::string &why);
+                         std::string &why, std::int64_t *targets = nullptr);
 
 } // namespace kyfleet
 

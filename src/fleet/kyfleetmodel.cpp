@@ -250,15 +250,6 @@ std::vector<float> historyOf(const RangeSeries *series, double start, double ste
     return out;
 }
 
-int cellWidthFor(std::int64_t width, int n, int spacing, int maxWidth)
-{
-    // The panel's rule, then what a widget can be: the panel hands a share
-    // below 0 on as it is, a fleet row never.
-    if (n <= 0)
-        return 0;
-    return std::clamp(kymeter::cellWidth(width, n, spacing, maxWidth), 0, 16777215);
-}
-
 int transferTimeoutFor(int intervalMs)
 {
     return int(std::max<std::int64_t>(1, std::int64_t(intervalMs) * 4 / 5));

@@ -11,6 +11,8 @@
 #ifndef KYFLEETMODEL_P_H
 #define KYFLEETMODEL_P_H
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -18,8 +20,13 @@
 
 #include "kyfleetjson_p.h"
 #include "kyfleetparse_p.h"
+#include "kylayoutmath_p.h"
 
 namespace kyfleet {
+
+// Longest machine label a row shows, and longest text quoted from a
+// server's reason phrase, in characters.
+constexpr std::size_t kMaxLabelChars = 256;
 
 struct Machine {
     std::string label;
@@ -128,8 +135,16 @@ private:
 // The meter panel's width rule for a row of n cells: the width less the two
 // 1-pixel margins and the n - 1 gaps, shared evenly and capped at maxWidth.
 // Computed in 64 bits and clamped to what a widget can be (0 to 16777215),
-// so no width, count or cap overflows it.
-int cellWidthFor(std::int64_t width, int n, int spacing, int maxWidth);
+// so no width, count or cap overflows it. Inline: the QML module, outside
+// the library, lays its cells out by the same rule.
+inline int cellWidthFor(std::int64_t width, int n, int spacing, int maxWidth)
+{
+    // The panel's rule, then what a widget can be: the panel hands a share
+    // below 0 on as it is, a fleet row never.
+    if (n <= 0)
+        return 0;
+    return std::clamp(kymeter::cellWidth(width, n, spacing, maxWidth), 0, 16777215);
+}
 
 // A request's transfer timeout for the given refresh interval: four fifths
 // of it, at least 1 ms, so an answer is in before the next one is due.

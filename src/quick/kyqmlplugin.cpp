@@ -9,6 +9,7 @@
 
 #include "kycpumeteritem_p.h"
 #include "kycpuusagemodel.h"
+#include "kyfleetmeteritem_p.h"
 
 class KyCpuUsageQmlPlugin : public QQmlExtensionPlugin
 {
@@ -20,6 +21,7 @@ public:
     {
         qmlRegisterType<KyCpuMeterItem>(uri, 1, 0, "CpuMeter");
         qmlRegisterType<KyCpuUsageModel>(uri, 1, 0, "CpuUsageModel");
+        qmlRegisterType<KyFleetMeterItem>(uri, 1, 0, "FleetMeter");
     }
 };
 

@@ -18,48 +18,12 @@
 
 #include "kycpuinfowidget.h"
 #include "kyfakehttp.h"
+#include "kyfleetanswers.h"
 #include "kyfleetcpuwnd.h"
 #include "kyfleetmodel_p.h"
 #include "kywidgetpicture.h"
 
 namespace {
-
-// Per-processor fractions as a server computes them: -1 for a processor
-// that did not run; NaN leaves the processor out.
-struct Fractions {
-    const char *machine;
-    QList<double> cpus;
-};
-
-QByteArray vectorOf(const QByteArray &samples)
-{
-    return "{\"status\":\"success\",\"data\":{\"resultType\":\"vector\",\"result\":[" + samples + "]}}";
-}
-
-QByteArray vectorBody(const QList<Fractions> &machines, const char *label = "instance")
-{
-    QByteArray out;
-    for (const Fractions &m : machines) {
-        for (int c = 0; c < m.cpus.size(); ++c) {
-            if (qIsNaN(m.cpus[c]))
-                continue;
-            if (!out.isEmpty())
-                out += ',';
-            out += "{\"metric\":{\"cpu\":\"" + QByteArray::number(c) + "\",\"" + label + "\":\"" + m.machine
-                 + "\"},\"value\":[1703260800.5,\"" + QByteArray::number(m.cpus[c], 'g', 17) + "\"]}";
-        }
-    }
-    return vectorOf(out);
-}
-
-// The rows a server chose, and its count of the whole fleet.
-QByteArray topBody(const QList<QByteArray> &machines, int count)
-{
-    QByteArray out;
-    for (const QByteArray &m : machines)
-        out += "{\"metric\":{\"instance\":\"" + m + "\"},\"value\":[1703260800.5,\"0.5\"]},";
-    return vectorOf(out + "{\"metric\":{},\"value\":[1703260800.5,\"" + QByteArray::number(count) + "\"]}");
-}
 
 QWidget *rowOf(KyFleetCpuWnd &w, const QString &label)
 {

@@ -145,20 +145,21 @@ void TestFleetJson::scrapeInterval_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("selector");
     QTest::addColumn<qint64>("ms"); // 0: refused
+    QTest::addColumn<qint64>("targets"); // those the selector passes
 
     const QByteArray targets = "{\"status\":\"success\",\"data\":{\"activeTargets\":["
                                "{\"labels\":{\"job\":\"node\",\"env\":\"prod\"},\"scrapeInterval\":\"15s\"},"
                                "{\"labels\":{\"job\":\"node\",\"env\":\"dev\"},\"discoveredLabels\":{\"__scrape_interval__\":\"1m30s\"}},"
                                "{\"labels\":{\"job\":\"db\"},\"scrapeInterval\":\"5m\"},"
                                "{\"labels\":{\"job\":\"node\"},\"scrapeInterval\":\"soon\"}]}}";
-    QTest::newRow("largest of all") << targets << "" << qint64(300000);
-    QTest::newRow("the fleet's only") << targets << "job=\"node\"" << qint64(90000);
-    QTest::newRow("by regex") << targets << "env=~\"pr.*\"" << qint64(15000);
-    QTest::newRow("negated") << targets << "job!=\"db\",env!~\"dev\"" << qint64(15000);
-    QTest::newRow("none match") << targets << "job=\"web\"" << qint64(0);
-    QTest::newRow("no targets") << QByteArray("{\"status\":\"success\",\"data\":{\"activeTargets\":[]}}") << "" << qint64(0);
-    QTest::newRow("refused") << kError << "" << qint64(0);
-    QTest::newRow("not JSON") << QByteArray("404 page not found") << "" << qint64(0);
+    QTest::newRow("largest of all") << targets << "" << qint64(300000) << qint64(4);
+    QTest::newRow("the fleet's only") << targets << "job=\"node\"" << qint64(90000) << qint64(3);
+    QTest::newRow("by regex") << targets << "env=~\"pr.*\"" << qint64(15000) << qint64(1);
+    QTest::newRow("negated") << targets << "job!=\"db\",env!~\"dev\"" << qint64(15000) << qint64(2);
+    QTest::newRow("none match") << targets << "job=\"web\"" << qint64(0) << qint64(0);
+    QTest::newRow("no targets") << QByteArray("{\"status\":\"success\",\"data\":{\"activeTargets\":[]}}") << "" << qint64(0) << qint64(0);
+    QTest::newRow("refused") << kError << "" << qint64(0) << qint64(0);
+    QTest::newRow("not JSON") << QByteArray("404 page not found") << "" << qint64(0) << qint64(0);
 }
 
 void TestFleetJson::scrapeInterval()
@@ -166,12 +167,14 @@ void TestFleetJson::scrapeInterval()
     QFETCH(QByteArray, body);
     QFETCH(QString, selector);
     QFETCH(qint64, ms);
+    QFETCH(qint64, targets);
     std::vector<kyfleet::Matcher> matchers;
     std::string why;
     QVERIFY(kyfleet::parseSelector(selector.toStdString(), matchers, why));
-    std::int64_t got = 0;
-    QCOMPARE(kyfleet::parseScrapeInterval(body, matchers, got, why), ms > 0);
+    std::int64_t got = 0, counted = -1;
+    QCOMPARE(kyfleet::parseScrapeInterval(body, matchers, got, why, &counted), ms > 0);
     QCOMPARE(qint64(got), ms);
+    QCOMPARE(qint64(counted), targets);
     QCOMPARE(why.empty(), ms > 0);
 }
 

@@ -19,9 +19,17 @@ Item {
         onRefreshed: {
             var rows = meter.model.rowCount()
             var ok = rows > 0 && rows === meter.model.count && /^CPU: *[0-9]+\.[0-9][0-9]%$/.test(meter.total)
+                     && fleet.statusText === "" && fleet.maxRows === 16
             console.log("consumer: rows " + rows + ", total " + meter.total)
             Qt.exit(ok ? 0 : 3)
         }
+    }
+
+    // The fleet meter's type comes with the module; with no source it asks
+    // nothing and says nothing.
+    FleetMeter {
+        id: fleet
+        visible: false
     }
 
     Timer {

@@ -21,6 +21,7 @@
 #include "kycpuinfowidget.h"
 #include "kycpuusagemodel.h"
 #include "kyfixturemachine.h"
+#include "kyitemgrab.h"
 
 namespace {
 
@@ -49,16 +50,7 @@ public:
 
     KyCpuUsageModel *model() const { return item->property("model").value<KyCpuUsageModel *>(); }
 
-    QImage grab()
-    {
-        QSharedPointer<QQuickItemGrabResult> result = item->grabToImage();
-        if (!result)
-            return QImage();
-        QSignalSpy ready(result.data(), &QQuickItemGrabResult::ready);
-        if (!ready.wait(5000))
-            return QImage();
-        return result->image().convertToFormat(QImage::Format_RGB32);
-    }
+    QImage grab() { return kyGrabItem(item.get()).convertToFormat(QImage::Format_RGB32); }
 
     KyFixtureMachine machine;
     QList<Cpu> cpus;

@@ -1,0 +1,262 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
+// The fleet's data without widgets, against a canned HTTP server: what it
+// tells views and in what order, and the bearer token read from a file.
+#include <QDateTime>
+#include <climits>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "kyfakehttp.h"
+#include "kyfleetanswers.h"
+#include "kyfleetsource.h"
+
+namespace {
+
+bool answer(KyFleetSource &s, bool refresh = true)
+{
+    QSignalSpy spy(&s, &KyFleetSource::answered);
+    if (refresh)
+        s.refresh();
+    // A refusal answers at once.
+    return !spy.isEmpty() || spy.wait(5000);
+}
+
+bool writeToken(const QString &path, const QByteArray &text, const QDateTime &stamp)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text) != text.size())
+        return false;
+    f.close();
+    // A token rotated within the file system's clock tick must still count.
+    return f.open(QIODevice::Append) && f.setFileTime(stamp, QFileDevice::FileModificationTime);
+}
+
+// An answer of /api/v1/targets: count node targets scraped every interval.
+KyFakeHttp::Answer targetsAnswer(int count, const char *interval = "15s")
+{
+    QByteArray list;
+    for (int i = 0; i < count; ++i)
+        list += QByteArray(i ? "," : "") + "{\"labels\":{\"job\":\"node\",\"instance\":\"m" + QByteArray::number(i)
+              + "\"},\"scrapeInterval\":\"" + interval + "\"}";
+    return KyFakeHttp::ok("{\"status\":\"success\",\"data\":{\"activeTargets\":[" + list + "]}}");
+}
+
+} // namespace
+
+class TestFleetSource : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void viewsHearRowsThenSamples();
+    void bearerTokenFile();
+    void largeFleetStartsInTopMode_data();
+    void largeFleetStartsInTopMode();
+    void scrapeIntervalIsLearnedAgain();
+    void refreshWaitsForTheHistory();
+};
+
+void TestFleetSource::viewsHearRowsThenSamples()
+{
+    KyFakeHttp http;
+    http.answers << KyFakeHttp::ok(vectorBody({{"b", {0.1, -1, 0.6}}, {"a", {0.25}}, {"c", {0.9}}}));
+    KyFleetSource s;
+    s.setInterval(60000);
+    s.setMaxRows(2);
+    QStringList heard;
+    connect(&s, &KyFleetSource::rowsChanged, this, [&]() { heard << QStringLiteral("rows ") + s.shownMachines().join(QLatin1Char(',')); });
+    connect(&s, &KyFleetSource::cellsFed, this, [&](const QString &label, const QVector<QVector<float>> &samples) {
+        QStringList cells;
+        for (const QVector<float> &cell : samples)
+            cells << QString::number(cell.size() == 1 ? double(cell.at(0)) : -cell.size());
+        heard << label + QLatin1Char(' ') + cells.join(QLatin1Char(','));
+    });
+    connect(&s, &KyFleetSource::answered, this, [&](bool ok) { heard << QStringLiteral("answered %1").arg(ok); });
+    s.setSource(http.url());
+    QVERIFY(answer(s, false));
+    // The busiest two, in label order; new to the view, they wait for their
+    // past (this server has none to give) rather than take the present.
+    QCOMPARE(heard, QStringList({QStringLiteral("rows "), QStringLiteral("rows b,c"), QStringLiteral("answered 1")}));
+    heard.clear();
+    QVERIFY(answer(s));
+    // A cell that did not run gets 0 and the inactive colours; the third
+    // machine is hidden.
+    QCOMPARE(heard, QStringList({QStringLiteral("rows b,c"), QStringLiteral("b 0.1,0,0.6"), QStringLiteral("c 0.9"),
+                                 QStringLiteral("answered 1")}));
+    QCOMPARE(s.cellCount(QStringLiteral("b")), 3);
+    QVERIFY(s.isCellActive(QStringLiteral("b"), 0));
+    QVERIFY(!s.isCellActive(QStringLiteral("b"), 1));
+    QVERIFY(!s.isCellActive(QStringLiteral("b"), 3));
+    QCOMPARE(s.totalText(QStringLiteral("c")), QStringLiteral("CPU:90.00%"));
+    QCOMPARE(s.cellCount(QStringLiteral("a")), 0); // known, not shown
+    QCOMPARE(s.hiddenText(), QStringLiteral("1 more machine is hidden; the busiest are shown"));
+
+    // A failure greys every row and feeds none.
+    heard.clear();
+    http.answers = {KyFakeHttp::Answer{503, "Service Unavailable", "down"}};
+    QVERIFY(answer(s));
+    QCOMPARE(heard, QStringList({QStringLiteral("rows b,c"), QStringLiteral("answered 0")}));
+    QVERIFY(!s.isReachable(QStringLiteral("b")));
+    QVERIFY(!s.isCellActive(QStringLiteral("b"), 0));
+}
+
+void TestFleetSource::bearerTokenFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("token"));
+    const QDateTime t0 = QDateTime::currentDateTimeUtc().addSecs(-100);
+    QVERIFY(writeToken(path, "tok-1\n", t0));
+
+    KyFakeHttp http;
+    http.answers << KyFakeHttp::ok(vectorBody({}));
+    KyFleetSource s;
+    s.setInterval(60000);
+    s.setBearerTokenFile(path);
+    s.setSource(http.url());
+    QVERIFY(answer(s, false));
+    QVERIFY(http.requests.last().contains("\r\nAuthorization: Bearer tok-1\r\n"));
+
+    // The same file again is not read again; a rotated one is.
+    QVERIFY(writeToken(path, "tok-2\n", t0));
+    QVERIFY(answer(s));
+    QVERIFY(http.requests.last().contains("Bearer tok-1"));
+    QVERIFY(writeToken(path, "tok-2\n", t0.addSecs(10)));
+    QVERIFY(answer(s));
+    QVERIFY(http.requests.last().contains("\r\nAuthorization: Bearer tok-2\r\n"));
+
+    // A file that is gone, or holds a second line, stops every request.
+    const int asked = int(http.requests.size());
+    QVERIFY(QFile::remove(path));
+    QVERIFY(answer(s));
+    QVERIFY(!s.lastAnswerOk());
+    QVERIFY2(s.statusText().endsWith(QStringLiteral("the bearer token file cannot be read; nothing is sent")),
+             qPrintable(s.statusText()));
+    QVERIFY(!s.statusText().contains(path));
+    QVERIFY(writeToken(path, "tok-3\nX-Injected: yes\n", t0.addSecs(20)));
+    QVERIFY(answer(s));
+    QVERIFY(s.statusText().endsWith(QStringLiteral("the bearer token holds a control character; nothing is sent")));
+    QCOMPARE(int(http.requests.size()), asked);
+
+    QVERIFY(writeToken(path, "tok-4", t0.addSecs(30)));
+    QVERIFY(answer(s));
+    QVERIFY(s.lastAnswerOk());
+    QVERIFY(http.requests.last().contains("\r\nAuthorization: Bearer tok-4\r\n"));
+    s.setBearerTokenFile(QString());
+    QVERIFY(answer(s));
+    QVERIFY(!http.requests.last().contains("Authorization"));
+}
+
+void TestFleetSource::largeFleetStartsInTopMode_data()
+{
+    QTest::addColumn<int>("targets");
+    QTest::addColumn<bool>("top");
+    QTest::newRow("more targets than rows") << 3 << true;
+    QTest::newRow("as many as rows") << 2 << false;
+    QTest::newRow("none listed yet") << 0 << false;
+}
+
+// The fleet's size comes before any query for processors: one larger than
+// the rows is never asked for all of them.
+void TestFleetSource::largeFleetStartsInTopMode()
+{
+    QFETCH(int, targets);
+    QFETCH(bool, top);
+
+    KyFakeHttp http;
+    http.routes.insert("/api/v1/targets", {targetsAnswer(targets)});
+    if (top)
+        http.answers << KyFakeHttp::ok(topBody({"m0", "m2"}, 3));
+    http.answers << KyFakeHttp::ok(vectorBody({{"m0", {0.5}}, {"m2", {0.25}}}));
+    KyFleetSource s;
+    s.setInterval(60000);
+    s.setMaxRows(2);
+    s.setSource(http.url());
+    QVERIFY(answer(s, false));
+    QVERIFY(s.lastAnswerOk());
+    const QList<QByteArray> queries = http.requestsFor("/api/v1/query?");
+    QCOMPARE(queries.size(), top ? 2 : 1);
+    QCOMPARE(queries.first().contains("topk"), top);
+    QCOMPARE(queries.last().contains("instance=~\"m0|m2\""), top);
+    QCOMPARE(s.shownMachines(), QStringList({QStringLiteral("m0"), QStringLiteral("m2")}));
+    QCOMPARE(s.hiddenCount(), top ? 1 : 0);
+}
+
+void TestFleetSource::scrapeIntervalIsLearnedAgain()
+{
+    KyFakeHttp http;
+    http.routes.insert("/api/v1/targets", {targetsAnswer(1, "15s"), targetsAnswer(1, "30s")});
+    http.answers << KyFakeHttp::ok(vectorBody({{"m0", {0.5}}}));
+    KyFleetSource s;
+    QCOMPARE(s.relearnInterval(), 600000);
+    s.setSource(http.url());
+    QVERIFY(answer(s, false));
+    QCOMPARE(s.interval(), 15000);
+    // Not again before the relearn interval is over.
+    QVERIFY(answer(s));
+    QCOMPARE(http.requestsFor("/api/v1/targets").size(), 1);
+
+    s.setRelearnInterval(1);
+    QTest::qWait(5);
+    QVERIFY(answer(s));
+    QCOMPARE(http.requestsFor("/api/v1/targets").size(), 2);
+    QCOMPARE(s.interval(), 30000);
+    QVERIFY2(s.statusText().endsWith(QStringLiteral("scraped every 30 s")), qPrintable(s.statusText()));
+    QVERIFY(http.requestsFor("/api/v1/query?").last().contains("[120s]"));
+
+    // A host's interval stands; the server's cadence still sets the window.
+    s.setInterval(2000);
+    QTest::qWait(5);
+    QVERIFY(answer(s));
+    QCOMPARE(http.requestsFor("/api/v1/targets").size(), 3);
+    QCOMPARE(s.interval(), 2000);
+
+    // A refusal now keeps what the server said before.
+    http.routes.insert("/api/v1/targets", {KyFakeHttp::Answer{404, "Not Found", "404 page not found\n"}});
+    s.setInterval(INT_MAX / 2); // no timer refresh within the test
+    QTest::qWait(5);
+    QVERIFY(answer(s));
+    QCOMPARE(http.requestsFor("/api/v1/targets").size(), 4);
+    QVERIFY(s.statusText().endsWith(QStringLiteral("scraped every 30 s")));
+}
+
+// The past of a row new to the view comes before its present: a refresh
+// due while the history query is on its way waits for it, then runs.
+void TestFleetSource::refreshWaitsForTheHistory()
+{
+    KyFakeHttp http;
+    http.answers << KyFakeHttp::ok(vectorBody({{"a", {0.5}}}));
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    KyFakeHttp::Answer past = KyFakeHttp::ok("{\"status\":\"success\",\"data\":{\"resultType\":\"matrix\",\"result\":["
+                                             "{\"metric\":{\"instance\":\"a\",\"cpu\":\"0\"},\"values\":[["
+                                             + QByteArray::number(now) + ",\"0.25\"]]}]}}");
+    past.delayMs = 400;
+    http.routes.insert("/api/v1/query_range", {past});
+    KyFleetSource s;
+    s.setInterval(60000);
+    s.setHistoryLength(5);
+    QList<int> fed; // samples per feed of a's only cell
+    connect(&s, &KyFleetSource::cellsFed, this,
+            [&](const QString &, const QVector<QVector<float>> &samples) { fed << int(samples.value(0).size()); });
+    s.setSource(http.url());
+    QVERIFY(answer(s, false));
+    QTRY_COMPARE(http.requestsFor("/api/v1/query_range").size(), 1);
+
+    QSignalSpy answered(&s, &KyFleetSource::answered);
+    s.refresh();
+    QTest::qWait(150);
+    QCOMPARE(http.requestsFor("/api/v1/query?").size(), 1);
+    QVERIFY(answered.isEmpty());
+    QVERIFY(answered.wait(5000));
+    QCOMPARE(answered.first().at(0).toBool(), true);
+    QCOMPARE(http.requestsFor("/api/v1/query?").size(), 2);
+    QCOMPARE(fed, QList<int>({5, 1}));
+}
+
+QTEST_GUILESS_MAIN(TestFleetSource)
+
+#include "tst_kyfleetsource.moc"

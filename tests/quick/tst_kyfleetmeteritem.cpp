@@ -1,0 +1,175 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
+// The FleetMeter item against the fleet widget over one canned server: the
+// same machines, and at ratio 1, grabbed under the software scene graph,
+// every row's cells where the widget lays them out, with its cells' pixels.
+#include <QtTest>
+
+#include <QApplication>
+#include <QDateTime>
+#include <QPainter>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <memory>
+
+#include "kycpuinfowidget.h"
+#include "kyfakehttp.h"
+#include "kyfleetanswers.h"
+#include "kyfleetcpuwnd.h"
+#include "kyitemgrab.h"
+
+namespace {
+
+const QSize kSize(520, 140);
+
+// A matrix answer for machine a's first processor: eight points, 30 s apart.
+QByteArray historyBody()
+{
+    QByteArray values;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (int i = 0; i < 8; ++i)
+        values += (i ? "," : "") + QByteArray("[") + QByteArray::number(now - 30 * (7 - i)) + ",\""
+                + QByteArray::number(0.125 * i) + "\"]";
+    return "{\"status\":\"success\",\"data\":{\"resultType\":\"matrix\",\"result\":["
+           "{\"metric\":{\"instance\":\"a\",\"cpu\":\"0\"},\"values\":[" + values + "]}]}}";
+}
+
+class Scene
+{
+public:
+    Scene()
+    {
+        engine.addImportPath(QStringLiteral(KY_QML_IMPORT_DIR));
+        QQmlComponent component(&engine);
+        component.setData("import KyCpuUsage 1.0\nFleetMeter { interval: 30000; maxInfoWidth: 9 }\n", QUrl());
+        item.reset(qobject_cast<QQuickItem *>(component.create()));
+        if (!item)
+            qFatal("%s", qPrintable(component.errorString()));
+        item->setParentItem(window.contentItem());
+        item->setSize(kSize);
+        window.resize(kSize);
+        window.show();
+    }
+
+    QImage grab()
+    {
+        const QImage grabbed = kyGrabItem(item.get());
+        if (grabbed.isNull())
+            return grabbed;
+        // What a cell leaves undrawn shows what is behind it: for a widget
+        // grab, its palette's window colour.
+        QImage image(grabbed.size(), QImage::Format_RGB32);
+        image.fill(QApplication::palette().color(QPalette::Window));
+        QPainter painter(&image);
+        painter.drawImage(0, 0, grabbed);
+        return image;
+    }
+
+    QRect cellRect(const QString &machine, int cell) const
+    {
+        QRect r;
+        QMetaObject::invokeMethod(item.get(), "cellRect", Q_RETURN_ARG(QRect, r), Q_ARG(QString, machine), Q_ARG(int, cell));
+        return r;
+    }
+
+    QQmlEngine engine;
+    QQuickWindow window;
+    std::unique_ptr<QQuickItem> item;
+};
+
+bool bothAnswer(KyFleetCpuWnd &w, QQuickItem *item)
+{
+    QSignalSpy fromWidget(&w, &KyFleetCpuWnd::answered);
+    QSignalSpy fromItem(item, SIGNAL(answered(bool)));
+    w.refresh();
+    QMetaObject::invokeMethod(item, "refresh");
+    return (!fromWidget.isEmpty() || fromWidget.wait(5000)) && (!fromItem.isEmpty() || fromItem.wait(5000));
+}
+
+} // namespace
+
+class TestKyFleetMeterItem : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void sameRowsAsTheWidget_data();
+    void sameRowsAsTheWidget();
+};
+
+void TestKyFleetMeterItem::sameRowsAsTheWidget_data()
+{
+    QTest::addColumn<bool>("history");
+    // The server's past fills new rows' cells; a history still on its way
+    // leaves them unfed.
+    QTest::newRow("history at once") << true;
+    QTest::newRow("not fed yet") << false;
+}
+
+void TestKyFleetMeterItem::sameRowsAsTheWidget()
+{
+    QFETCH(bool, history);
+
+    KyFakeHttp http;
+    http.answers << KyFakeHttp::ok(vectorBody({{"a", {0.5, 0.25, -1}}, {"bb", {0.75}}, {"c", {0.1}}}));
+    KyFakeHttp::Answer past = KyFakeHttp::ok(historyBody());
+    past.hang = !history;
+    http.routes.insert("/api/v1/query_range", {past});
+
+    KyFleetCpuWnd w;
+    w.setInterval(30000);
+    w.setMaxInfoWidth(9);
+    w.setMaxRows(2);
+    w.resize(kSize);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    Scene scene;
+    QVERIFY(QTest::qWaitForWindowExposed(&scene.window));
+    scene.item->setProperty("maxRows", 2);
+
+    w.setSource(http.url());
+    scene.item->setProperty("source", http.url());
+    QTRY_VERIFY(w.lastAnswerOk() && scene.item->property("lastAnswerOk").toBool());
+    if (history) {
+        // A refresh waits for the history on its way, then adds one sample.
+        QTRY_COMPARE(http.requestsFor("/api/v1/query_range").size(), 2);
+        QVERIFY(bothAnswer(w, scene.item.get()));
+    }
+
+    const QStringList machines = {QStringLiteral("a"), QStringLiteral("bb")};
+    QCOMPARE(scene.item->property("shownMachines").toStringList(), machines);
+    QCOMPARE(w.shownMachines(), machines);
+    QCOMPARE(scene.item->property("machineCount").toInt(), 3);
+    QCOMPARE(scene.item->property("hiddenText").toString(), QStringLiteral("1 more machine is hidden; the busiest are shown"));
+    QCOMPARE(scene.item->property("statusText").toString(), w.statusText().replace(w.source().toString(), http.url().toString()));
+
+    // The widget lays its rows out at its next turn of the event loop.
+    QCoreApplication::sendPostedEvents();
+    const QImage image = scene.grab();
+    QCOMPARE(image.size(), kSize);
+    for (const QString &machine : machines) {
+        const QList<KyCpuInfoWidget *> cells = w.findChild<QWidget *>(machine)->findChildren<KyCpuInfoWidget *>();
+        QCOMPARE(cells.size(), machine == QLatin1String("a") ? 3 : 1);
+        QVERIFY(scene.cellRect(machine, int(cells.size())).isNull());
+        for (int i = 0; i < cells.size(); ++i) {
+            const QRect r = scene.cellRect(machine, i);
+            QCOMPARE(r, QRect(cells.at(i)->mapTo(&w, QPoint()), cells.at(i)->size()));
+            const QImage expected = cells.at(i)->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const QImage actual = image.copy(r);
+            if (actual != expected) {
+                expected.save(QDir::temp().filePath(QStringLiteral("fleetmeter-expected.png")));
+                actual.save(QDir::temp().filePath(QStringLiteral("fleetmeter-actual.png")));
+            }
+            QVERIFY2(actual == expected, qPrintable(QStringLiteral("%1, cell %2").arg(machine).arg(i)));
+        }
+    }
+}
+
+QTEST_MAIN(TestKyFleetMeterItem)
+
+#include "tst_kyfleetmeteritem.moc"
