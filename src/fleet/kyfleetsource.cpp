@@ -317,8 +317,10 @@ public:
         replyStep = step;
         QNetworkReply *r = nam->get(request);
         reply = r;
-        // Qt reads no further than this ahead of us, so the cap below holds
-        // however the body comes, an endless chunked one included.
+        // Qt hands the body on in pieces of at most this, so the cap below is
+        // checked as the body comes, an endless chunked one included. (A
+        // peer that sends one endless chunk faster than Qt's network thread
+        // reads it can keep that thread from ever seeing the abort.)
         r->setReadBufferSize(qint64(1) << 20);
         QObject::connect(r, &QNetworkReply::metaDataChanged, q, [this, r]() {
             const QVariant length = r->header(QNetworkRequest::ContentLengthHeader);
