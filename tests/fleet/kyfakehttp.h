@@ -221,7 +221,6 @@ private:
     void stream(QTcpSocket *s, const Answer &a)
     {
         const int fd = ::dup(int(s->socketDescriptor()));
-        s->disconnect();
         s->setReadBufferSize(1);
         const bool chunks = a.stream == Answer::EndlessChunks;
         m_writers.emplace_back([this, fd, chunks]() {
