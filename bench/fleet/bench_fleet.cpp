@@ -25,6 +25,7 @@
 #include <ctime>
 
 #include "kyfleetcpuwnd.h"
+#include "kyfleethold_p.h"
 #include "kyfleetinflate_p.h"
 #include "kyfleetjson_p.h"
 #include "kyfleetmodel_p.h"
@@ -36,6 +37,7 @@ namespace {
 constexpr int kRows = 16;
 constexpr int kRefreshesPerMinute = 4; // one per 15 s scrape
 KyFleetScale *g_fleet = nullptr;
+int g_widgetSeconds = 120;
 
 struct Answer {
     qint64 wireBytes = 0;
@@ -175,76 +177,40 @@ void BM_RawCountersMinute(benchmark::State &state)
     state.counters["server_ms_per_min"] = server * 1e3;
 }
 
-// Times every event the GUI thread delivers at the outermost level: an
-// answer's share of the GUI thread is the queued call that takes it in
-// (QEvent::MetaCall), painting and the rest are counted apart.
-class TimingApplication : public QApplication
-{
-public:
-    using QApplication::QApplication;
-
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        if (m_depth++)
-            return leave(QApplication::notify(receiver, event));
-        const QEvent::Type type = event->type();
-        const int before = answers;
-        QElapsedTimer t;
-        t.start();
-        const bool done = QApplication::notify(receiver, event);
-        const double ms = double(t.nsecsElapsed()) * 1e-6;
-        // The event in which the first answer came in makes the rows.
-        double &worst = type != QEvent::MetaCall ? otherMs : before == 0 && answers > 0 ? firstMs : laterMs;
-        worst = std::max(worst, ms);
-        return leave(done);
-    }
-
-    int answers = 0; // counted by the widget's answered()
-    double firstMs = 0, laterMs = 0, otherMs = 0;
-
-private:
-    bool leave(bool done)
-    {
-        --m_depth;
-        return done;
-    }
-
-    int m_depth = 0;
-};
-
-// The widget against the server, refreshing every 10 s (a large fleet's
-// queries take the server seconds): the longest an answer held the GUI
-// thread, over the first answer (which makes the rows and their cells) and
-// over the later ones.
+// The widget against the server with the default interval rule (this
+// server has no targets, so 15 s): how long each answer held the GUI
+// thread, the first (which makes the rows and their cells) apart, and
+// whether every refresh brought a good answer.
 void BM_WidgetHoldsTheGuiThread(benchmark::State &state)
 {
-    auto *app = static_cast<TimingApplication *>(QCoreApplication::instance());
-    double first = 0, steady = 0, paint = 0;
-    int good = 0;
+    auto *app = static_cast<KyFleetHoldApplication *>(QCoreApplication::instance());
+    KyHoldFigures f;
+    QStringList failures;
     for (auto _ : state) {
         KyFleetCpuWnd w;
         w.resize(800, 600);
         w.show();
-        w.setInterval(10000);
-        app->answers = 0;
-        app->firstMs = app->laterMs = app->otherMs = 0;
+        app->reset();
         QObject::connect(&w, &KyFleetCpuWnd::answered, [&](bool ok) {
-            good += ok;
-            ++app->answers;
+            app->answered(ok);
+            if (!ok)
+                failures << w.statusText();
         });
         w.setSource(g_fleet->url());
         QEventLoop loop;
-        QTimer::singleShot(45000, &loop, &QEventLoop::quit);
+        QTimer::singleShot(g_widgetSeconds * 1000, &loop, &QEventLoop::quit);
         loop.exec();
-        first = app->firstMs;
-        steady = app->laterMs;
-        paint = app->otherMs;
+        f = kyHoldFigures(app->holds);
     }
-    state.counters["answer_hold_first_ms"] = first;
-    state.counters["answer_hold_steady_max_ms"] = steady;
-    state.counters["other_event_max_ms"] = paint;
-    state.counters["answers"] = app->answers;
-    state.counters["good_answers"] = good;
+    for (const QString &why : failures)
+        std::printf("failed answer: %s\n", qPrintable(why));
+    state.counters["answer_hold_first_ms"] = f.firstMs;
+    state.counters["answer_hold_median_ms"] = f.medianMs;
+    state.counters["answer_hold_p95_ms"] = f.p95Ms;
+    state.counters["answer_hold_max_ms"] = f.maxMs;
+    state.counters["other_event_max_ms"] = f.otherMaxMs;
+    state.counters["answers"] = f.answers;
+    state.counters["good_answers"] = f.good;
 }
 
 int envInt(const char *name, int fallback)
@@ -259,7 +225,7 @@ int envInt(const char *name, int fallback)
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    TimingApplication app(argc, argv);
+    KyFleetHoldApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (!KyFleetScale::installed()) {
         std::printf("SKIP: prometheus (with promtool) is not installed\n");
@@ -271,8 +237,8 @@ int main(int argc, char **argv)
     fleet.stepSeconds = 15;
     // 11 minutes back (a cell's history and its window), and ahead for as
     // long as the widget below runs against the live clock.
-    fleet.aheadSeconds = 480;
-    fleet.points = 77;
+    fleet.aheadSeconds = 720;
+    fleet.points = 94;
     QTemporaryDir dir;
     QElapsedTimer t;
     t.start();
