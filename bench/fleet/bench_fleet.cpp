@@ -8,8 +8,10 @@
 // the bytes of all queries, the client's CPU to parse and apply them, the
 // server's own query time (stats=all), and, beside them in the same run,
 // what the raw instant query of every counter once a second costs. First,
-// the widget itself against the server: the longest an answer held the GUI
-// thread, timed around each event the GUI thread delivers.
+// the widget itself against the server, at its default interval, for
+// KY_FLEET_WIDGET_SECONDS (120): how long each answer held the GUI thread
+// (kyfleethold_p.h) and whether every refresh brought a good answer; the
+// texts of those that did not are printed.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -236,9 +238,13 @@ int main(int argc, char **argv)
     fleet.cpus = envInt("KY_FLEET_CPUS", 64);
     fleet.stepSeconds = 15;
     // 11 minutes back (a cell's history and its window), and ahead for as
-    // long as the widget below runs against the live clock.
-    fleet.aheadSeconds = 720;
-    fleet.points = 94;
+    // long as the widget below runs against the live clock. promtool maps
+    // the whole text into memory, about 95 bytes a sample: a larger fleet
+    // fits with fewer points (KY_FLEET_POINTS), or a shorter run ahead
+    // (KY_FLEET_AHEAD, in seconds).
+    fleet.aheadSeconds = envInt("KY_FLEET_AHEAD", 720);
+    fleet.points = envInt("KY_FLEET_POINTS", 94);
+    g_widgetSeconds = envInt("KY_FLEET_WIDGET_SECONDS", g_widgetSeconds);
     QTemporaryDir dir;
     QElapsedTimer t;
     t.start();
