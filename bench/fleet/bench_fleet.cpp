@@ -96,11 +96,11 @@ void BM_WatchMinute(benchmark::State &state)
 {
     kyfleet::FleetQuery q;
     q.windowSeconds = kyfleet::rateWindowSeconds(15000);
-    double bytes = 0, inflated = 0, clientCpu = 0, server = 0, worstApply = 0;
+    double bytes = 0, inflated = 0, clientCpu = 0, server = 0, serverTop = 0, worstApply = 0;
     std::size_t shown = 0;
     for (auto _ : state) {
         kyfleet::FleetModel model;
-        bytes = inflated = clientCpu = server = worstApply = 0;
+        bytes = inflated = clientCpu = server = serverTop = worstApply = 0;
         for (int i = 0; i < kRefreshesPerMinute; ++i) {
             const Answer top = get(QStringLiteral("query"), {{QStringLiteral("query"), QString::fromStdString(kyfleet::topQuery(q, kRows))}});
             double t0 = cpuSeconds();
@@ -124,6 +124,7 @@ void BM_WatchMinute(benchmark::State &state)
             bytes += double(top.wireBytes + per.wireBytes);
             inflated += double(top.body.size() + per.body.size());
             server += top.serverSeconds + per.serverSeconds;
+            serverTop = std::max(serverTop, top.serverSeconds);
             shown = reading.machines.size();
         }
     }
@@ -132,6 +133,9 @@ void BM_WatchMinute(benchmark::State &state)
     state.counters["client_cpu_ms_per_min"] = clientCpu * 1e3;
     state.counters["apply_max_ms"] = worstApply * 1e3;
     state.counters["server_ms_per_min"] = server * 1e3;
+    // The top query is most of it: the transfer timeout (four fifths of
+    // the interval) must outlast it.
+    state.counters["server_top_max_ms"] = serverTop * 1e3;
     state.counters["rows"] = double(shown);
 }
 
