@@ -130,50 +130,51 @@ inline QByteArray seriesMetric(int m, int c)
          + "\"},";
 }
 
-// The per-processor fractions of the machines asked for, at one instant.
-inline QByteArray perCpu(const std::vector<int> &machines, int cpus, int r, qint64 atMs)
+// One series for each processor of the machines, in an answer of the given
+// result type; value writes what follows a series' labels.
+template <typename Value>
+QByteArray everyProcessor(const std::vector<int> &machines, int cpus, const char *type, int bytesEach, Value value)
 {
     QByteArray out = kHead;
-    out.reserve(int(machines.size()) * cpus * 100 + 64);
-    out += "\"vector\",\"result\":[";
+    out.reserve(int(machines.size()) * cpus * bytesEach + 64);
+    out += '"' + QByteArray(type) + "\",\"result\":[";
     bool first = true;
     for (int m : machines)
         for (int c = 0; c < cpus; ++c) {
             if (!first)
                 out += ',';
             first = false;
-            out += seriesMetric(m, c) + "\"value\":";
-            appendSample(out, atMs, fraction(m, c, r));
+            out += seriesMetric(m, c);
+            value(out, m, c);
             out += '}';
         }
     out += "]}}";
     return out;
 }
 
+// The per-processor fractions of the machines asked for, at one instant.
+inline QByteArray perCpu(const std::vector<int> &machines, int cpus, int r, qint64 atMs)
+{
+    return everyProcessor(machines, cpus, "vector", 100, [&](QByteArray &out, int m, int c) {
+        out += "\"value\":";
+        appendSample(out, atMs, fraction(m, c, r));
+    });
+}
+
 // The same query over a range: a point every step from start to end,
 // refreshes counted back from r.
 inline QByteArray range(const std::vector<int> &machines, int cpus, int r, qint64 startS, qint64 endS, qint64 stepS)
 {
-    QByteArray out = kHead;
     const int points = int(std::max<qint64>(0, (endS - startS) / std::max<qint64>(1, stepS) + 1));
-    out.reserve(int(machines.size()) * cpus * (80 + points * 30) + 64);
-    out += "\"matrix\",\"result\":[";
-    bool first = true;
-    for (int m : machines)
-        for (int c = 0; c < cpus; ++c) {
-            if (!first)
+    return everyProcessor(machines, cpus, "matrix", 80 + points * 30, [&](QByteArray &out, int m, int c) {
+        out += "\"values\":[";
+        for (int k = 0; k < points; ++k) {
+            if (k)
                 out += ',';
-            first = false;
-            out += seriesMetric(m, c) + "\"values\":[";
-            for (int k = 0; k < points; ++k) {
-                if (k)
-                    out += ',';
-                appendSample(out, (startS + k * stepS) * 1000, fraction(m, c, r - (points - 1 - k)));
-            }
-            out += "]}";
+            appendSample(out, (startS + k * stepS) * 1000, fraction(m, c, r - (points - 1 - k)));
         }
-    out += "]}}";
-    return out;
+        out += ']';
+    });
 }
 
 // The machines named by the query's instance regex (alternatives of
