@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdio>
 #include <vector>
 
 class KyFleetHoldApplication : public QApplication
@@ -66,8 +65,6 @@ public:
         double &worst = queuedCall || m_closing ? m_answerMs : m_otherMs;
         worst = std::max(worst, ms);
         if (m_closing) {
-            if (qEnvironmentVariableIsSet("KY_HOLD_DEBUG"))
-                std::fprintf(stderr, "answer in event type %d, %.2f ms\n", int(event->type()), ms);
             Hold h;
             h.answerMs = m_answerMs;
             h.otherMs = m_otherMs;
