@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "kyfakehttp.h"
-#include "kyfleetanswers_p.h"
+#include "kyfleetpromanswers_p.h"
 #include "kyfleetcpuwnd.h"
 #include "kyfleethold_p.h"
 
@@ -105,19 +105,19 @@ private:
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
         if (url.path().endsWith(QLatin1String("/targets"))) {
             kind = "targets";
-            return kyfleetanswers::targets(machines, "15s");
+            return kypromanswers::targets(machines, "15s");
         }
-        std::vector<int> asked = kyfleetanswers::machinesAskedFor(query);
+        std::vector<int> asked = kypromanswers::machinesAskedFor(query);
         if (url.path().endsWith(QLatin1String("/query_range"))) {
             kind = "history";
-            return kyfleetanswers::range(asked, cpus, refresh, items.queryItemValue(QStringLiteral("start")).toLongLong(),
+            return kypromanswers::range(asked, cpus, refresh, items.queryItemValue(QStringLiteral("start")).toLongLong(),
                                          items.queryItemValue(QStringLiteral("end")).toLongLong(),
                                          items.queryItemValue(QStringLiteral("step")).toLongLong());
         }
         if (query.startsWith(QLatin1String("topk("))) {
             kind = "top";
             ++refresh;
-            return kyfleetanswers::top(topRows(), machines, cpus, refresh, now);
+            return kypromanswers::top(topRows(), machines, cpus, refresh, now);
         }
         if (asked.empty()) {
             kind = "whole fleet";
@@ -126,7 +126,7 @@ private:
         } else {
             kind = "rows";
         }
-        return kyfleetanswers::perCpu(asked, cpus, refresh, now);
+        return kypromanswers::perCpu(asked, cpus, refresh, now);
     }
 };
 

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace kyfleetanswers {
+namespace kypromanswers {
 
 inline std::string label(int m)
 {
@@ -203,4 +203,4 @@ inline std::vector<int> machinesAskedFor(const QString &query)
     return out;
 }
 
-} // namespace kyfleetanswers
+} // namespace kypromanswers
