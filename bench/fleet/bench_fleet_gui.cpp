@@ -200,6 +200,10 @@ int main(int argc, char **argv)
                 perRefresh / 1e3, perRefresh * kRefreshesPerMinute / 1e6,
                 (kyQuantile(sent["targets"].wire, 1) + kyQuantile(sent["whole fleet"].wire, 1)) / 1e3);
 
+    std::printf("each answer's hold, ms (other events):");
+    for (const KyFleetHoldApplication::Hold &h : app.holds)
+        std::printf(" %.1f (%.1f)", h.answerMs, h.otherMs);
+    std::printf("\n");
     const KyHoldFigures f = kyHoldFigures(app.holds);
     std::printf("%d answers, %d good%s\n", f.answers, f.good, qPrintable(failures));
     std::printf("GUI thread held per answer: first (makes the rows) %.2f ms; later median %.2f ms, p95 %.2f ms, "
