@@ -8,8 +8,10 @@
 // the bytes of all queries, the client's CPU to parse and apply them, the
 // server's own query time (stats=all), and, beside them in the same run,
 // what the raw instant query of every counter once a second costs. First,
-// the widget itself against the server: the longest an answer held the GUI
-// thread, timed around each event the GUI thread delivers.
+// the widget itself against the server, at its default interval, for
+// KY_FLEET_WIDGET_SECONDS (120): how long each answer held the GUI thread
+// (kyfleethold_p.h) and whether every refresh brought a good answer; the
+// texts of those that did not are printed.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -25,6 +27,7 @@
 #include <ctime>
 
 #include "kyfleetcpuwnd.h"
+#include "kyfleethold_p.h"
 #include "kyfleetinflate_p.h"
 #include "kyfleetjson_p.h"
 #include "kyfleetmodel_p.h"
@@ -36,6 +39,7 @@ namespace {
 constexpr int kRows = 16;
 constexpr int kRefreshesPerMinute = 4; // one per 15 s scrape
 KyFleetScale *g_fleet = nullptr;
+int g_widgetSeconds = 120;
 
 struct Answer {
     qint64 wireBytes = 0;
@@ -92,11 +96,11 @@ void BM_WatchMinute(benchmark::State &state)
 {
     kyfleet::FleetQuery q;
     q.windowSeconds = kyfleet::rateWindowSeconds(15000);
-    double bytes = 0, inflated = 0, clientCpu = 0, server = 0, worstApply = 0;
+    double bytes = 0, inflated = 0, clientCpu = 0, server = 0, serverTop = 0, worstApply = 0;
     std::size_t shown = 0;
     for (auto _ : state) {
         kyfleet::FleetModel model;
-        bytes = inflated = clientCpu = server = worstApply = 0;
+        bytes = inflated = clientCpu = server = serverTop = worstApply = 0;
         for (int i = 0; i < kRefreshesPerMinute; ++i) {
             const Answer top = get(QStringLiteral("query"), {{QStringLiteral("query"), QString::fromStdString(kyfleet::topQuery(q, kRows))}});
             double t0 = cpuSeconds();
@@ -120,6 +124,7 @@ void BM_WatchMinute(benchmark::State &state)
             bytes += double(top.wireBytes + per.wireBytes);
             inflated += double(top.body.size() + per.body.size());
             server += top.serverSeconds + per.serverSeconds;
+            serverTop = std::max(serverTop, top.serverSeconds);
             shown = reading.machines.size();
         }
     }
@@ -128,6 +133,9 @@ void BM_WatchMinute(benchmark::State &state)
     state.counters["client_cpu_ms_per_min"] = clientCpu * 1e3;
     state.counters["apply_max_ms"] = worstApply * 1e3;
     state.counters["server_ms_per_min"] = server * 1e3;
+    // The top query is most of it: the transfer timeout (four fifths of
+    // the interval) must outlast it.
+    state.counters["server_top_max_ms"] = serverTop * 1e3;
     state.counters["rows"] = double(shown);
 }
 
@@ -175,76 +183,40 @@ void BM_RawCountersMinute(benchmark::State &state)
     state.counters["server_ms_per_min"] = server * 1e3;
 }
 
-// Times every event the GUI thread delivers at the outermost level: an
-// answer's share of the GUI thread is the queued call that takes it in
-// (QEvent::MetaCall), painting and the rest are counted apart.
-class TimingApplication : public QApplication
-{
-public:
-    using QApplication::QApplication;
-
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        if (m_depth++)
-            return leave(QApplication::notify(receiver, event));
-        const QEvent::Type type = event->type();
-        const int before = answers;
-        QElapsedTimer t;
-        t.start();
-        const bool done = QApplication::notify(receiver, event);
-        const double ms = double(t.nsecsElapsed()) * 1e-6;
-        // The event in which the first answer came in makes the rows.
-        double &worst = type != QEvent::MetaCall ? otherMs : before == 0 && answers > 0 ? firstMs : laterMs;
-        worst = std::max(worst, ms);
-        return leave(done);
-    }
-
-    int answers = 0; // counted by the widget's answered()
-    double firstMs = 0, laterMs = 0, otherMs = 0;
-
-private:
-    bool leave(bool done)
-    {
-        --m_depth;
-        return done;
-    }
-
-    int m_depth = 0;
-};
-
-// The widget against the server, refreshing every 10 s (a large fleet's
-// queries take the server seconds): the longest an answer held the GUI
-// thread, over the first answer (which makes the rows and their cells) and
-// over the later ones.
+// The widget against the server with the default interval rule (this
+// server has no targets, so 15 s): how long each answer held the GUI
+// thread, the first (which makes the rows and their cells) apart, and
+// whether every refresh brought a good answer.
 void BM_WidgetHoldsTheGuiThread(benchmark::State &state)
 {
-    auto *app = static_cast<TimingApplication *>(QCoreApplication::instance());
-    double first = 0, steady = 0, paint = 0;
-    int good = 0;
+    auto *app = static_cast<KyFleetHoldApplication *>(QCoreApplication::instance());
+    KyHoldFigures f;
+    QStringList failures;
     for (auto _ : state) {
         KyFleetCpuWnd w;
         w.resize(800, 600);
         w.show();
-        w.setInterval(10000);
-        app->answers = 0;
-        app->firstMs = app->laterMs = app->otherMs = 0;
+        app->reset();
         QObject::connect(&w, &KyFleetCpuWnd::answered, [&](bool ok) {
-            good += ok;
-            ++app->answers;
+            app->answered(ok);
+            if (!ok)
+                failures << w.statusText();
         });
         w.setSource(g_fleet->url());
         QEventLoop loop;
-        QTimer::singleShot(45000, &loop, &QEventLoop::quit);
+        QTimer::singleShot(g_widgetSeconds * 1000, &loop, &QEventLoop::quit);
         loop.exec();
-        first = app->firstMs;
-        steady = app->laterMs;
-        paint = app->otherMs;
+        f = kyHoldFigures(app->holds);
     }
-    state.counters["answer_hold_first_ms"] = first;
-    state.counters["answer_hold_steady_max_ms"] = steady;
-    state.counters["other_event_max_ms"] = paint;
-    state.counters["answers"] = app->answers;
-    state.counters["good_answers"] = good;
+    for (const QString &why : failures)
+        std::printf("failed answer: %s\n", qPrintable(why));
+    state.counters["answer_hold_first_ms"] = f.firstMs;
+    state.counters["answer_hold_median_ms"] = f.medianMs;
+    state.counters["answer_hold_p95_ms"] = f.p95Ms;
+    state.counters["answer_hold_max_ms"] = f.maxMs;
+    state.counters["other_event_max_ms"] = f.otherMaxMs;
+    state.counters["answers"] = f.answers;
+    state.counters["good_answers"] = f.good;
 }
 
 int envInt(const char *name, int fallback)
@@ -259,7 +231,7 @@ int envInt(const char *name, int fallback)
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    TimingApplication app(argc, argv);
+    KyFleetHoldApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (!KyFleetScale::installed()) {
         std::printf("SKIP: prometheus (with promtool) is not installed\n");
@@ -270,9 +242,13 @@ int main(int argc, char **argv)
     fleet.cpus = envInt("KY_FLEET_CPUS", 64);
     fleet.stepSeconds = 15;
     // 11 minutes back (a cell's history and its window), and ahead for as
-    // long as the widget below runs against the live clock.
-    fleet.aheadSeconds = 480;
-    fleet.points = 77;
+    // long as the widget below runs against the live clock. promtool maps
+    // the whole text into memory, about 95 bytes a sample: a larger fleet
+    // fits with fewer points (KY_FLEET_POINTS), or a shorter run ahead
+    // (KY_FLEET_AHEAD, in seconds).
+    fleet.aheadSeconds = envInt("KY_FLEET_AHEAD", 720);
+    fleet.points = envInt("KY_FLEET_POINTS", 94);
+    g_widgetSeconds = envInt("KY_FLEET_WIDGET_SECONDS", g_widgetSeconds);
     QTemporaryDir dir;
     QElapsedTimer t;
     t.start();
