@@ -147,9 +147,10 @@ public:
     /// Whether the cells' colours follow the palette.
     bool colorsFromPalette() const;
 
-    /// Largest response body in bytes that is read, 1 or more; 256 MiB by
-    /// default (a Prometheus answer for 1000 machines of 64 processors
-    /// takes about 80 MB). A longer answer is aborted and counts as failed.
+    /// Largest response body in bytes that is read, 1 or more, counted on
+    /// the decompressed bytes; 256 MiB by default, far above what the
+    /// fleet's queries bring (a few megabytes for every processor of 1000
+    /// machines of 64). A longer answer is aborted and counts as failed.
     void setMaxBodySize(qint64 bytes);
     /// Largest response body in bytes that is read.
     qint64 maxBodySize() const;
