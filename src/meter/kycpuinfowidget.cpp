@@ -75,6 +75,7 @@ bool KyCpuInfoWidget::colorsFromPalette() const
 void KyCpuInfoWidget::addCpuInfo(float cupInfo)
 {
     KyAppendCpuSample(m_history, cupInfo, width());
+    d->cache.sampleAdded();
     if (!KyCellRepaintBatch::takeOver(this))
         update();
 }
