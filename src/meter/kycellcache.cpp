@@ -37,9 +37,13 @@ bool opaque(const CellColours &c)
 // x, which reaches half a row below the top of row x.
 QList<float> keptColumnsHistory(int h)
 {
-    QList<float> history(h + 2, 0.0f);
+    QList<float> history;
+    history.reserve(h + 2);
+    history.append(0.0f);
     for (int x = 1; x <= h - 1; ++x)
-        history[x] = (float(h - x) - 0.5f) / float(h);
+        history.append((float(h - x) - 0.5f) / float(h));
+    history.append(0.0f);
+    history.append(0.0f);
     return history;
 }
 
