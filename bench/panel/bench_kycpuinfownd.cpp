@@ -4,7 +4,8 @@
 
 // One refresh of the meter as the timer drives it: a sample of the fixture
 // machine, every cell fed, the signal, and the repaint of the shown panel
-// that follows; the same while a cell's tooltip is shown and follows the
+// that follows; the same on a machine at rest, whose flat graphs need no
+// repaint; the same while a cell's tooltip is shown and follows the
 // refreshes. Also checks that memory stays flat over a long run.
 //
 // BM_Refresh is the figure for a meter nobody hovers and no screen reader
@@ -42,7 +43,8 @@ namespace {
 class MovingMachine
 {
 public:
-    explicit MovingMachine(int n)
+    explicit MovingMachine(int n, bool idle = false)
+        : m_idle(idle)
     {
         for (int i = 0; i < n; ++i)
             m_cpus.append(KyFixtureMachine::Cpu{i, 100, 0, 100, 1000, 0, 0, 0, 0});
@@ -54,7 +56,10 @@ public:
     {
         ++m_step;
         for (int i = 0; i < m_cpus.size(); ++i) {
-            const quint64 busy = quint64((m_step * 7 + i * 13) % 100);
+            // Idle: a processor at 1 or 2 %, whose bars stay below the
+            // cell's border.
+            const quint64 busy = m_idle ? 1 + quint64((m_step + i) % 2)
+                                        : quint64((m_step * 7 + i * 13) % 100);
             m_cpus[i].user += busy;
             m_cpus[i].idle += 100 - busy;
         }
@@ -65,6 +70,7 @@ private:
     KyFixtureMachine m_machine;
     QList<KyFixtureMachine::Cpu> m_cpus;
     quint64 m_step = 0;
+    bool m_idle;
 };
 
 // The panel shown on its own, wide enough for every cell at the 40-pixel cap.
@@ -108,10 +114,10 @@ long residentKiB()
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-void refreshes(benchmark::State &state)
+void refreshes(benchmark::State &state, bool idle = false)
 {
     const int n = int(state.range(0));
-    MovingMachine machine(n);
+    MovingMachine machine(n, idle);
     std::unique_ptr<KyCpuInfoWnd> panel = showPanel(n);
     if (!cellsAreFull(*panel, n)) {
         state.SkipWithError("the cells did not get their full width");
@@ -141,6 +147,12 @@ void refreshes(benchmark::State &state)
 void BM_Refresh(benchmark::State &state)
 {
     refreshes(state);
+}
+
+// A machine at rest: the graphs stay flat, and a refresh repaints nothing.
+void BM_RefreshIdle(benchmark::State &state)
+{
+    refreshes(state, true);
 }
 
 // The same with every cell drawn directly, without its cache: what the
@@ -250,6 +262,7 @@ void BM_MemoryOver100kRefreshes(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_Refresh)->Arg(4)->Arg(16)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RefreshIdle)->Arg(16)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RefreshDirect)->Arg(16)->Arg(1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RefreshTooltipShown)->Arg(4)->Arg(64)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RefreshChecksIdle);

@@ -6,6 +6,7 @@
 #include "kycellcache_p.h"
 
 #include <QPainter>
+#include <QRectF>
 #include <QTransform>
 
 #include <cmath>
@@ -17,13 +18,8 @@ namespace {
 
 bool s_enabled = true;
 
-// Scrolls tried for one paint; a cell gets one sample per refresh, more
-// only when paints were skipped.
-const int kMaxScroll = 8;
-
-// The toggle mark's wide pen reaches 20 columns in from the newest side;
-// columns from there on are never scrolled or drawn in part.
-const int kMarkColumns = 21;
+// More samples than any cell has columns: the whole picture is behind.
+const int kManyBehind = 1 << 20;
 
 bool isWhole(qreal v)
 {
@@ -36,11 +32,32 @@ bool opaque(const CellColours &c)
         && c.toggleMark.alpha() == 255 && c.border.alpha() == 255;
 }
 
+// A history whose columns 1 .. h - 1, drawn in a cell h + 1 pixels wide,
+// show the visible bar tops 1 .. h - 1: column x holds the sample at index
+// x, which reaches half a row below the top of row x.
+QList<float> keptColumnsHistory(int h)
+{
+    QList<float> history;
+    history.reserve(h + 2);
+    history.append(0.0f);
+    for (int x = 1; x <= h - 1; ++x)
+        history.append((float(h - x) - 0.5f) / float(h));
+    history.append(0.0f);
+    history.append(0.0f);
+    return history;
+}
+
 } // namespace
 
 void setCellCacheEnabled(bool enabled)
 {
     s_enabled = enabled;
+}
+
+void CellCache::sampleAdded()
+{
+    if (m_behind < kManyBehind)
+        ++m_behind;
 }
 
 bool CellCache::paint(QPainter &painter, const CellLook &look, const QList<float> &history)
@@ -50,8 +67,8 @@ bool CellCache::paint(QPainter &painter, const CellLook &look, const QList<float
     const int h = look.size.height();
     if (!s_enabled)
         return false;
-    if (history.isEmpty() || ratio < 1 || ratio > 16 || !isWhole(ratio) || w < 3
-        || h < 3 || w > 4096 || h > 4096 || !opaque(look.colours)) {
+    if (history.isEmpty() || ratio < 1 || ratio > 16 || !isWhole(ratio) || w < 3 || h < 3
+        || w > 4096 || h > 4096 || look.toggleMark || !opaque(look.colours)) {
         clear();
         return false;
     }
@@ -63,58 +80,27 @@ bool CellCache::paint(QPainter &painter, const CellLook &look, const QList<float
         || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
         return false;
 
-    const int n = int(history.size());
-    m_wanted.assign(std::size_t(w), h - 1);
-    for (int x = 1; x <= w - 2; ++x) {
-        const int j = w - x;
-        if (j < n)
-            m_wanted[std::size_t(x)] = visibleBarTop(history.at(n - 1 - j), h);
-    }
-
-    if (look != m_look || m_picture.isNull()) {
+    const int inside = w - 2; // the columns between the side borders
+    if (look != m_look || m_picture.isNull() || m_behind >= inside) {
         m_look = look;
         drawAfresh(history);
-    } else {
-        const int lastScrolled = look.toggleMark ? w - 1 - kMarkColumns : w - 2;
-        // Mostly one new sample since the last paint, which leaves at most
-        // the newest column to draw: that is tried first.
-        int bestK = lastScrolled > 1 ? 1 : 0;
-        int best = changedAfter(bestK, lastScrolled);
-        for (int k = 0; k <= kMaxScroll && best > 1 && k < lastScrolled; ++k) {
-            if (k == 1)
-                continue;
-            const int changed = changedAfter(k, lastScrolled);
-            if (changed < best) {
-                best = changed;
-                bestK = k;
-            }
+    } else if (m_behind > 0) {
+        const int k = m_behind;
+        scroll(k);
+        // The k newest columns inside the border came free. Column x shows
+        // sample j = w - x (0 the newest); a column without a sample shows
+        // no bar, as one whose bar lies below the border.
+        const int n = int(history.size());
+        const bool mirrored = look.direction == Qt::RightToLeft;
+        for (int x = w - 1 - k; x <= w - 2; ++x) {
+            const int j = w - x;
+            const int top = j < n ? visibleBarTop(history.at(n - 1 - j), h) : h - 1;
+            copyKeptColumn(mirrored ? w - 1 - x : x, top);
         }
-        if (bestK > 0)
-            scroll(bestK, lastScrolled);
-        int first = -1, last = -1;
-        for (int x = 1; x <= w - 2; ++x) {
-            if (m_tops[std::size_t(x)] != m_wanted[std::size_t(x)]) {
-                if (first < 0)
-                    first = x;
-                last = x;
-            }
-        }
-        if (last > lastScrolled) {
-            // Inside the mark's reach: a wide line cut by a clip is not the
-            // same line, so the mark is only ever drawn whole.
-            drawAfresh(history);
-            first = -1;
-        } else if (first >= 0) {
-            copyKnownColumns(first, last, lastScrolled);
-        }
-        if (first >= 0) {
-            QPainter picture(&m_picture);
-            paintCell(picture, m_look, history, first, last);
-            for (int x = first; x <= last; ++x)
-                m_tops[std::size_t(x)] = m_wanted[std::size_t(x)];
-        }
+        m_behind = 0;
     }
-    painter.drawImage(QPointF(0, 0), m_picture);
+    const int r = int(ratio);
+    painter.drawImage(QPointF(0, 0), m_picture, QRectF(0, 0, w * r, h * r));
     return true;
 }
 
@@ -122,121 +108,69 @@ void CellCache::clear()
 {
     m_look = CellLook();
     m_picture = QImage();
-    m_tops.clear();
-    m_tops.shrink_to_fit();
-    m_wanted.clear();
-    m_wanted.shrink_to_fit();
-    m_sources.clear();
-    m_sources.shrink_to_fit();
 }
 
 std::size_t CellCache::bytes() const
 {
-    return std::size_t(m_picture.sizeInBytes())
-        + (m_tops.capacity() + m_wanted.capacity() + m_sources.capacity()) * sizeof(int);
+    return std::size_t(m_picture.sizeInBytes());
 }
 
-// Every column inside the border with the same bar top has the same
-// pixels, so a column that changed takes them from one that shows its new
-// top already, where there is one. first and last are narrowed to the
-// columns still left to draw (first is -1 when none is). Columns right of
-// lastScrolled may hold the toggle mark and give nothing.
-void CellCache::copyKnownColumns(int &first, int &last, int lastScrolled)
-{
-    const int w = m_look.size.width();
-    const int h = m_look.size.height();
-    m_sources.assign(std::size_t(h), -1);
-    for (int x = 1; x <= lastScrolled; ++x) {
-        const int top = m_tops[std::size_t(x)];
-        if (top >= 0 && top < h)
-            m_sources[std::size_t(top)] = x;
-    }
-    const int ratio = int(m_look.devicePixelRatio);
-    const bool mirrored = m_look.direction == Qt::RightToLeft;
-    const std::size_t bytes = sizeof(quint32) * std::size_t(ratio);
-    const qsizetype stride = m_picture.bytesPerLine();
-    uchar *bits = m_picture.bits();
-    int left = -1, right = -1;
-    for (int x = first; x <= last; ++x) {
-        const int want = m_wanted[std::size_t(x)];
-        int &have = m_tops[std::size_t(x)];
-        if (have == want)
-            continue;
-        const int from = m_sources[std::size_t(want)];
-        if (from < 0) {
-            if (left < 0)
-                left = x;
-            right = x;
-            continue;
-        }
-        const int to = mirrored ? w - 1 - x : x;
-        const int source = mirrored ? w - 1 - from : from;
-        for (int row = 0; row < m_picture.height(); ++row) {
-            uchar *line = bits + row * stride;
-            std::memcpy(line + std::size_t(to) * bytes, line + std::size_t(source) * bytes, bytes);
-        }
-        if (have >= 0 && have < h && m_sources[std::size_t(have)] == x)
-            m_sources[std::size_t(have)] = -1;
-        have = want;
-        m_sources[std::size_t(want)] = x;
-    }
-    first = left;
-    last = right;
-}
-
+// The cell's picture, and right of it the kept columns: a cell h + 1 wide
+// whose column t shows the visible top t, at picture column w + t.
 void CellCache::drawAfresh(const QList<float> &history)
 {
     const int ratio = int(m_look.devicePixelRatio);
-    const QSize size = m_look.size * ratio;
-    if (m_picture.size() != size)
-        m_picture = QImage(size, QImage::Format_RGB32);
+    const int w = m_look.size.width();
+    const int h = m_look.size.height();
+    const QSize size(w + h + 1, h);
+    if (m_picture.size() != size * ratio)
+        m_picture = QImage(size * ratio, QImage::Format_RGB32);
     m_picture.setDevicePixelRatio(ratio);
-    {
-        QPainter picture(&m_picture);
-        paintCell(picture, m_look, history);
-    }
-    m_tops = m_wanted;
+
+    CellLook kept = m_look;
+    kept.size = QSize(h + 1, h);
+    kept.direction = Qt::LeftToRight; // a column reads the same either way
+    QPainter picture(&m_picture);
+    paintCell(picture, m_look, history);
+    picture.translate(w, 0);
+    paintCell(picture, kept, keptColumnsHistory(h));
+    m_behind = 0;
 }
 
-// How many columns inside the border would differ from the wanted ones
-// after scrolling by k: the k columns that come free at the newest end
-// count as differing.
-int CellCache::changedAfter(int k, int lastScrolled) const
+// Moves the columns inside the border k columns towards the oldest side,
+// as k new samples push them. Right to left, column x lies at picture
+// column w - 1 - x, and the oldest side is the right.
+void CellCache::scroll(int k)
 {
     const int w = m_look.size.width();
-    int changed = 0;
-    for (int x = 1; x <= w - 2; ++x) {
-        int top = m_tops[std::size_t(x)];
-        if (x <= lastScrolled)
-            top = x + k <= lastScrolled ? m_tops[std::size_t(x + k)] : -1;
-        changed += top != m_wanted[std::size_t(x)];
+    const int moved = w - 2 - k;
+    const int ratio = int(m_look.devicePixelRatio);
+    const bool mirrored = m_look.direction == Qt::RightToLeft;
+    const int to = mirrored ? 1 + k : 1;
+    const int from = mirrored ? 1 : 1 + k;
+    const std::size_t pixel = sizeof(quint32) * std::size_t(ratio);
+    const qsizetype stride = m_picture.bytesPerLine();
+    uchar *bits = m_picture.bits();
+    for (int row = 0; row < m_picture.height(); ++row) {
+        uchar *line = bits + row * stride;
+        std::memmove(line + std::size_t(to) * pixel, line + std::size_t(from) * pixel,
+                     std::size_t(moved) * pixel);
     }
-    return changed;
 }
 
-// Moves columns 1 .. lastScrolled k columns towards the oldest side, as k
-// new samples push them; the k columns that come free are marked unknown.
-void CellCache::scroll(int k, int lastScrolled)
+// Gives picture column x the pixels of the kept column for bar top `top`.
+void CellCache::copyKeptColumn(int x, int top)
 {
-    const int w = m_look.size.width();
-    const int moved = lastScrolled - k;
-    if (moved > 0) {
-        const int ratio = int(m_look.devicePixelRatio);
-        // Right to left, column x lies at picture column w - 1 - x.
-        const bool mirrored = m_look.direction == Qt::RightToLeft;
-        const int to = mirrored ? w - 1 - lastScrolled + k : 1;
-        const int from = mirrored ? w - 1 - lastScrolled : 1 + k;
-        const std::size_t pixel = sizeof(quint32) * std::size_t(ratio);
-        const qsizetype stride = m_picture.bytesPerLine();
-        uchar *bits = m_picture.bits();
-        for (int row = 0; row < m_picture.height(); ++row) {
-            uchar *line = bits + row * stride;
-            std::memmove(line + std::size_t(to) * pixel, line + std::size_t(from) * pixel,
-                         std::size_t(moved) * pixel);
-        }
+    const int ratio = int(m_look.devicePixelRatio);
+    const std::size_t pixel = sizeof(quint32) * std::size_t(ratio);
+    const std::size_t source = std::size_t(m_look.size.width() + top) * pixel;
+    const std::size_t target = std::size_t(x) * pixel;
+    const qsizetype stride = m_picture.bytesPerLine();
+    uchar *bits = m_picture.bits();
+    for (int row = 0; row < m_picture.height(); ++row) {
+        uchar *line = bits + row * stride;
+        std::memcpy(line + target, line + source, pixel);
     }
-    for (int x = 1; x <= lastScrolled; ++x)
-        m_tops[std::size_t(x)] = x + k <= lastScrolled ? m_tops[std::size_t(x + k)] : -1;
 }
 
 } // namespace kymeter

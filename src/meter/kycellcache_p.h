@@ -6,18 +6,19 @@
 // resolution and moved on by whole columns.
 //
 // Every column inside the border shows one sample's bar over the same
-// background, so a column's pixels depend only on the look and on where
-// its bar's top lies. A new sample moves the picture one column towards
-// the oldest side; the picture is scrolled in place, and a column whose
-// bar top differs then takes its pixels from another column that shows
-// that top, or else is drawn again by the cell's one drawing routine,
-// clipped to it. The picture is drawn afresh whenever the look
-// changes, and whenever columns within reach of the toggle mark change: a
-// wide line cut by a clip is not the same line.
+// background and between the same border rows, so a column's pixels depend
+// only on the look and on where its bar's top lies. Beside the cell's own
+// picture the image keeps one such column for every visible top, drawn
+// with the picture by the cell's one drawing routine. Each sample moves
+// the graph one column towards the oldest side: the picture is scrolled in
+// place by the samples that came since it was last shown, and the columns
+// that come free are copied from the kept ones. No painter is opened on
+// the picture once it is drawn, as long as the look stays the same.
 //
 // The picture is used only where it gives the drawing's own pixels: a
 // whole device pixel ratio, on a painter that maps it to whole device
-// pixels. Elsewhere the cell is drawn directly.
+// pixels, opaque colours and no toggle mark (whose wide pen crosses
+// columns). Elsewhere the cell is drawn directly.
 #ifndef KYCELLCACHE_P_H
 #define KYCELLCACHE_P_H
 
@@ -25,7 +26,6 @@
 #include <QList>
 
 #include <cstddef>
-#include <vector>
 
 #include "kycellpaint_p.h"
 
@@ -36,6 +36,9 @@ namespace kymeter {
 class CellCache
 {
 public:
+    // The history got one more sample: the picture is one column behind.
+    void sampleAdded();
+
     // Paints the cell at the painter's origin through the kept picture,
     // bringing the picture up to date first. False, having painted
     // nothing, where the picture could differ from the direct drawing; the
@@ -50,15 +53,12 @@ public:
 
 private:
     void drawAfresh(const QList<float> &history);
-    void scroll(int k, int lastScrolled);
-    int changedAfter(int k, int lastScrolled) const;
-    void copyKnownColumns(int &first, int &last, int lastScrolled);
+    void scroll(int k);
+    void copyKeptColumn(int x, int top);
 
     CellLook m_look;
     QImage m_picture;
-    std::vector<int> m_tops;   // per column: the visible bar top it shows
-    std::vector<int> m_wanted; // per column: the top the history asks for
-    std::vector<int> m_sources; // per bar top: a column showing it, or -1
+    int m_behind = 0; // samples added since the picture was brought up to date
 };
 
 // For tests and measurements: with false, no cache is used and every paint

@@ -133,6 +133,25 @@ int visibleBarTop(float v, int h)
     return top < 0 ? h - 1 : qBound(1, top, h - 1);
 }
 
+bool sampleChangesCell(const QList<float> &history, QSize size)
+{
+    const int n = int(history.size());
+    if (n <= 1)
+        return n == 1;
+    const int w = size.width();
+    const int h = size.height();
+    // Column x shows sample j = w - x (0 the newest); before the sample
+    // came it showed the one now at j + 1. Columns 1 .. w - 2 lie inside
+    // the border, so samples j = 2 .. w are compared; a column without a
+    // sample shows no bar.
+    const auto top = [&](int j) { return j < n ? visibleBarTop(history.at(n - 1 - j), h) : h - 1; };
+    const int first = top(2);
+    for (int j = 3; j <= w; ++j)
+        if (top(j) != first)
+            return true;
+    return false;
+}
+
 void paintCell(QPainter &painter, const CellLook &look, const QList<float> &history)
 {
     paintCell(painter, look, history, 0, look.size.width() - 1);

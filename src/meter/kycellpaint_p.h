@@ -76,6 +76,14 @@ int barTop(float v, int h);
 // visible top give their columns the same pixels.
 int visibleBarTop(float v, int h);
 
+// Whether appending the newest sample of `history` changed any pixel of a
+// cell of the given size that showed the history before it. The graph
+// moves one column towards the oldest side; inside the border that changes
+// nothing when every column it moves through shows the same visible top,
+// as the graph of a processor that stayed idle (or busy) does. The first
+// sample always changes the cell, which drew nothing before it.
+bool sampleChangesCell(const QList<float> &history, QSize size);
+
 // Draws the whole cell at the painter's origin, as it shows `history`
 // (oldest first): background, stripes, one bar per sample with the newest
 // at the right, the toggle mark if the look has it, and the border. An

@@ -5,6 +5,7 @@
 // One repaint for a whole row of cells fed together (see the header).
 #include "kycellrepaint_p.h"
 
+#include <QLayout>
 #include <QWidget>
 
 namespace {
@@ -28,10 +29,10 @@ KyCellRepaintBatch::~KyCellRepaintBatch()
         m_panel->update(m_dirty);
 }
 
-QRect KyCellRepaintBatch::release()
+QRegion KyCellRepaintBatch::release()
 {
-    const QRect dirty = m_dirty;
-    m_dirty = QRect();
+    const QRegion dirty = m_dirty;
+    m_dirty = QRegion();
     return dirty;
 }
 
@@ -44,6 +45,8 @@ bool KyCellRepaintBatch::takeOver(const QWidget *cell)
     // rectangle in the parent, keeps its own request.
     if (!cell->isVisible() || !cell->updatesEnabled() || cell->graphicsEffect())
         return false;
-    batch->m_dirty |= cell->geometry();
+    const QLayout *layout = batch->m_panel->layout();
+    const int gap = layout ? qMax(0, layout->spacing()) : 0;
+    batch->m_dirty += cell->geometry().adjusted(-gap, 0, 0, 0);
     return true;
 }

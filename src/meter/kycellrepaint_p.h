@@ -11,12 +11,15 @@
 // regions) grows with the number of its siblings: the refresh cost per cell
 // then grows with the number of cells. While a batch is open, cells of its
 // panel leave the scheduling to the batch, which on closing marks the
-// rectangle they cover dirty on the panel once; the cells are repainted as
-// the panel's children, as part of the same paint.
+// region they cover dirty on the panel once; the cells are repainted as
+// the panel's children, as part of the same paint. Each cell's rectangle
+// takes in the layout's gap on its left, so that neighbouring cells make
+// one rectangle: a row fed whole is one rectangle however many cells it
+// has, and cells that were not fed, in between, are not painted again.
 #ifndef KYCELLREPAINT_P_H
 #define KYCELLREPAINT_P_H
 
-#include <QRect>
+#include <QRegion>
 
 class QWidget;
 
@@ -36,12 +39,12 @@ public:
     static bool takeOver(const QWidget *cell);
 
     // Closes the batch without scheduling anything, for a caller that
-    // repaints the rectangle returned itself.
-    QRect release();
+    // repaints the region returned itself.
+    QRegion release();
 
 private:
     QWidget *m_panel;
-    QRect m_dirty;
+    QRegion m_dirty;
     KyCellRepaintBatch *m_outer;
 };
 

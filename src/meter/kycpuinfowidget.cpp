@@ -75,6 +75,13 @@ bool KyCpuInfoWidget::colorsFromPalette() const
 void KyCpuInfoWidget::addCpuInfo(float cupInfo)
 {
     KyAppendCpuSample(m_history, cupInfo, width());
+    d->cache.sampleAdded();
+    // A graph that only moves through columns that look alike needs no
+    // paint: on an idle machine that is most cells on most refreshes. The
+    // toggle mark is left out, as a direction change under it (which Qt
+    // does not repaint for) would otherwise wait for a sample that changes.
+    if (!m_showToggleMark && !kymeter::sampleChangesCell(m_history, size()))
+        return;
     if (!KyCellRepaintBatch::takeOver(this))
         update();
 }

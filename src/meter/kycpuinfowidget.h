@@ -73,8 +73,10 @@ public:
 
 public Q_SLOTS:
     /// Appends one busy fraction, 0 (idle) to 1 (busy), and schedules a
-    /// repaint. Values outside that range are kept as they are and drawn
-    /// clipped: above 1 as a full bar, 0 or below as none.
+    /// repaint, unless the graph only moved through columns that look
+    /// alike and no pixel changed. Values outside that range are kept as
+    /// they are and drawn clipped: above 1 as a full bar, 0 or below as
+    /// none.
     void addCpuInfo(float cupInfo = 0);
 
 protected:

@@ -140,7 +140,7 @@ void KyCpuInfoWnd::showCpuUsage()
     const std::vector<kyusage::Split> &splits = lastSplits ? *lastSplits : kNoSplits;
 
     const int fed = qMin(m_cpuWidgets.size(), m_cpuUsages.size());
-    QRect dirty;
+    QRegion dirty;
     {
         KyCellRepaintBatch oneRepaint(this);
         for (int i = 0; i < fed; ++i) {

@@ -914,6 +914,13 @@ void TestKyCpuInfoWnd::timerRefreshPaintsAtOnce()
     rig.panel->showCpuUsage();
     QCOMPARE(paints(), 0);
     QTRY_COMPARE(paints(), 2);
+    // The second sample's bar lies under the border: nothing to paint. The
+    // third, below, brings the first sample's bar into view.
+    rig.advanceAll(50, 50);
+    rig.publish();
+    rig.panel->showCpuUsage();
+    QTest::qWait(20);
+    QCOMPARE(paints(), 2);
 
     // A slot connected after the panel's runs when the refresh has
     // returned, before the event loop gets another turn.

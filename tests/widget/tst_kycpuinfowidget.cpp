@@ -14,6 +14,7 @@
 #include <QMetaMethod>
 #include <QMetaObject>
 #include <QPainter>
+#include <QRandomGenerator>
 #include <QtTest>
 
 #include <cmath>
@@ -191,6 +192,8 @@ private Q_SLOTS:
     void fractionalRatios_data();
     void fractionalRatios();
     void repaintIsScheduled();
+    void unchangedGraphIsNotRepainted_data();
+    void unchangedGraphIsNotRepainted();
     void routineDrawsWithoutWidget_data();
     void routineDrawsWithoutWidget();
     void rightToLeftMirrors();
@@ -744,6 +747,53 @@ int main(int argc, char **argv)
 
 // A Qt Quick item draws the cell into its own image with the routine
 // alone: the same look and history must give the widget's pixels.
+void TestKyCpuInfoWidget::unchangedGraphIsNotRepainted_data()
+{
+    // Few distinct values, so that long runs of one visible top come up:
+    // 0 and 0.01 both show no bar, 1 and 1.5 both fill the inside.
+    QTest::addColumn<int>("width");
+    QTest::newRow("40 wide") << 40;
+    QTest::newRow("3 wide") << 3;
+    QTest::newRow("2 wide") << 2;
+    QTest::newRow("right to left") << -40;
+}
+
+// A sample that the cell does not repaint for leaves every pixel as it
+// was, and at widths with an inside every sample that changes a pixel is
+// repainted for.
+void TestKyCpuInfoWidget::unchangedGraphIsNotRepainted()
+{
+    QFETCH(int, width);
+    static const float values[] = { 0.0f, 0.01f, 0.5f, 1.0f, 1.5f };
+    QRandomGenerator rng(99);
+    KyCpuInfoWidget cell;
+    if (width < 0)
+        cell.setLayoutDirection(Qt::RightToLeft);
+    cell.resize(std::abs(width), 21);
+    QList<float> fed;
+    QImage before = render(cell);
+    int skipped = 0;
+    for (int step = 0; step < 400; ++step) {
+        // Runs of one value, long enough to fill the graph.
+        const float v = values[rng.bounded(5)];
+        const int run = rng.bounded(4) == 0 ? 50 : 1 + int(rng.bounded(3));
+        for (int i = 0; i < run; ++i) {
+            feed(cell, fed, { v });
+            const bool changes = kymeter::sampleChangesCell(fed, cell.size());
+            const QImage after = render(cell);
+            if (!changes) {
+                ++skipped;
+                QVERIFY2(after == before, qPrintable(QString::number(step)));
+            } else if (cell.width() >= 3 && fed.size() > 1) {
+                QVERIFY2(after != before, qPrintable(QString::number(step)));
+            }
+            before = after;
+        }
+    }
+    QVERIFY(skipped > 0);
+    QVERIFY(kymeter::sampleChangesCell({ 0.5f }, QSize(40, 21)));
+}
+
 void TestKyCpuInfoWidget::routineDrawsWithoutWidget_data()
 {
     QTest::addColumn<bool>("active");
