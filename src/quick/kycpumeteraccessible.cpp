@@ -31,16 +31,7 @@ double cellValue(const KyCpuMeterItem *meter, int i)
     const QModelIndex row = meter->model()->index(i);
     if (!row.data(KyCpuUsageModel::OnlineRole).toBool())
         return 0;
-    const double v = std::round(row.data(KyCpuUsageModel::BusyRole).toDouble() * 1000.0) / 10.0;
-    return v > 0 ? (v < 100 ? v : 100) : 0;
-}
-
-QRect onScreen(const KyCpuMeterItem *meter, const QRectF &local)
-{
-    if (!meter->window())
-        return QRect();
-    const QPointF topLeft = meter->mapToGlobal(local.topLeft());
-    return QRect(topLeft.toPoint(), local.size().toSize());
+    return busyPercent(row.data(KyCpuUsageModel::BusyRole).toDouble());
 }
 
 class CellAccessible : public QAccessibleInterface, public QAccessibleValueInterface
@@ -100,13 +91,7 @@ public:
             QAccessible::deleteAccessibleInterface(id);
     }
 
-    QAccessibleInterface *parent() const override
-    {
-        const KyCpuMeterItem *m = meter();
-        if (m->parentItem() && m->window() && m->parentItem() != m->window()->contentItem())
-            return QAccessible::queryAccessibleInterface(m->parentItem());
-        return m->window() ? QAccessible::queryAccessibleInterface(m->window()) : nullptr;
-    }
+    QAccessibleInterface *parent() const override { return parentInterface(meter()); }
     int childCount() const override { return meter()->cellCount(); }
     QAccessibleInterface *child(int index) const override
     {
@@ -165,17 +150,33 @@ QAccessibleInterface *factory(const QString &className, QObject *object)
 
 } // namespace
 
-void makeAccessible(KyCpuMeterItem *meter)
+double busyPercent(double fraction)
 {
-    static bool installed = false;
-    if (!installed) {
-        installed = true;
-        QAccessible::installFactory(&factory);
-    }
+    const double v = std::round(fraction * 1000.0) / 10.0;
+    return v > 0 ? (v < 100 ? v : 100) : 0;
+}
+
+QRect onScreen(const QQuickItem *item, const QRectF &local)
+{
+    if (!item->window())
+        return QRect();
+    const QPointF topLeft = item->mapToGlobal(local.topLeft());
+    return QRect(topLeft.toPoint(), local.size().toSize());
+}
+
+QAccessibleInterface *parentInterface(const QQuickItem *item)
+{
+    if (item->parentItem() && item->window() && item->parentItem() != item->window()->contentItem())
+        return QAccessible::queryAccessibleInterface(item->parentItem());
+    return item->window() ? QAccessible::queryAccessibleInterface(item->window()) : nullptr;
+}
+
+void listInAccessibleTree(QQuickItem *item, QAccessible::Role role)
+{
     // Qt Quick lists an item in its window's accessible tree once the item
     // has its Accessible attached object. Setting one of its properties
     // makes it; the name resolves in a context that imports QtQuick.
-    QQmlEngine *engine = qmlEngine(meter);
+    QQmlEngine *engine = qmlEngine(item);
     if (!engine)
         return;
     QQmlComponent imports(engine);
@@ -183,7 +184,17 @@ void makeAccessible(KyCpuMeterItem *meter)
     const std::unique_ptr<QObject> probe(imports.create());
     if (!probe)
         return;
-    QQmlProperty(meter, QStringLiteral("Accessible.role"), qmlContext(probe.get())).write(int(QAccessible::Grouping));
+    QQmlProperty(item, QStringLiteral("Accessible.role"), qmlContext(probe.get())).write(int(role));
+}
+
+void makeAccessible(KyCpuMeterItem *meter)
+{
+    static bool installed = false;
+    if (!installed) {
+        installed = true;
+        QAccessible::installFactory(&factory);
+    }
+    listInAccessibleTree(meter, QAccessible::Grouping);
 }
 
 void announceRefresh(KyCpuMeterItem *meter)
