@@ -208,7 +208,9 @@ void TestKyFleetMeterItem::accessible()
     QCOMPARE(meter->parent(), windowIface);
     QCOMPARE(meter->role(), QAccessible::Grouping);
     QCOMPARE(meter->text(QAccessible::Name), QStringLiteral("Fleet CPU usage"));
-    QVERIFY(meter->text(QAccessible::Description).startsWith(QStringLiteral("1 more machine is hidden")));
+    // Below the rows, what the item writes under them.
+    QCOMPARE(meter->text(QAccessible::Description), QStringLiteral("1 more machine is hidden; the busiest are shown\n")
+                                                        + scene.item->property("statusText").toString());
 
     struct Cell {
         double value;
@@ -260,6 +262,25 @@ void TestKyFleetMeterItem::accessible()
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(meter->child(1)->child(0), bbCell);
+
+    // A row no longer shown takes its interfaces along, none being left to
+    // answer for a machine that is gone; the row kept keeps its own.
+    QList<QAccessible::Id> rows, firstCells;
+    for (int r = 0; r < 2; ++r) {
+        rows << QAccessible::uniqueId(meter->child(r));
+        firstCells << QAccessible::uniqueId(meter->child(r)->child(0));
+    }
+    scene.item->setProperty("maxRows", 1);
+    QVERIFY(bothAnswer(w, scene.item.get()));
+    const QStringList shown = scene.item->property("shownMachines").toStringList();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(meter->childCount(), 1);
+    const int kept = shown.first() == QLatin1String("a") ? 0 : 1;
+    QCOMPARE(meter->child(0)->text(QAccessible::Name), shown.first());
+    QCOMPARE(QAccessible::uniqueId(meter->child(0)), rows.at(kept));
+    QVERIFY(!QAccessible::accessibleInterface(rows.at(1 - kept)));
+    QVERIFY(!QAccessible::accessibleInterface(firstCells.at(1 - kept)));
+    QVERIFY(QAccessible::accessibleInterface(firstCells.at(kept)));
 }
 
 QTEST_MAIN(TestKyFleetMeterItem)
