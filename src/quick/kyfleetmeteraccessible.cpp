@@ -24,7 +24,7 @@ namespace kyquick {
 
 namespace {
 
-// The widgets' translation context: a cell is called what a panel's is.
+// The widgets' translation context, as for the panel's parts.
 class KyMeterAccessible
 {
     Q_DECLARE_TR_FUNCTIONS(KyMeterAccessible)
@@ -48,104 +48,53 @@ double cellValue(const KyFleetMeterItem *meter, const QString &machine, int cell
     return busyPercent(fractions.at(cell));
 }
 
-// Interfaces that no QObject stands behind share these answers.
-class Leaf : public QAccessibleInterface
-{
-public:
-    Leaf(KyFleetMeterItem *meter, const QString &machine) : m_meter(meter), m_machine(machine) {}
-
-    QObject *object() const override { return nullptr; }
-    QWindow *window() const override { return m_meter ? m_meter->window() : nullptr; }
-    void setText(QAccessible::Text, const QString &) override {}
-
-protected:
-    QPointer<KyFleetMeterItem> m_meter;
-    QString m_machine;
-};
-
-class CellAccessible : public Leaf, public QAccessibleValueInterface
+class CellAccessible : public CellInterface
 {
 public:
     CellAccessible(KyFleetMeterItem *meter, const QString &machine, int index, QAccessibleInterface *row)
-        : Leaf(meter, machine), m_index(index), m_row(row)
+        : CellInterface(index), m_meter(meter), m_machine(machine), m_row(row)
     {
     }
 
     bool isValid() const override
     {
-        return isShown(m_meter, m_machine) && m_index < m_meter->fleetSource()->cellCount(m_machine);
+        return isShown(m_meter, m_machine) && index() < m_meter->fleetSource()->cellCount(m_machine);
     }
+    QWindow *window() const override { return m_meter ? m_meter->window() : nullptr; }
     QAccessibleInterface *parent() const override { return m_row; }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Name)
-            //: What a screen reader calls one cell of the meter; %1 is its processor's number.
-            return KyMeterAccessible::tr("CPU %1").arg(QString::number(m_index));
-        return QString();
-    }
     QRect rect() const override
     {
-        return isValid() ? onScreen(m_meter, m_meter->cellRect(m_machine, m_index)) : QRect();
-    }
-    QAccessible::Role role() const override { return QAccessible::ProgressBar; }
-    QAccessible::State state() const override
-    {
-        QAccessible::State s;
-        s.readOnly = true;
-        s.disabled = isValid() && !m_meter->fleetSource()->isCellActive(m_machine, m_index);
-        return s;
-    }
-    void *interface_cast(QAccessible::InterfaceType t) override
-    {
-        return t == QAccessible::ValueInterface ? static_cast<QAccessibleValueInterface *>(this) : nullptr;
+        return isValid() ? onScreen(m_meter, m_meter->cellRect(m_machine, index())) : QRect();
     }
 
-    QVariant currentValue() const override { return isValid() ? cellValue(m_meter, m_machine, m_index) : 0.0; }
-    void setCurrentValue(const QVariant &) override {} // the meter shows, it takes no input
-    QVariant maximumValue() const override { return 100.0; }
-    QVariant minimumValue() const override { return 0.0; }
-    QVariant minimumStepSize() const override { return 0.0; }
+protected:
+    bool isGreyed() const override { return !m_meter->fleetSource()->isCellActive(m_machine, index()); }
+    double busy() const override { return cellValue(m_meter, m_machine, index()); }
 
 private:
-    int m_index;
+    QPointer<KyFleetMeterItem> m_meter;
+    QString m_machine;
     QAccessibleInterface *m_row; // owns this cell
 };
 
-class RowAccessible : public Leaf
+class RowAccessible : public QAccessibleInterface
 {
 public:
-    RowAccessible(KyFleetMeterItem *meter, const QString &machine) : Leaf(meter, machine) {}
-
-    ~RowAccessible() override
-    {
-        for (QAccessible::Id id : m_cells)
-            QAccessible::deleteAccessibleInterface(id);
-    }
+    RowAccessible(KyFleetMeterItem *meter, const QString &machine) : m_meter(meter), m_machine(machine) {}
 
     bool isValid() const override { return isShown(m_meter, m_machine); }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override { return m_meter ? m_meter->window() : nullptr; }
     QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(m_meter); }
     int childCount() const override { return isValid() ? m_meter->fleetSource()->cellCount(m_machine) : 0; }
     QAccessibleInterface *child(int index) const override
     {
         if (index < 0 || index >= childCount())
             return nullptr;
-        while (m_cells.size() <= index) {
-            auto *cell = new CellAccessible(m_meter, m_machine, int(m_cells.size()), const_cast<RowAccessible *>(this));
-            m_cells.append(QAccessible::registerAccessibleInterface(cell));
-        }
-        return QAccessible::accessibleInterface(m_cells.at(index));
+        auto *self = const_cast<RowAccessible *>(this);
+        return m_cells.at(index, [self](int i) { return new CellAccessible(self->m_meter, self->m_machine, i, self); });
     }
-    int indexOfChild(const QAccessibleInterface *child) const override
-    {
-        for (int i = 0; i < m_cells.size(); ++i)
-            if (QAccessible::accessibleInterface(m_cells.at(i)) == child)
-                return i;
-        return -1;
-    }
+    int indexOfChild(const QAccessibleInterface *child) const override { return m_cells.indexOf(child); }
     QAccessibleInterface *childAt(int x, int y) const override
     {
         for (int i = 0; i < childCount(); ++i)
@@ -164,6 +113,7 @@ public:
         return QString();
     }
     QRect rect() const override { return isValid() ? onScreen(m_meter, m_meter->rowRect(m_machine)) : QRect(); }
+    void setText(QAccessible::Text, const QString &) override {}
     QAccessible::Role role() const override { return QAccessible::Grouping; }
     QAccessible::State state() const override
     {
@@ -175,7 +125,9 @@ public:
     }
 
 private:
-    mutable QList<QAccessible::Id> m_cells;
+    QPointer<KyFleetMeterItem> m_meter;
+    QString m_machine;
+    mutable PartInterfaces m_cells;
 };
 
 class MeterAccessible : public QAccessibleObject
@@ -277,12 +229,7 @@ QAccessibleInterface *factory(const QString &className, QObject *object)
 
 void makeAccessible(KyFleetMeterItem *meter)
 {
-    static bool installed = false;
-    if (!installed) {
-        installed = true;
-        QAccessible::installFactory(&factory);
-    }
-    listInAccessibleTree(meter, QAccessible::Grouping);
+    listInAccessibleTree(meter, &factory);
 }
 
 void announceAnswer(KyFleetMeterItem *meter)

@@ -26,6 +26,7 @@
 #include "kyfakehttp.h"
 #include "kyfleetanswers.h"
 #include "kyfleetcpuwnd.h"
+#include "kyitemaccessible.h"
 #include "kyitemgrab.h"
 
 namespace {
@@ -197,15 +198,8 @@ void TestKyFleetMeterItem::accessible()
     scene.item->setProperty("source", http.url());
     QTRY_VERIFY(w.lastAnswerOk() && scene.item->property("lastAnswerOk").toBool());
 
-    QAccessibleInterface *windowIface = QAccessible::queryAccessibleInterface(&scene.window);
-    QVERIFY(windowIface);
-    QAccessibleInterface *meter = QAccessible::queryAccessibleInterface(scene.item.get());
+    QAccessibleInterface *meter = kyAccessibleFromWindow(scene.item.get());
     QVERIFY(meter);
-    bool listed = false;
-    for (int i = 0; i < windowIface->childCount(); ++i)
-        listed = listed || windowIface->child(i) == meter;
-    QVERIFY(listed);
-    QCOMPARE(meter->parent(), windowIface);
     QCOMPARE(meter->role(), QAccessible::Grouping);
     QCOMPARE(meter->text(QAccessible::Name), QStringLiteral("Fleet CPU usage"));
     // Below the rows, what the item writes under them.
