@@ -6,8 +6,9 @@
 // usage" described by the hidden-machines and status texts, with one child
 // group per machine shown, named by its label and described by its total,
 // and in each of those one child "CPU <n>" per cell whose value is the
-// processor's busy percentage, 0 to 100, 0 while it did not run. Internal
-// to the QML module.
+// processor's busy percentage, 0 to 100, and 0 while the cell is greyed (the
+// processor did not run, or the machine missed the last good answer).
+// Internal to the QML module.
 #ifndef KYFLEETMETERACCESSIBLE_P_H
 #define KYFLEETMETERACCESSIBLE_P_H
 
