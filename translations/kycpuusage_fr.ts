@@ -183,5 +183,10 @@
         <extracomment>What a screen reader calls one cell of the meter; %1 is its processor&apos;s number.</extracomment>
         <translation>CPU %1</translation>
     </message>
+    <message>
+        <source>Fleet CPU usage</source>
+        <extracomment>What a screen reader calls the fleet meter: the load of the machines it shows.</extracomment>
+        <translation>Utilisation du processeur de la flotte</translation>
+    </message>
 </context>
 </TS>

@@ -8,6 +8,7 @@
 #include <QAccessible>
 #include <QAccessibleObject>
 #include <QAccessibleValueInterface>
+#include <QCoreApplication>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -17,12 +18,20 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "kycpumeteritem_p.h"
 
 namespace kyquick {
 
 namespace {
+
+// The widgets' translation context: a meter's parts are called what a
+// panel's are.
+class KyMeterAccessible
+{
+    Q_DECLARE_TR_FUNCTIONS(KyMeterAccessible)
+};
 
 // A cell's busy percentage to one decimal, as the widget cells report it;
 // 0 while its processor is offline.
@@ -31,62 +40,28 @@ double cellValue(const KyCpuMeterItem *meter, int i)
     const QModelIndex row = meter->model()->index(i);
     if (!row.data(KyCpuUsageModel::OnlineRole).toBool())
         return 0;
-    const double v = std::round(row.data(KyCpuUsageModel::BusyRole).toDouble() * 1000.0) / 10.0;
-    return v > 0 ? (v < 100 ? v : 100) : 0;
+    return busyPercent(row.data(KyCpuUsageModel::BusyRole).toDouble());
 }
 
-QRect onScreen(const KyCpuMeterItem *meter, const QRectF &local)
-{
-    if (!meter->window())
-        return QRect();
-    const QPointF topLeft = meter->mapToGlobal(local.topLeft());
-    return QRect(topLeft.toPoint(), local.size().toSize());
-}
-
-class CellAccessible : public QAccessibleInterface, public QAccessibleValueInterface
+class CellAccessible : public CellInterface
 {
 public:
-    CellAccessible(KyCpuMeterItem *meter, int index) : m_meter(meter), m_index(index) {}
+    CellAccessible(KyCpuMeterItem *meter, int index) : CellInterface(index), m_meter(meter) {}
 
-    bool isValid() const override { return m_meter && m_index < m_meter->cellCount(); }
-    QObject *object() const override { return nullptr; }
+    bool isValid() const override { return m_meter && index() < m_meter->cellCount(); }
     QWindow *window() const override { return m_meter ? m_meter->window() : nullptr; }
     QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(m_meter); }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Name)
-            return QStringLiteral("CPU ") + QString::number(m_index);
-        return QString();
-    }
-    void setText(QAccessible::Text, const QString &) override {}
-    QRect rect() const override { return isValid() ? onScreen(m_meter, m_meter->cellRect(m_index)) : QRect(); }
-    QAccessible::Role role() const override { return QAccessible::ProgressBar; }
-    QAccessible::State state() const override
-    {
-        QAccessible::State s;
-        s.readOnly = true;
-        if (isValid() && !m_meter->model()->index(m_index).data(KyCpuUsageModel::OnlineRole).toBool())
-            s.disabled = true;
-        return s;
-    }
-    void *interface_cast(QAccessible::InterfaceType t) override
-    {
-        return t == QAccessible::ValueInterface ? static_cast<QAccessibleValueInterface *>(this) : nullptr;
-    }
+    QRect rect() const override { return isValid() ? onScreen(m_meter, m_meter->cellRect(index())) : QRect(); }
 
-    QVariant currentValue() const override { return isValid() ? cellValue(m_meter, m_index) : 0.0; }
-    void setCurrentValue(const QVariant &) override {} // the meter shows, it takes no input
-    QVariant maximumValue() const override { return 100.0; }
-    QVariant minimumValue() const override { return 0.0; }
-    QVariant minimumStepSize() const override { return 0.0; }
+protected:
+    bool isGreyed() const override
+    {
+        return !m_meter->model()->index(index()).data(KyCpuUsageModel::OnlineRole).toBool();
+    }
+    double busy() const override { return cellValue(m_meter, index()); }
 
 private:
     QPointer<KyCpuMeterItem> m_meter;
-    int m_index;
 };
 
 class MeterAccessible : public QAccessibleObject
@@ -94,37 +69,15 @@ class MeterAccessible : public QAccessibleObject
 public:
     explicit MeterAccessible(KyCpuMeterItem *meter) : QAccessibleObject(meter) {}
 
-    ~MeterAccessible() override
-    {
-        for (QAccessible::Id id : m_cells)
-            QAccessible::deleteAccessibleInterface(id);
-    }
-
-    QAccessibleInterface *parent() const override
-    {
-        const KyCpuMeterItem *m = meter();
-        if (m->parentItem() && m->window() && m->parentItem() != m->window()->contentItem())
-            return QAccessible::queryAccessibleInterface(m->parentItem());
-        return m->window() ? QAccessible::queryAccessibleInterface(m->window()) : nullptr;
-    }
+    QAccessibleInterface *parent() const override { return parentInterface(meter()); }
     int childCount() const override { return meter()->cellCount(); }
     QAccessibleInterface *child(int index) const override
     {
         if (index < 0 || index >= childCount())
             return nullptr;
-        while (m_cells.size() <= index) {
-            auto *cell = new CellAccessible(meter(), int(m_cells.size()));
-            m_cells.append(QAccessible::registerAccessibleInterface(cell));
-        }
-        return QAccessible::accessibleInterface(m_cells.at(index));
+        return m_cells.at(index, [this](int i) { return new CellAccessible(meter(), i); });
     }
-    int indexOfChild(const QAccessibleInterface *child) const override
-    {
-        for (int i = 0; i < m_cells.size(); ++i)
-            if (QAccessible::accessibleInterface(m_cells.at(i)) == child)
-                return i;
-        return -1;
-    }
+    int indexOfChild(const QAccessibleInterface *child) const override { return m_cells.indexOf(child); }
     QAccessibleInterface *childAt(int x, int y) const override
     {
         for (int i = 0; i < childCount(); ++i)
@@ -135,7 +88,8 @@ public:
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Name)
-            return QStringLiteral("CPU usage");
+            //: What a screen reader calls the meter: the load of all processors.
+            return KyMeterAccessible::tr("CPU usage");
         if (t == QAccessible::Description)
             return meter()->total();
         return QString();
@@ -152,7 +106,7 @@ public:
 private:
     KyCpuMeterItem *meter() const { return static_cast<KyCpuMeterItem *>(object()); }
 
-    mutable QList<QAccessible::Id> m_cells;
+    mutable PartInterfaces m_cells;
 };
 
 QAccessibleInterface *factory(const QString &className, QObject *object)
@@ -165,17 +119,85 @@ QAccessibleInterface *factory(const QString &className, QObject *object)
 
 } // namespace
 
-void makeAccessible(KyCpuMeterItem *meter)
+QString CellInterface::text(QAccessible::Text t) const
 {
-    static bool installed = false;
-    if (!installed) {
-        installed = true;
-        QAccessible::installFactory(&factory);
+    if (t == QAccessible::Name)
+        //: What a screen reader calls one cell of the meter; %1 is its processor's number.
+        return KyMeterAccessible::tr("CPU %1").arg(QString::number(m_index));
+    return QString();
+}
+
+QAccessible::State CellInterface::state() const
+{
+    QAccessible::State s;
+    s.readOnly = true;
+    s.disabled = isValid() && isGreyed();
+    return s;
+}
+
+void *CellInterface::interface_cast(QAccessible::InterfaceType t)
+{
+    return t == QAccessible::ValueInterface ? static_cast<QAccessibleValueInterface *>(this) : nullptr;
+}
+
+QVariant CellInterface::currentValue() const
+{
+    return isValid() ? busy() : 0.0;
+}
+
+PartInterfaces::~PartInterfaces()
+{
+    for (QAccessible::Id id : std::as_const(m_ids))
+        QAccessible::deleteAccessibleInterface(id);
+}
+
+QAccessibleInterface *PartInterfaces::at(int index, const std::function<QAccessibleInterface *(int)> &make)
+{
+    while (m_ids.size() <= index)
+        m_ids.append(QAccessible::registerAccessibleInterface(make(int(m_ids.size()))));
+    return QAccessible::accessibleInterface(m_ids.at(index));
+}
+
+int PartInterfaces::indexOf(const QAccessibleInterface *part) const
+{
+    for (int i = 0; i < m_ids.size(); ++i)
+        if (QAccessible::accessibleInterface(m_ids.at(i)) == part)
+            return i;
+    return -1;
+}
+
+double busyPercent(double fraction)
+{
+    const double v = std::round(fraction * 1000.0) / 10.0;
+    return v > 0 ? (v < 100 ? v : 100) : 0;
+}
+
+QRect onScreen(const QQuickItem *item, const QRectF &local)
+{
+    if (!item->window())
+        return QRect();
+    const QPointF topLeft = item->mapToGlobal(local.topLeft());
+    return QRect(topLeft.toPoint(), local.size().toSize());
+}
+
+QAccessibleInterface *parentInterface(const QQuickItem *item)
+{
+    if (item->parentItem() && item->window() && item->parentItem() != item->window()->contentItem())
+        return QAccessible::queryAccessibleInterface(item->parentItem());
+    return item->window() ? QAccessible::queryAccessibleInterface(item->window()) : nullptr;
+}
+
+void listInAccessibleTree(QQuickItem *item, QAccessible::InterfaceFactory factory)
+{
+    static QList<QAccessible::InterfaceFactory> installed;
+    if (!installed.contains(factory)) {
+        installed.append(factory);
+        QAccessible::installFactory(factory);
     }
     // Qt Quick lists an item in its window's accessible tree once the item
     // has its Accessible attached object. Setting one of its properties
     // makes it; the name resolves in a context that imports QtQuick.
-    QQmlEngine *engine = qmlEngine(meter);
+    QQmlEngine *engine = qmlEngine(item);
     if (!engine)
         return;
     QQmlComponent imports(engine);
@@ -183,7 +205,12 @@ void makeAccessible(KyCpuMeterItem *meter)
     const std::unique_ptr<QObject> probe(imports.create());
     if (!probe)
         return;
-    QQmlProperty(meter, QStringLiteral("Accessible.role"), qmlContext(probe.get())).write(int(QAccessible::Grouping));
+    QQmlProperty(item, QStringLiteral("Accessible.role"), qmlContext(probe.get())).write(int(QAccessible::Grouping));
+}
+
+void makeAccessible(KyCpuMeterItem *meter)
+{
+    listInAccessibleTree(meter, &factory);
 }
 
 void announceRefresh(KyCpuMeterItem *meter)

@@ -9,9 +9,91 @@
 #ifndef KYCPUMETERACCESSIBLE_P_H
 #define KYCPUMETERACCESSIBLE_P_H
 
+#include <QAccessible>
+#include <QAccessibleValueInterface>
+#include <QList>
+#include <QRect>
+
+#include <functional>
+
 class KyCpuMeterItem;
+class QQuickItem;
 
 namespace kyquick {
+
+// Helpers every item's interfaces share.
+
+// A busy fraction (0 to 1) as a percentage to one decimal, 0 to 100, as the
+// widget cells report theirs: the float fraction would otherwise reach a
+// screen reader as 44.9999988.
+double busyPercent(double fraction);
+
+// The item's rectangle `local` in screen coordinates; empty off a window.
+QRect onScreen(const QQuickItem *item, const QRectF &local);
+
+// The item's accessible parent as Qt Quick's own items have it: its parent
+// item, or the window for an item at the top of the scene.
+QAccessibleInterface *parentInterface(const QQuickItem *item);
+
+// Registers the item kind's interface factory (once per process) and makes
+// the item part of its window's accessible tree, as a group. Needs the
+// item's QML engine, so it is called from componentComplete.
+void listInAccessibleTree(QQuickItem *item, QAccessible::InterfaceFactory factory);
+
+// One processor's cell, in whichever item draws it: a read-only progress
+// bar named "CPU <n>" (translated) with a value from 0 to 100, without
+// children or an object of its own. The item's kind says whether the cell
+// is still there, where it is drawn, whether it is greyed and its value.
+class CellInterface : public QAccessibleInterface, public QAccessibleValueInterface
+{
+public:
+    explicit CellInterface(int index) : m_index(index) {}
+
+    QObject *object() const override { return nullptr; }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override;
+    void setText(QAccessible::Text, const QString &) override {}
+    QAccessible::Role role() const override { return QAccessible::ProgressBar; }
+    QAccessible::State state() const override;
+    void *interface_cast(QAccessible::InterfaceType t) override;
+
+    QVariant currentValue() const override;
+    void setCurrentValue(const QVariant &) override {} // the meter shows, it takes no input
+    QVariant maximumValue() const override { return 100.0; }
+    QVariant minimumValue() const override { return 0.0; }
+    QVariant minimumStepSize() const override { return 0.0; }
+
+protected:
+    int index() const { return m_index; }
+    // Asked only while isValid().
+    virtual bool isGreyed() const = 0;
+    virtual double busy() const = 0;
+
+private:
+    int m_index;
+};
+
+// The interfaces of an item's parts, one per index, made when first asked
+// for and deleted with their holder.
+class PartInterfaces
+{
+public:
+    PartInterfaces() = default;
+    ~PartInterfaces();
+    Q_DISABLE_COPY(PartInterfaces)
+
+    // The part's interface, made by make(i) for this and every lower index
+    // not made yet.
+    QAccessibleInterface *at(int index, const std::function<QAccessibleInterface *(int)> &make);
+    // The part's index, or -1 for an interface not made here.
+    int indexOf(const QAccessibleInterface *part) const;
+
+private:
+    QList<QAccessible::Id> m_ids;
+};
 
 // Registers the interfaces' factory (once per process) and makes the item
 // part of its window's accessible tree. Called once the item's QML engine

@@ -15,6 +15,7 @@
 #include <QScreen>
 
 #include "kycpucellpaint.h"
+#include "kyfleetmeteraccessible_p.h"
 #include "kyfleetmodel_p.h"
 #include "kyfleetsource.h"
 
@@ -48,16 +49,15 @@ int rowHeightFor(const QFontMetrics &fm)
     return qMax(kStripHeight, fm.height());
 }
 
-// A server's label, bounded as the widget bounds it.
-QString shownLabel(const QString &label)
+} // namespace
+
+QString kyquick::shownLabel(const QString &label)
 {
     int n = int(qMin<qsizetype>(label.size(), qsizetype(kyfleet::kMaxLabelChars)));
     if (n < label.size() && n > 0 && label.at(n - 1).isHighSurrogate())
         --n;
     return label.left(n);
 }
-
-} // namespace
 
 KyFleetMeterItem::KyFleetMeterItem(QQuickItem *parent)
     : QQuickPaintedItem(parent)
@@ -78,10 +78,17 @@ KyFleetMeterItem::KyFleetMeterItem(QQuickItem *parent)
             m_interval = m_source->interval();
             Q_EMIT intervalChanged();
         }
+        kyquick::announceAnswer(this);
         Q_EMIT answered(ok);
     });
     connect(this, &QQuickItem::widthChanged, this, [this]() { update(); });
     updateImplicitSize();
+}
+
+void KyFleetMeterItem::componentComplete()
+{
+    QQuickPaintedItem::componentComplete();
+    kyquick::makeAccessible(this);
 }
 
 KyFleetMeterItem::~KyFleetMeterItem()
@@ -317,7 +324,7 @@ KyFleetMeterItem::Layout KyFleetMeterItem::layout() const
     const int inner = int(width()) - 2 * kMargin;
     Layout l;
     for (auto it = m_rows.begin(); it != m_rows.end(); ++it)
-        l.nameWidth = qMax(l.nameWidth, fm.horizontalAdvance(shownLabel(it.key())));
+        l.nameWidth = qMax(l.nameWidth, fm.horizontalAdvance(kyquick::shownLabel(it.key())));
     l.nameWidth = qMin(l.nameWidth, int(width()) / 3);
     l.totalWidth = fm.horizontalAdvance(QStringLiteral("CPU:100.00%")) + 4;
     l.stripX = kMargin + l.nameWidth + kRowGap + l.totalWidth + kRowGap;
@@ -349,6 +356,15 @@ QRect KyFleetMeterItem::cellRect(const QString &machine, int cell) const
     return QRect(l.stripX + 1 + cell * (w + kCellSpacing), y, w, kCellHeight);
 }
 
+QRect KyFleetMeterItem::rowRect(const QString &machine) const
+{
+    const auto it = m_rows.find(machine);
+    if (it == m_rows.end())
+        return QRect();
+    const int index = int(std::distance(m_rows.begin(), it));
+    return QRect(kMargin, rowTop(index), int(width()) - 2 * kMargin, rowHeightFor(QFontMetrics(fontFor(this))));
+}
+
 void KyFleetMeterItem::paint(QPainter *painter)
 {
     const Layout l = layout();
@@ -362,7 +378,7 @@ void KyFleetMeterItem::paint(QPainter *painter)
         const Row &row = it.value();
         const int top = rowTop(index);
         painter->setPen(palette.color(row.reachable ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
-        const QString name = fm.elidedText(shownLabel(it.key()), Qt::ElideRight, l.nameWidth);
+        const QString name = fm.elidedText(kyquick::shownLabel(it.key()), Qt::ElideRight, l.nameWidth);
         painter->drawText(QRect(kMargin, top, l.nameWidth, h), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, name);
         painter->drawText(QRect(kMargin + l.nameWidth + kRowGap, top, l.totalWidth, h),
                           Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, row.total);

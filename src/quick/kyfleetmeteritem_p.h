@@ -17,6 +17,12 @@
 
 class KyFleetSource;
 
+namespace kyquick {
+// A server's machine label as the rows show it: bounded as the widget
+// bounds it, never splitting a surrogate pair.
+QString shownLabel(const QString &label);
+} // namespace kyquick
+
 // One row per machine its KyFleetSource shows, laid out as KyFleetCpuWnd
 // lays its rows out: the machine's name (elided, the longest name's width
 // but at most a third of the item), its total, and one history cell per
@@ -82,8 +88,14 @@ public:
     // Where cell `cell` of the machine's row is drawn, in the item's
     // pixels; empty for a machine not shown or a cell it does not have.
     Q_INVOKABLE QRect cellRect(const QString &machine, int cell) const;
+    // Where the machine's row is drawn, the item's whole width; empty for a
+    // machine not shown.
+    QRect rowRect(const QString &machine) const;
+    // What the rows show, for the item's accessible interfaces.
+    const KyFleetSource *fleetSource() const { return m_source; }
 
     void paint(QPainter *painter) override;
+    void componentComplete() override;
 
 public Q_SLOTS:
     // Asks the source once now.

@@ -21,6 +21,7 @@
 #include "kycpuinfowidget.h"
 #include "kycpuusagemodel.h"
 #include "kyfixturemachine.h"
+#include "kyitemaccessible.h"
 #include "kyitemgrab.h"
 
 namespace {
@@ -159,15 +160,8 @@ void TestKyCpuMeterItem::accessible()
     scene.machine.setStat(scene.cpus);
     scene.model()->refresh();
 
-    QAccessibleInterface *windowIface = QAccessible::queryAccessibleInterface(&scene.window);
-    QVERIFY(windowIface);
-    QAccessibleInterface *meter = QAccessible::queryAccessibleInterface(scene.item.get());
+    QAccessibleInterface *meter = kyAccessibleFromWindow(scene.item.get());
     QVERIFY(meter);
-    bool listed = false;
-    for (int i = 0; i < windowIface->childCount(); ++i)
-        listed = listed || windowIface->child(i) == meter;
-    QVERIFY(listed);
-    QCOMPARE(meter->parent(), windowIface);
 
     QCOMPARE(meter->role(), QAccessible::Grouping);
     QCOMPARE(meter->text(QAccessible::Name), QStringLiteral("CPU usage"));

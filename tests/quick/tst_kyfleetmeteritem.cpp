@@ -4,8 +4,13 @@
 
 // The FleetMeter item against the fleet widget over one canned server: the
 // same machines, and at ratio 1, grabbed under the software scene graph,
-// every row's cells where the widget lays them out, with its cells' pixels.
+// every row's cells where the widget lays them out, with its cells' pixels;
+// and the item as screen readers see it.
 #include <QtTest>
+
+#include <QAccessible>
+#include <QAccessibleValueInterface>
+#include <QLabel>
 
 #include <QApplication>
 #include <QDateTime>
@@ -21,6 +26,7 @@
 #include "kyfakehttp.h"
 #include "kyfleetanswers.h"
 #include "kyfleetcpuwnd.h"
+#include "kyitemaccessible.h"
 #include "kyitemgrab.h"
 
 namespace {
@@ -100,6 +106,7 @@ class TestKyFleetMeterItem : public QObject
 private Q_SLOTS:
     void sameRowsAsTheWidget_data();
     void sameRowsAsTheWidget();
+    void accessible();
 };
 
 void TestKyFleetMeterItem::sameRowsAsTheWidget_data()
@@ -168,6 +175,106 @@ void TestKyFleetMeterItem::sameRowsAsTheWidget()
             QVERIFY2(actual == expected, qPrintable(QStringLiteral("%1, cell %2").arg(machine).arg(i)));
         }
     }
+}
+
+void TestKyFleetMeterItem::accessible()
+{
+    // Machine a: cpu0 half busy, cpu1 a quarter, cpu2 did not run; then bb
+    // drops out of the answers and is kept, greyed, as the widget keeps it.
+    // The widget and the item each take their own server's answers in turn.
+    KyFakeHttp http, widgetHttp;
+    for (KyFakeHttp *server : {&http, &widgetHttp})
+        server->answers << KyFakeHttp::ok(vectorBody({{"a", {0.5, 0.25, -1}}, {"bb", {0.75}}, {"c", {0.1}}}))
+                        << KyFakeHttp::ok(vectorBody({{"a", {0.125, 0.25, -1}}, {"c", {0.1}}}));
+    KyFleetCpuWnd w;
+    w.setInterval(30000);
+    w.setMaxRows(2);
+    w.resize(kSize);
+    w.show();
+    Scene scene;
+    QVERIFY(QTest::qWaitForWindowExposed(&scene.window));
+    scene.item->setProperty("maxRows", 2);
+    w.setSource(widgetHttp.url());
+    scene.item->setProperty("source", http.url());
+    QTRY_VERIFY(w.lastAnswerOk() && scene.item->property("lastAnswerOk").toBool());
+
+    QAccessibleInterface *meter = kyAccessibleFromWindow(scene.item.get());
+    QVERIFY(meter);
+    QCOMPARE(meter->role(), QAccessible::Grouping);
+    QCOMPARE(meter->text(QAccessible::Name), QStringLiteral("Fleet CPU usage"));
+    // Below the rows, what the item writes under them.
+    QCOMPARE(meter->text(QAccessible::Description), QStringLiteral("1 more machine is hidden; the busiest are shown\n")
+                                                        + scene.item->property("statusText").toString());
+
+    struct Cell {
+        double value;
+        bool disabled;
+    };
+    const auto check = [&](const QMap<QString, QList<Cell>> &machines, const QString &unreachable) {
+        QCOMPARE(meter->childCount(), int(machines.size()));
+        int r = 0;
+        for (auto m = machines.begin(); m != machines.end(); ++m, ++r) {
+            QAccessibleInterface *row = meter->child(r);
+            QVERIFY(row && row->isValid());
+            QCOMPARE(meter->indexOfChild(row), r);
+            QCOMPARE(row->parent(), meter);
+            QCOMPARE(row->role(), QAccessible::Grouping);
+            QCOMPARE(row->text(QAccessible::Name), m.key());
+            QCOMPARE(row->state().disabled, m.key() == unreachable);
+            // The total the widget's row shows beside its name.
+            QCOMPARE(row->text(QAccessible::Description), w.findChild<QWidget *>(m.key())->findChild<QLabel *>(QStringLiteral("total"))->text());
+            QCOMPARE(row->rect().center().y(), scene.item->mapToGlobal(scene.cellRect(m.key(), 0).center()).toPoint().y());
+            QCOMPARE(row->childCount(), int(m->size()));
+            for (int i = 0; i < m->size(); ++i) {
+                QAccessibleInterface *cell = row->child(i);
+                QVERIFY(cell);
+                QCOMPARE(row->indexOfChild(cell), i);
+                QCOMPARE(cell->parent(), row);
+                QCOMPARE(cell->role(), QAccessible::ProgressBar);
+                QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("CPU %1").arg(i));
+                QCOMPARE(cell->state().disabled, m->at(i).disabled);
+                QAccessibleValueInterface *value = cell->valueInterface();
+                QVERIFY(value);
+                QCOMPARE(value->currentValue().toDouble(), m->at(i).value);
+                QCOMPARE(value->maximumValue().toDouble(), 100.0);
+                // Where it is drawn, so a pointer finds it.
+                const QRect drawn = scene.cellRect(m.key(), i);
+                QCOMPARE(cell->rect().size(), drawn.size());
+                QCOMPARE(meter->childAt(cell->rect().center().x(), cell->rect().center().y()), row);
+                QCOMPARE(row->childAt(cell->rect().center().x(), cell->rect().center().y()), cell);
+            }
+        }
+    };
+    check({{QStringLiteral("a"), {{50.0, false}, {25.0, false}, {0.0, true}}}, {QStringLiteral("bb"), {{75.0, false}}}}, QString());
+    if (QTest::currentTestFailed())
+        return;
+    QAccessibleInterface *bbCell = meter->child(1)->child(0);
+
+    QVERIFY(bothAnswer(w, scene.item.get()));
+    check({{QStringLiteral("a"), {{12.5, false}, {25.0, false}, {0.0, true}}}, {QStringLiteral("bb"), {{0.0, true}}}},
+          QStringLiteral("bb"));
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(meter->child(1)->child(0), bbCell);
+
+    // A row no longer shown takes its interfaces along, none being left to
+    // answer for a machine that is gone; the row kept keeps its own.
+    QList<QAccessible::Id> rows, firstCells;
+    for (int r = 0; r < 2; ++r) {
+        rows << QAccessible::uniqueId(meter->child(r));
+        firstCells << QAccessible::uniqueId(meter->child(r)->child(0));
+    }
+    scene.item->setProperty("maxRows", 1);
+    QVERIFY(bothAnswer(w, scene.item.get()));
+    const QStringList shown = scene.item->property("shownMachines").toStringList();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(meter->childCount(), 1);
+    const int kept = shown.first() == QLatin1String("a") ? 0 : 1;
+    QCOMPARE(meter->child(0)->text(QAccessible::Name), shown.first());
+    QCOMPARE(QAccessible::uniqueId(meter->child(0)), rows.at(kept));
+    QVERIFY(!QAccessible::accessibleInterface(rows.at(1 - kept)));
+    QVERIFY(!QAccessible::accessibleInterface(firstCells.at(1 - kept)));
+    QVERIFY(QAccessible::accessibleInterface(firstCells.at(kept)));
 }
 
 QTEST_MAIN(TestKyFleetMeterItem)

@@ -1,0 +1,29 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
+// What screen readers learn about a FleetMeter: a group named "Fleet CPU
+// usage" described by the hidden-machines and status texts, with one child
+// group per machine shown, named by its label and described by its total,
+// and in each of those one child "CPU <n>" per cell whose value is the
+// processor's busy percentage, 0 to 100, and 0 while the cell is greyed (the
+// processor did not run, or the machine missed the last good answer).
+// Internal to the QML module.
+#ifndef KYFLEETMETERACCESSIBLE_P_H
+#define KYFLEETMETERACCESSIBLE_P_H
+
+class KyFleetMeterItem;
+
+namespace kyquick {
+
+// Registers the interfaces' factory (once per process) and makes the item
+// part of its window's accessible tree. Called from componentComplete.
+void makeAccessible(KyFleetMeterItem *meter);
+
+// After an answer, while QAccessible::isActive(): each row's description
+// change (its total) and one value change per cell.
+void announceAnswer(KyFleetMeterItem *meter);
+
+} // namespace kyquick
+
+#endif // KYFLEETMETERACCESSIBLE_P_H
