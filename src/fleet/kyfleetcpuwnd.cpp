@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 
+#include "kycellrepaint_p.h"
 #include "kycpuinfowidget.h"
 #include "kyfleetsource.h"
 #include "kyfleetmodel_p.h"
@@ -239,20 +240,27 @@ public:
                 ++it;
             }
         }
+        QList<QWidget *> fresh;
         for (const QString &label : shown) {
             const std::string key = label.toStdString();
             if (!rows.count(key)) {
-                rows.emplace(key, makeRow(label));
+                // Made whole while hidden, so no cell has a show or a
+                // layout of its own to do, and shown in an event of its
+                // own: a first answer makes every row at once.
+                Row row = makeRow(label);
+                row.strip->rebuild(source->cellCount(label));
+                rows.emplace(key, row);
+                fresh.append(row.widget);
                 changed = true;
             }
         }
         if (changed) {
             while (QLayoutItem *item = rowsLayout->takeAt(0))
                 delete item;
-            for (auto &entry : rows) {
+            for (auto &entry : rows)
                 rowsLayout->addWidget(entry.second.widget);
-                entry.second.widget->show();
-            }
+            for (QWidget *row : fresh)
+                QMetaObject::invokeMethod(row, &QWidget::show, Qt::QueuedConnection);
             sizeNames();
         }
         for (const QString &label : shown) {
@@ -278,7 +286,11 @@ public:
         const auto row = rows.find(label.toStdString());
         if (row == rows.end())
             return;
-        const QList<KyCpuInfoWidget *> &cells = row->second.strip->cells;
+        CellStrip *strip = row->second.strip;
+        const QList<KyCpuInfoWidget *> &cells = strip->cells;
+        // A row new to the view takes a whole past at once, dozens of
+        // samples a cell: the strip repaints once for all of them.
+        KyCellRepaintBatch oneRepaint(strip);
         for (int i = 0; i < cells.size() && i < samples.size(); ++i)
             for (float v : samples.at(i))
                 cells.at(i)->addCpuInfo(v);
@@ -293,10 +305,12 @@ public:
             width = qMax(width, entry.second.name->naturalWidth());
         width = qMin(width, q->width() / 3);
         // At once, as the rest of the row is laid out: a name waiting for
-        // the next layout would show nothing until then.
+        // the next layout would show nothing until then. A row still
+        // hidden is laid out as it is shown.
         for (auto &entry : rows) {
             entry.second.name->setColumnWidth(width);
-            entry.second.widget->layout()->activate();
+            if (entry.second.widget->isVisible())
+                entry.second.widget->layout()->activate();
         }
     }
 };

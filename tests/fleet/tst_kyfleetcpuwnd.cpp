@@ -991,6 +991,8 @@ void TestFleetCpuWnd::historyAtOnce()
     }
     QTRY_COMPARE(kyWidgetPicture(cells.at(0)), kyWidgetPicture(&fedAlong));
     QCOMPARE(kyWidgetPicture(cells.at(1)), kyWidgetPicture(&offline));
+    // A row made hidden is shown soon after, cells and all.
+    QTRY_VERIFY(cells.at(0)->isVisible() && cells.at(1)->isVisible());
 }
 
 // A host that asks again from a slot of the failure it was told about must
