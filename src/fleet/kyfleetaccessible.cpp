@@ -94,7 +94,7 @@ public:
     }
     int indexOfChild(const QAccessibleInterface *child) const override
     {
-        return child ? int(rowsOf(fleet()).indexOf(child->object())) : -1;
+        return child ? int(rowsOf(fleet()).indexOf(qobject_cast<QWidget *>(child->object()))) : -1;
     }
     QAccessibleInterface *childAt(int x, int y) const override
     {
