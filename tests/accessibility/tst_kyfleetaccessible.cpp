@@ -10,6 +10,8 @@
 #include <QAccessibleValueInterface>
 #include <QSignalSpy>
 
+#include <utility>
+
 #include "kyfakehttp.h"
 #include "kyfleetanswers.h"
 #include "kyfleetcpuwnd.h"
@@ -47,6 +49,27 @@ QList<bool> disabledOf(QAccessibleInterface *row)
     return out;
 }
 
+struct Seen {
+    QAccessible::Event type;
+    QObject *object;
+    double value;
+};
+
+QList<Seen> &seen()
+{
+    static QList<Seen> list;
+    return list;
+}
+
+void record(QAccessibleEvent *event)
+{
+    double value = -1;
+    if (event->type() == QAccessible::ValueChanged)
+        value = static_cast<QAccessibleValueChangeEvent *>(event)->value().toDouble();
+    if (event->type() == QAccessible::ValueChanged || event->type() == QAccessible::DescriptionChanged)
+        seen().append(Seen{event->type(), event->object(), value});
+}
+
 } // namespace
 
 class TestFleetAccessible : public QObject
@@ -54,10 +77,18 @@ class TestFleetAccessible : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void treeOfMachinesAndProcessors();
     void droppedMachineGreysAndReadsZero();
     void hostTextsWin();
+    void answerIsAnnounced();
 };
+
+void TestFleetAccessible::initTestCase()
+{
+    if (qEnvironmentVariableIsSet("KY_EXPECT_ACCESSIBILITY"))
+        QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), 10000);
+}
 
 // Two machines, in label order; per processor a progress bar with the
 // server's fraction to one decimal, a processor that did not run greyed
@@ -159,6 +190,41 @@ void TestFleetAccessible::hostTextsWin()
     QCOMPARE(fleet->text(QAccessible::Name), QStringLiteral("Build farm"));
     QCOMPARE(fleet->text(QAccessible::Description), QStringLiteral("The CI machines"));
     QCOMPARE(fleet->childCount(), 0);
+}
+
+// Once a screen reader has asked, every answer tells it the fleet's and each
+// row's description and each cell's value afresh.
+void TestFleetAccessible::answerIsAnnounced()
+{
+    if (!QAccessible::isActive())
+        QSKIP("accessibility is not active here (see tst_kyfleetaccessible_active)");
+    KyFleetCpuWnd w;
+    KyFakeHttp http;
+    http.answers << KyFakeHttp::ok(vectorBody({{"a", {0.5, 0.25}}})) << KyFakeHttp::ok(vectorBody({{"a", {0.75, -1}}}));
+    w.setInterval(60000);
+    QSignalSpy first(&w, &KyFleetCpuWnd::answered);
+    w.setSource(http.url());
+    QVERIFY(first.wait(5000));
+    QAccessibleInterface *fleet = QAccessible::queryAccessibleInterface(&w);
+    QWidget *row = qobject_cast<QWidget *>(fleet->child(0)->object());
+    QVERIFY(row);
+
+    seen().clear();
+    QAccessible::installUpdateHandler(record);
+    const bool answered = answer(w);
+    QAccessible::installUpdateHandler(nullptr);
+    QVERIFY(answered);
+
+    QList<QObject *> described;
+    QList<double> values;
+    for (const Seen &s : std::as_const(seen())) {
+        if (s.type == QAccessible::DescriptionChanged)
+            described << s.object;
+        else
+            values << s.value;
+    }
+    QCOMPARE(described, QList<QObject *>({&w, row}));
+    QCOMPARE(values, QList<double>({75.0, 0.0}));
 }
 
 QTEST_MAIN(TestFleetAccessible)
