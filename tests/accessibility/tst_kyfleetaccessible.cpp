@@ -10,11 +10,10 @@
 #include <QAccessibleValueInterface>
 #include <QSignalSpy>
 
-#include <utility>
-
 #include "kyfakehttp.h"
 #include "kyfleetanswers.h"
 #include "kyfleetcpuwnd.h"
+#include "kyseenevents.h"
 
 namespace {
 
@@ -47,27 +46,6 @@ QList<bool> disabledOf(QAccessibleInterface *row)
     for (int i = 0; i < row->childCount(); ++i)
         out << bool(row->child(i)->state().disabled);
     return out;
-}
-
-struct Seen {
-    QAccessible::Event type;
-    QObject *object;
-    double value;
-};
-
-QList<Seen> &seen()
-{
-    static QList<Seen> list;
-    return list;
-}
-
-void record(QAccessibleEvent *event)
-{
-    double value = -1;
-    if (event->type() == QAccessible::ValueChanged)
-        value = static_cast<QAccessibleValueChangeEvent *>(event)->value().toDouble();
-    if (event->type() == QAccessible::ValueChanged || event->type() == QAccessible::DescriptionChanged)
-        seen().append(Seen{event->type(), event->object(), value});
 }
 
 } // namespace
@@ -216,13 +194,11 @@ void TestFleetAccessible::answerIsAnnounced()
     QVERIFY(answered);
 
     QList<QObject *> described;
+    for (const Seen &s : seenFor(QAccessible::DescriptionChanged))
+        described << s.object;
     QList<double> values;
-    for (const Seen &s : std::as_const(seen())) {
-        if (s.type == QAccessible::DescriptionChanged)
-            described << s.object;
-        else
-            values << s.value;
-    }
+    for (const Seen &s : seenFor(QAccessible::ValueChanged))
+        values << s.value.toDouble();
     QCOMPARE(described, QList<QObject *>({&w, row}));
     QCOMPARE(values, QList<double>({75.0, 0.0}));
 }
