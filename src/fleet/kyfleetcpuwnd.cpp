@@ -18,6 +18,7 @@
 
 #include "kycellrepaint_p.h"
 #include "kycpuinfowidget.h"
+#include "kyfleetaccessible_p.h"
 #include "kyfleetsource.h"
 #include "kyfleetmodel_p.h"
 
@@ -317,6 +318,7 @@ public:
 
 KyFleetCpuWnd::KyFleetCpuWnd(QWidget *parent) : QWidget(parent), d(new Private(this))
 {
+    kyfleet::installFleetAccessibility();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->setSpacing(2);

@@ -65,26 +65,13 @@ private:
     QString m_total;
 };
 
-class CellAccessible : public QAccessibleWidget, public QAccessibleValueInterface
+class CellAccessible : public CellAccessibleBase
 {
 public:
-    explicit CellAccessible(QWidget *cell) : QAccessibleWidget(cell, QAccessible::ProgressBar) {}
-
-    void *interface_cast(QAccessible::InterfaceType t) override
-    {
-        if (t == QAccessible::ValueInterface)
-            return static_cast<QAccessibleValueInterface *>(this);
-        return QAccessibleWidget::interface_cast(t);
-    }
+    explicit CellAccessible(QWidget *cell) : CellAccessibleBase(cell) {}
 
     QString text(QAccessible::Text t) const override
     {
-        if (t == QAccessible::Name) {
-            if (!widget()->accessibleName().isEmpty())
-                return widget()->accessibleName();
-            //: What a screen reader calls one cell of the meter; %1 is its processor's number.
-            return KyMeterAccessible::tr("CPU %1").arg(QString::number(cpuNumber()));
-        }
         if (t == QAccessible::Description) {
             if (!widget()->accessibleDescription().isEmpty())
                 return widget()->accessibleDescription();
@@ -93,31 +80,20 @@ public:
             TooltipFacts facts;
             return cellFacts(cell(), false, &facts) ? tooltipText(facts) : QString();
         }
-        return QAccessibleWidget::text(t);
+        return CellAccessibleBase::text(t);
     }
 
-    QAccessible::State state() const override
+protected:
+    bool isGreyed() const override
     {
-        QAccessible::State s = QAccessibleWidget::state();
         const CellReading *r = cellReading(cell());
-        if (r && !r->online)
-            s.disabled = true;
-        s.readOnly = true;
-        return s;
+        return r && !r->online;
     }
-
-    QVariant currentValue() const override { return cellValue(cell()); }
-    void setCurrentValue(const QVariant &) override {} // the meter shows, it takes no input
-    QVariant maximumValue() const override { return 100.0; }
-    QVariant minimumValue() const override { return 0.0; }
-    QVariant minimumStepSize() const override { return 0.0; }
-
-private:
-    const KyCpuInfoWidget *cell() const { return static_cast<const KyCpuInfoWidget *>(widget()); }
+    double busy() const override { return cellValue(cell()); }
 
     // The kernel's number once the cell has been fed; before, its place in
     // the panel, which is the same number (cells are in processor order).
-    int cpuNumber() const
+    int cpuNumber() const override
     {
         if (const CellReading *r = cellReading(cell()))
             return r->cpu;
@@ -128,6 +104,9 @@ private:
             panel->findChildren<KyCpuInfoWidget *>(QString(), Qt::FindDirectChildrenOnly);
         return int(cells.indexOf(const_cast<KyCpuInfoWidget *>(cell())));
     }
+
+private:
+    const KyCpuInfoWidget *cell() const { return static_cast<const KyCpuInfoWidget *>(widget()); }
 };
 
 } // namespace
@@ -159,10 +138,40 @@ double cellValue(const KyCpuInfoWidget *cell)
     const CellReading *r = cellReading(cell);
     if (!r || !r->online)
         return 0;
-    // To the tenth, as the hover text shows it: the float fraction would
-    // otherwise reach a screen reader as 44.9999988.
-    const double v = std::round(double(r->busy) * 1000.0) / 10.0;
+    return busyPercent(r->busy);
+}
+
+double busyPercent(double fraction)
+{
+    // To the tenth, as the hover text shows it.
+    const double v = std::round(fraction * 1000.0) / 10.0;
     return v > 0 ? (v < 100 ? v : 100) : 0;
+}
+
+void *CellAccessibleBase::interface_cast(QAccessible::InterfaceType t)
+{
+    if (t == QAccessible::ValueInterface)
+        return static_cast<QAccessibleValueInterface *>(this);
+    return QAccessibleWidget::interface_cast(t);
+}
+
+QString CellAccessibleBase::text(QAccessible::Text t) const
+{
+    if (t == QAccessible::Name) {
+        if (!widget()->accessibleName().isEmpty())
+            return widget()->accessibleName();
+        //: What a screen reader calls one cell of the meter; %1 is its processor's number.
+        return KyMeterAccessible::tr("CPU %1").arg(QString::number(cpuNumber()));
+    }
+    return QAccessibleWidget::text(t);
+}
+
+QAccessible::State CellAccessibleBase::state() const
+{
+    QAccessible::State s = QAccessibleWidget::state();
+    s.disabled = s.disabled || isGreyed();
+    s.readOnly = true;
+    return s;
 }
 
 void announceRefresh(const QList<KyCpuInfoWidget *> &cells, int fed)

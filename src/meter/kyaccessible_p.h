@@ -9,10 +9,11 @@
 #ifndef KYACCESSIBLE_P_H
 #define KYACCESSIBLE_P_H
 
+#include <QAccessibleValueInterface>
+#include <QAccessibleWidget>
 #include <QList>
 #include <QString>
 
-class QAccessibleInterface;
 class QObject;
 class KyCpuInfoWidget;
 class KyCpuInfoWnd;
@@ -37,6 +38,34 @@ void announceRefresh(const QList<KyCpuInfoWidget *> &cells, int fed);
 // A cell's value as screen readers get it: its busy percentage to one
 // decimal, 0 to 100, or 0 for an offline processor or a cell not fed yet.
 double cellValue(const KyCpuInfoWidget *cell);
+
+// A busy fraction (0 to 1) as a percentage to one decimal, 0 to 100: the
+// float fraction would otherwise reach a screen reader as 44.9999988.
+double busyPercent(double fraction);
+
+// A cell in whichever meter holds it: a read-only progress bar named
+// "CPU <n>" (translated) with a value from 0 to 100, disabled while greyed.
+// A name the host gave the widget wins over ours.
+class CellAccessibleBase : public QAccessibleWidget, public QAccessibleValueInterface
+{
+public:
+    explicit CellAccessibleBase(QWidget *cell) : QAccessibleWidget(cell, QAccessible::ProgressBar) {}
+
+    void *interface_cast(QAccessible::InterfaceType t) override;
+    QString text(QAccessible::Text t) const override;
+    QAccessible::State state() const override;
+
+    QVariant currentValue() const override { return busy(); }
+    void setCurrentValue(const QVariant &) override {} // the meter shows, it takes no input
+    QVariant maximumValue() const override { return 100.0; }
+    QVariant minimumValue() const override { return 0.0; }
+    QVariant minimumStepSize() const override { return 0.0; }
+
+protected:
+    virtual int cpuNumber() const = 0;
+    virtual bool isGreyed() const = 0;
+    virtual double busy() const = 0;
+};
 
 } // namespace kymeter
 

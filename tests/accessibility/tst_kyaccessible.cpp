@@ -17,37 +17,9 @@
 #include "kycpuinfowidget.h"
 #include "kycpuinfownd.h"
 #include "kyfixturemachine.h"
+#include "kyseenevents.h"
 
 namespace {
-
-struct Seen {
-    QAccessible::Event type;
-    QObject *object;
-    QVariant value;
-};
-
-QList<Seen> &seen()
-{
-    static QList<Seen> list;
-    return list;
-}
-
-void record(QAccessibleEvent *event)
-{
-    QVariant value;
-    if (event->type() == QAccessible::ValueChanged)
-        value = static_cast<QAccessibleValueChangeEvent *>(event)->value();
-    seen().append(Seen{event->type(), event->object(), value});
-}
-
-QList<Seen> seenFor(QAccessible::Event type)
-{
-    QList<Seen> out;
-    for (const Seen &s : seen())
-        if (s.type == type)
-            out.append(s);
-    return out;
-}
 
 // A shown panel of two processors on a fixture machine, refreshed once
 // with cpu0 idle and cpu1 45 % busy (30 user, 10 system, 5 nice).
