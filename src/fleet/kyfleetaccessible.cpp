@@ -12,8 +12,10 @@
 #include <QPointer>
 
 #include "kyaccessible_p.h"
+#include "kybusypercent_p.h"
 #include "kycpuinfowidget.h"
 #include "kyfleetcpuwnd.h"
+#include "kyfleetlabel_p.h"
 #include "kyfleetmodel_p.h"
 #include "kyfleetsource.h"
 
@@ -40,15 +42,6 @@ KyFleetCpuWnd *fleetOfRow(const QWidget *row)
     if (!row || row->metaObject() != &QWidget::staticMetaObject)
         return nullptr;
     return qobject_cast<KyFleetCpuWnd *>(row->parentWidget());
-}
-
-// The machine's label as its row shows it: bounded, never half a character.
-QString shownLabel(const QString &label)
-{
-    int n = int(qMin<qsizetype>(label.size(), qsizetype(kMaxLabelChars)));
-    if (n < label.size() && n > 0 && label.at(n - 1).isHighSurrogate())
-        --n;
-    return label.left(n);
 }
 
 // The rows laid out for the machines shown, in their order.

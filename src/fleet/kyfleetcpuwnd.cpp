@@ -19,6 +19,7 @@
 #include "kycellrepaint_p.h"
 #include "kycpuinfowidget.h"
 #include "kyfleetaccessible_p.h"
+#include "kyfleetlabel_p.h"
 #include "kyfleetsource.h"
 #include "kyfleetmodel_p.h"
 
@@ -102,10 +103,7 @@ public:
 
     void setFullText(const QString &text)
     {
-        int n = int(std::min<qsizetype>(text.size(), m_maxChars));
-        if (n < text.size() && n > 0 && text.at(n - 1).isHighSurrogate())
-            --n; // never half a character
-        m_full = text.left(n);
+        m_full = kyfleet::boundedText(text, m_maxChars);
         m_natural = fontMetrics().horizontalAdvance(m_full);
         updateGeometry();
         elide();

@@ -4,6 +4,7 @@
 
 // Accessible interfaces for the panel and its cells, and their factory.
 #include "kyaccessible_p.h"
+#include "kybusypercent_p.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -139,13 +140,6 @@ double cellValue(const KyCpuInfoWidget *cell)
     if (!r || !r->online)
         return 0;
     return busyPercent(r->busy);
-}
-
-double busyPercent(double fraction)
-{
-    // To the tenth, as the hover text shows it.
-    const double v = std::round(fraction * 1000.0) / 10.0;
-    return v > 0 ? (v < 100 ? v : 100) : 0;
 }
 
 void *CellAccessibleBase::interface_cast(QAccessible::InterfaceType t)

@@ -39,10 +39,6 @@ void announceRefresh(const QList<KyCpuInfoWidget *> &cells, int fed);
 // decimal, 0 to 100, or 0 for an offline processor or a cell not fed yet.
 double cellValue(const KyCpuInfoWidget *cell);
 
-// A busy fraction (0 to 1) as a percentage to one decimal, 0 to 100: the
-// float fraction would otherwise reach a screen reader as 44.9999988.
-double busyPercent(double fraction);
-
 // A cell in whichever meter holds it: a read-only progress bar named
 // "CPU <n>" (translated) with a value from 0 to 100, disabled while greyed.
 // A name the host gave the widget wins over ours.

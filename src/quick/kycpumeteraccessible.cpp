@@ -20,6 +20,7 @@
 #include <memory>
 #include <utility>
 
+#include "kybusypercent_p.h"
 #include "kycpumeteritem_p.h"
 
 namespace kyquick {
@@ -40,7 +41,7 @@ double cellValue(const KyCpuMeterItem *meter, int i)
     const QModelIndex row = meter->model()->index(i);
     if (!row.data(KyCpuUsageModel::OnlineRole).toBool())
         return 0;
-    return busyPercent(row.data(KyCpuUsageModel::BusyRole).toDouble());
+    return kymeter::busyPercent(row.data(KyCpuUsageModel::BusyRole).toDouble());
 }
 
 class CellAccessible : public CellInterface
@@ -164,12 +165,6 @@ int PartInterfaces::indexOf(const QAccessibleInterface *part) const
         if (QAccessible::accessibleInterface(m_ids.at(i)) == part)
             return i;
     return -1;
-}
-
-double busyPercent(double fraction)
-{
-    const double v = std::round(fraction * 1000.0) / 10.0;
-    return v > 0 ? (v < 100 ? v : 100) : 0;
 }
 
 QRect onScreen(const QQuickItem *item, const QRectF &local)

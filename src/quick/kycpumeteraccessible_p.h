@@ -23,11 +23,6 @@ namespace kyquick {
 
 // Helpers every item's interfaces share.
 
-// A busy fraction (0 to 1) as a percentage to one decimal, 0 to 100, as the
-// widget cells report theirs: the float fraction would otherwise reach a
-// screen reader as 44.9999988.
-double busyPercent(double fraction);
-
 // The item's rectangle `local` in screen coordinates; empty off a window.
 QRect onScreen(const QQuickItem *item, const QRectF &local);
 

@@ -16,7 +16,9 @@
 
 #include <utility>
 
+#include "kybusypercent_p.h"
 #include "kycpumeteraccessible_p.h"
+#include "kyfleetlabel_p.h"
 #include "kyfleetmeteritem_p.h"
 #include "kyfleetsource.h"
 
@@ -45,7 +47,7 @@ double cellValue(const KyFleetMeterItem *meter, const QString &machine, int cell
     const QVector<float> fractions = meter->fleetSource()->machineFractions(machine);
     if (cell >= fractions.size() || fractions.at(cell) < 0)
         return 0;
-    return busyPercent(fractions.at(cell));
+    return kymeter::busyPercent(fractions.at(cell));
 }
 
 class CellAccessible : public CellInterface
@@ -107,7 +109,7 @@ public:
         if (!isValid())
             return QString();
         if (t == QAccessible::Name)
-            return shownLabel(m_machine);
+            return kyfleet::shownLabel(m_machine);
         if (t == QAccessible::Description)
             return m_meter->fleetSource()->totalText(m_machine);
         return QString();

@@ -16,6 +16,7 @@
 
 #include "kycpucellpaint.h"
 #include "kyfleetmeteraccessible_p.h"
+#include "kyfleetlabel_p.h"
 #include "kyfleetmodel_p.h"
 #include "kyfleetsource.h"
 
@@ -50,14 +51,6 @@ int rowHeightFor(const QFontMetrics &fm)
 }
 
 } // namespace
-
-QString kyquick::shownLabel(const QString &label)
-{
-    int n = int(qMin<qsizetype>(label.size(), qsizetype(kyfleet::kMaxLabelChars)));
-    if (n < label.size() && n > 0 && label.at(n - 1).isHighSurrogate())
-        --n;
-    return label.left(n);
-}
 
 KyFleetMeterItem::KyFleetMeterItem(QQuickItem *parent)
     : QQuickPaintedItem(parent)
@@ -324,7 +317,7 @@ KyFleetMeterItem::Layout KyFleetMeterItem::layout() const
     const int inner = int(width()) - 2 * kMargin;
     Layout l;
     for (auto it = m_rows.begin(); it != m_rows.end(); ++it)
-        l.nameWidth = qMax(l.nameWidth, fm.horizontalAdvance(kyquick::shownLabel(it.key())));
+        l.nameWidth = qMax(l.nameWidth, fm.horizontalAdvance(kyfleet::shownLabel(it.key())));
     l.nameWidth = qMin(l.nameWidth, int(width()) / 3);
     l.totalWidth = fm.horizontalAdvance(QStringLiteral("CPU:100.00%")) + 4;
     l.stripX = kMargin + l.nameWidth + kRowGap + l.totalWidth + kRowGap;
@@ -378,7 +371,7 @@ void KyFleetMeterItem::paint(QPainter *painter)
         const Row &row = it.value();
         const int top = rowTop(index);
         painter->setPen(palette.color(row.reachable ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
-        const QString name = fm.elidedText(kyquick::shownLabel(it.key()), Qt::ElideRight, l.nameWidth);
+        const QString name = fm.elidedText(kyfleet::shownLabel(it.key()), Qt::ElideRight, l.nameWidth);
         painter->drawText(QRect(kMargin, top, l.nameWidth, h), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, name);
         painter->drawText(QRect(kMargin + l.nameWidth + kRowGap, top, l.totalWidth, h),
                           Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, row.total);

@@ -17,12 +17,6 @@
 
 class KyFleetSource;
 
-namespace kyquick {
-// A server's machine label as the rows show it: bounded as the widget
-// bounds it, never splitting a surrogate pair.
-QString shownLabel(const QString &label);
-} // namespace kyquick
-
 // One row per machine its KyFleetSource shows, laid out as KyFleetCpuWnd
 // lays its rows out: the machine's name (elided, the longest name's width
 // but at most a third of the item), its total, and one history cell per
