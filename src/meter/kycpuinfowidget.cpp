@@ -23,10 +23,7 @@ KyCpuInfoWidget::KyCpuInfoWidget(QWidget *parent)
     setFixedHeight(21);
 }
 
-KyCpuInfoWidget::~KyCpuInfoWidget()
-{
-    delete d;
-}
+KyCpuInfoWidget::~KyCpuInfoWidget() = default;
 
 QSize KyCpuInfoWidget::sizeHint() const
 {

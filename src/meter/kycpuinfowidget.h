@@ -11,6 +11,8 @@
 #include <QList>
 #include <QWidget>
 
+#include <memory>
+
 #include "kycpuusage_export.h"
 
 class QPainter;
@@ -92,7 +94,7 @@ private:
     bool m_showToggleMark;
     bool m_active;
 
-    KyCpuInfoWidgetPrivate *d;
+    std::unique_ptr<KyCpuInfoWidgetPrivate> d;
     friend struct KyCpuInfoWidgetPrivate;
 };
 

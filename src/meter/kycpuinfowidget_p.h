@@ -20,7 +20,7 @@ struct KyCpuInfoWidgetPrivate
     bool fed = false; // whether reading holds what a panel fed
     bool coloursFromPalette = false;
 
-    static KyCpuInfoWidgetPrivate *get(const KyCpuInfoWidget *cell) { return cell->d; }
+    static KyCpuInfoWidgetPrivate *get(const KyCpuInfoWidget *cell) { return cell->d.get(); }
 };
 
 namespace kymeter {

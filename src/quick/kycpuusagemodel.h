@@ -9,8 +9,9 @@
 
 #include <QAbstractListModel>
 #include <QHash>
-#include <QScopedPointer>
 #include <QString>
+
+#include <memory>
 
 #include "kycpuusage_export.h"
 
@@ -104,7 +105,7 @@ Q_SIGNALS:
     void runningChanged();
 
 private:
-    QScopedPointer<KyCpuUsageModelPrivate> d;
+    std::unique_ptr<KyCpuUsageModelPrivate> d;
 };
 
 #endif // KYCPUUSAGEMODEL_H

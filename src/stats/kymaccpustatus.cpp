@@ -155,8 +155,6 @@ KyMacCpuStatus::~KyMacCpuStatus()
 {
     std::free(m_lastTicks);
     m_lastTicks = nullptr;
-    delete d;
-    d = nullptr;
 }
 
 void KyMacCpuStatus::currentLoad(std::vector<CpuStatusOfAllProcs> &loads, bool allProcs)

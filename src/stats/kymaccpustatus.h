@@ -8,6 +8,7 @@
 #ifndef KYMACCPUSTATUS_H
 #define KYMACCPUSTATUS_H
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -103,7 +104,7 @@ private:
     kysys::processor_set_name_t m_processorSet;
     kysys::natural_t *m_lastTicks;
     // Everything else the sampler keeps (kymaccpustatus_p.h).
-    KyMacCpuStatusPrivate *d;
+    std::unique_ptr<KyMacCpuStatusPrivate> d;
 
     friend struct KyMacCpuStatusPrivate;
 };

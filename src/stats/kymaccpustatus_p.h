@@ -22,7 +22,7 @@ struct KyMacCpuStatusPrivate {
     // The last interval per processor, for the meter.
     kysampler::Interval interval;
 
-    static const KyMacCpuStatusPrivate *get(const KyMacCpuStatus *sampler) { return sampler->d; }
+    static const KyMacCpuStatusPrivate *get(const KyMacCpuStatus *sampler) { return sampler->d.get(); }
 };
 
 #endif // KYMACCPUSTATUS_P_H
