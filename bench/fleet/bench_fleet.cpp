@@ -219,13 +219,6 @@ void BM_WidgetHoldsTheGuiThread(benchmark::State &state)
     state.counters["good_answers"] = f.good;
 }
 
-int envInt(const char *name, int fallback)
-{
-    bool ok = false;
-    const int v = qEnvironmentVariableIntValue(name, &ok);
-    return ok && v > 0 ? v : fallback;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -238,17 +231,17 @@ int main(int argc, char **argv)
         return 0;
     }
     KyFleetScale fleet;
-    fleet.machines = envInt("KY_FLEET_MACHINES", 1000);
-    fleet.cpus = envInt("KY_FLEET_CPUS", 64);
+    fleet.machines = kyFleetEnvInt("KY_FLEET_MACHINES", 1000);
+    fleet.cpus = kyFleetEnvInt("KY_FLEET_CPUS", 64);
     fleet.stepSeconds = 15;
     // 11 minutes back (a cell's history and its window), and ahead for as
     // long as the widget below runs against the live clock. promtool maps
     // the whole text into memory, about 95 bytes a sample: a larger fleet
     // fits with fewer points (KY_FLEET_POINTS), or a shorter run ahead
     // (KY_FLEET_AHEAD, in seconds).
-    fleet.aheadSeconds = envInt("KY_FLEET_AHEAD", 720);
-    fleet.points = envInt("KY_FLEET_POINTS", 94);
-    g_widgetSeconds = envInt("KY_FLEET_WIDGET_SECONDS", g_widgetSeconds);
+    fleet.aheadSeconds = kyFleetEnvInt("KY_FLEET_AHEAD", 720);
+    fleet.points = kyFleetEnvInt("KY_FLEET_POINTS", 94);
+    g_widgetSeconds = kyFleetEnvInt("KY_FLEET_WIDGET_SECONDS", g_widgetSeconds);
     QTemporaryDir dir;
     QElapsedTimer t;
     t.start();

@@ -130,13 +130,6 @@ private:
     }
 };
 
-int envInt(const char *name, int fallback)
-{
-    bool ok = false;
-    const int v = qEnvironmentVariableIntValue(name, &ok);
-    return ok && v > 0 ? v : fallback;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -148,8 +141,8 @@ int main(int argc, char **argv)
 
     QThread serverThread;
     auto *server = new Server;
-    server->machines = envInt("KY_FLEET_MACHINES", 1000);
-    server->cpus = envInt("KY_FLEET_CPUS", 64);
+    server->machines = kyFleetEnvInt("KY_FLEET_MACHINES", 1000);
+    server->cpus = kyFleetEnvInt("KY_FLEET_CPUS", 64);
     server->rows = argc > 2 ? std::max(1, atoi(argv[2])) : 16;
     server->listen(QHostAddress::LocalHost, 0);
     const quint16 port = server->serverPort();

@@ -20,6 +20,15 @@
 #include <cstddef>
 #include <vector>
 
+// A fleet size the benchmarks take from the environment (KY_FLEET_*): a
+// positive integer, or fallback.
+inline int kyFleetEnvInt(const char *name, int fallback)
+{
+    bool ok = false;
+    const int v = qEnvironmentVariableIntValue(name, &ok);
+    return ok && v > 0 ? v : fallback;
+}
+
 class KyFleetHoldApplication : public QApplication
 {
 public:
