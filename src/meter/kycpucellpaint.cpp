@@ -28,3 +28,8 @@ void KyAppendCpuSample(QList<float> &history, float sample, int width)
     if (length > width)
         history.removeFirst();
 }
+
+bool KyCpuSampleChangesCell(const QList<float> &history, const QSize &size)
+{
+    return kymeter::sampleChangesCell(history, size);
+}

@@ -30,4 +30,13 @@ KYCPUUSAGE_EXPORT void KyPaintCpuCell(QPainter &painter, const QSize &size, cons
 /// narrowed cell keeps its longer history).
 KYCPUUSAGE_EXPORT void KyAppendCpuSample(QList<float> &history, float sample, int width);
 
+/// Whether the sample KyAppendCpuSample() appended last to \a history
+/// changed any pixel of a cell of \a size that showed the history before
+/// it. The graph moves one column; a processor that stayed as idle (or as
+/// busy) as the columns it moves through leaves the cell as it was, and a
+/// host drawing many cells repaints only the others, as the panel does. The
+/// first sample always changes the cell; a change of size or of \a active
+/// in KyPaintCpuCell() is the host's own to repaint.
+KYCPUUSAGE_EXPORT bool KyCpuSampleChangesCell(const QList<float> &history, const QSize &size);
+
 #endif // KYCPUCELLPAINT_H

@@ -77,7 +77,7 @@ void KyCpuInfoWidget::addCpuInfo(float cupInfo)
     // paint: on an idle machine that is most cells on most refreshes. The
     // toggle mark is left out, as a direction change under it (which Qt
     // does not repaint for) would otherwise wait for a sample that changes.
-    if (!m_showToggleMark && !kymeter::sampleChangesCell(m_history, size()))
+    if (!m_showToggleMark && !KyCpuSampleChangesCell(m_history, size()))
         return;
     if (!KyCellRepaintBatch::takeOver(this))
         update();

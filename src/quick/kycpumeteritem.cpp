@@ -33,8 +33,9 @@ KyCpuMeterItem::KyCpuMeterItem(QQuickItem *parent)
     }
     setImplicitSize(2 * kMargin + n * kCellHintWidth + (n - 1) * kSpacing, 2 * kMargin + kCellHeight);
     connect(m_model, &KyCpuUsageModel::refreshed, this, [this] {
-        feed();
-        update();
+        const QRect changed = feed();
+        if (!changed.isEmpty())
+            update(changed);
         kyquick::announceRefresh(this);
         Q_EMIT refreshed();
     });
@@ -90,7 +91,7 @@ void KyCpuMeterItem::setMaxInfoWidth(int value)
     if (value == m_maxInfoWidth)
         return;
     m_maxInfoWidth = value;
-    update();
+    updateAll();
     Q_EMIT maxInfoWidthChanged();
 }
 
@@ -117,25 +118,67 @@ bool KyCpuMeterItem::isCellActive(int i) const
     return m_active.value(i, true);
 }
 
-void KyCpuMeterItem::feed()
+QRect KyCpuMeterItem::feed()
 {
     // As the panel feeds its cells: a cell without a sample this refresh
-    // keeps its graph and its colour.
+    // keeps its graph and its colour. Only the cells whose pixels the new
+    // sample changed are painted again, as the panel's are: on an idle
+    // machine most cells on most refreshes are not.
     const int w = currentCellWidth();
+    const QSize cell(w, kCellHeight);
     const int fed = qMin(m_model->fedRows(), int(m_histories.size()));
+    QRect changed;
     for (int i = 0; i < fed; ++i) {
         const QModelIndex row = m_model->index(i);
-        m_active[i] = row.data(KyCpuUsageModel::OnlineRole).toBool();
+        const bool active = row.data(KyCpuUsageModel::OnlineRole).toBool();
         KyAppendCpuSample(m_histories[i], row.data(KyCpuUsageModel::BusyRole).toFloat(), w);
+        if (active != m_active.at(i) || KyCpuSampleChangesCell(m_histories.at(i), cell))
+            changed |= cellRect(i);
+        m_active[i] = active;
     }
+    return changed;
+}
+
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+void KyCpuMeterItem::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+#else
+void KyCpuMeterItem::geometryChanged(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickPaintedItem::geometryChanged(newGeometry, oldGeometry);
+#endif
+    // Every cell moves or takes a new width.
+    if (newGeometry.size() != oldGeometry.size())
+        updateAll();
+}
+
+void KyCpuMeterItem::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    QQuickPaintedItem::itemChange(change, value);
+    if (change == ItemDevicePixelRatioHasChanged)
+        updateAll();
+}
+
+void KyCpuMeterItem::updateAll()
+{
+    // Not update(): the scene graph reads a null rectangle as the whole
+    // item only while nothing else is asked for before the next frame, and
+    // a refresh in between would then leave all but its own cells unpainted.
+    update(boundingRect().toAlignedRect());
 }
 
 void KyCpuMeterItem::paint(QPainter *painter)
 {
+    // The scene graph clips the painter to the rectangle that update() was
+    // given, on a surface that keeps the other cells' pixels.
+    const QRectF clip = painter->hasClipping() ? painter->clipBoundingRect() : QRectF(boundingRect());
     for (int i = 0; i < m_histories.size(); ++i) {
         const QRect r = cellRect(i);
         if (r.width() <= 0)
             return;
+        if (!clip.intersects(r))
+            continue;
         painter->save();
         painter->translate(r.topLeft());
         KyPaintCpuCell(*painter, r.size(), m_histories.at(i), m_active.at(i));

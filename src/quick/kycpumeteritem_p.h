@@ -54,6 +54,12 @@ public:
 
 protected:
     void componentComplete() override;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+#else
+    void geometryChanged(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+#endif
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
 
 Q_SIGNALS:
     void refreshed();
@@ -62,7 +68,10 @@ Q_SIGNALS:
     void maxInfoWidthChanged();
 
 private:
-    void feed();
+    // Feeds every cell its sample; the rectangle of the cells it changed.
+    QRect feed();
+    // Paints every cell again at the next frame, whatever else is painted.
+    void updateAll();
     int currentCellWidth() const;
 
     KyCpuUsageModel *m_model;

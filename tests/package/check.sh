@@ -51,7 +51,7 @@ done
 if grep -E '^(kysys|kyproc|kyfleet)::|::Private::|kyLogFilePath' "$work/exports"; then
     echo "FAIL: internal names are exported"; exit 1
 fi
-unexpected=$(grep -vE '^(KyCpuInfoWnd|KyCpuInfoWidget|KyFleetCpuWnd|KyFleetSource|CKyCpuInfoEx|KyMacCpuStatus|KyCpuUsageModel)::|^(WriteLog|GetModuleName|KySetSystemRoots|KyProcRoot|KySysRoot|KyCpuModelName|KyPaintCpuCell|KyAppendCpuSample|KyInstallTranslator)(\[abi:cxx11\])?\(' "$work/exports" || true)
+unexpected=$(grep -vE '^(KyCpuInfoWnd|KyCpuInfoWidget|KyFleetCpuWnd|KyFleetSource|CKyCpuInfoEx|KyMacCpuStatus|KyCpuUsageModel)::|^(WriteLog|GetModuleName|KySetSystemRoots|KyProcRoot|KySysRoot|KyCpuModelName|KyPaintCpuCell|KyAppendCpuSample|KyCpuSampleChangesCell|KyInstallTranslator)(\[abi:cxx11\])?\(' "$work/exports" || true)
 if [ -n "$unexpected" ]; then
     echo "FAIL: unexpected exports:"; echo "$unexpected"; exit 1
 fi

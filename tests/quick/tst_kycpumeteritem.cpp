@@ -109,27 +109,38 @@ void TestKyCpuMeterItem::sameCellsAsWidgets()
     }
 
     // More samples than a cell is wide, every fraction from idle to busy,
-    // and the last processor offline for a stretch.
-    for (int step = 0; step < 50; ++step) {
+    // and the last processor offline for a stretch. The first processor
+    // stays as busy from step 5 on, so that its graph stops changing while
+    // the others' go on: the item then paints only part of itself, and each
+    // step is grabbed to see that the part it keeps is still right. The last
+    // one is idle before it goes offline, so that only its colour changes.
+    for (int step = 0; step < 60; ++step) {
         for (int i = 0; i < cpuCount; ++i) {
             const bool offline = i == cpuCount - 1 && step >= 20 && step < 30;
             if (offline)
                 continue;
-            const quint64 busy = quint64((step * 7 + i * 31) % 101);
+            quint64 busy = quint64((step * 7 + i * 31) % 101);
+            if (i == 0 && step >= 5)
+                busy = 30;
+            else if (i == cpuCount - 1 && step < 20)
+                busy = 0;
             scene.cpus[i].user += busy / 2;
             scene.cpus[i].system += busy - busy / 2;
             scene.cpus[i].idle += 100 - busy;
         }
         scene.machine.setStat(scene.cpus);
+        // A taller item re-centres every cell, in the frame that also paints
+        // the cells this refresh changed.
+        if (step == 45) {
+            height += 10;
+            scene.item->setHeight(height);
+        }
         model->refresh();
         for (int i = 0; i < cpuCount; ++i) {
             const QModelIndex row = model->index(i);
             cells[std::size_t(i)]->setActive(row.data(KyCpuUsageModel::OnlineRole).toBool());
             cells[std::size_t(i)]->addCpuInfo(row.data(KyCpuUsageModel::BusyRole).toFloat());
         }
-        // Grab once while the last cell is grey, once at the end.
-        if (step != 25 && step != 49)
-            continue;
         const QImage image = scene.grab();
         QCOMPARE(image.size(), QSize(width, height));
         const int y = 1 + (height - 2 - 21) / 2;
