@@ -15,6 +15,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "kycellrepaint_p.h"
 #include "kycpuinfowidget.h"
@@ -191,6 +192,13 @@ public:
     int maxInfoWidth = 40;
     bool coloursFromPalette = false;
     std::map<std::string, Row> rows;
+    // Rows made whose cells wait for an event of their own: a first answer
+    // brings every row at once, a thousand cells or more, and making them
+    // all in the answer's event would hold the GUI thread for milliseconds.
+    std::set<std::string> unbuilt;
+    // Answers taken while rows wait: answered() says that the rows show
+    // the answer, so it is told once they do.
+    QList<bool> heldAnswers;
 
     QVBoxLayout *rowsLayout = nullptr;
     QLabel *hiddenLabel = nullptr;
@@ -232,6 +240,7 @@ public:
         bool changed = false;
         for (auto it = rows.begin(); it != rows.end();) {
             if (!wanted.count(it->first)) {
+                unbuilt.erase(it->first);
                 delete it->second.widget;
                 it = rows.erase(it);
                 changed = true;
@@ -239,17 +248,14 @@ public:
                 ++it;
             }
         }
-        QList<QWidget *> fresh;
         for (const QString &label : shown) {
             const std::string key = label.toStdString();
             if (!rows.count(key)) {
-                // Made whole while hidden, so no cell has a show or a
-                // layout of its own to do, and shown in an event of its
-                // own: a first answer makes every row at once.
-                Row row = makeRow(label);
-                row.strip->rebuild(source->cellCount(label));
+                const Row row = makeRow(label);
                 rows.emplace(key, row);
-                fresh.append(row.widget);
+                unbuilt.insert(key);
+                // Dropped with the row if it goes first.
+                QMetaObject::invokeMethod(row.widget, [this, key]() { build(key); }, Qt::QueuedConnection);
                 changed = true;
             }
         }
@@ -258,33 +264,70 @@ public:
                 delete item;
             for (auto &entry : rows)
                 rowsLayout->addWidget(entry.second.widget);
-            for (QWidget *row : fresh)
-                QMetaObject::invokeMethod(row, &QWidget::show, Qt::QueuedConnection);
             sizeNames();
         }
         for (const QString &label : shown) {
-            Row &row = rows[label.toStdString()];
-            const int n = source->cellCount(label);
-            if (row.strip->cells.size() != n)
-                row.strip->rebuild(n);
+            const std::string key = label.toStdString();
+            Row &row = rows[key];
             const bool reachable = source->isReachable(label);
             row.name->setEnabled(reachable);
             row.total->setEnabled(reachable);
-            for (int i = 0; i < row.strip->cells.size(); ++i)
-                row.strip->cells.at(i)->setActive(source->isCellActive(label, i));
             row.total->setText(source->totalText(label));
+            if (!unbuilt.count(key))
+                syncCells(label, row);
         }
         const QString hidden = source->hiddenText();
         hiddenLabel->setVisible(!hidden.isEmpty());
         if (!hidden.isEmpty())
             hiddenLabel->setText(hidden);
+        if (unbuilt.empty())
+            tellHeldAnswers();
+    }
+
+    void syncCells(const QString &label, Row &row)
+    {
+        const int n = source->cellCount(label);
+        if (row.strip->cells.size() != n)
+            row.strip->rebuild(n);
+        for (int i = 0; i < n; ++i)
+            row.strip->cells.at(i)->setActive(source->isCellActive(label, i));
+    }
+
+    // Makes a waiting row's cells, while it is still hidden so that no cell
+    // has a show or a layout of its own to do, and shows it.
+    void build(const std::string &key)
+    {
+        const auto row = rows.find(key);
+        if (row == rows.end() || !unbuilt.erase(key))
+            return;
+        syncCells(QString::fromStdString(key), row->second);
+        row->second.widget->show();
+        if (unbuilt.empty())
+            tellHeldAnswers();
+    }
+
+    void answered(bool ok)
+    {
+        if (unbuilt.empty())
+            Q_EMIT q->answered(ok);
+        else
+            heldAnswers.append(ok);
+    }
+
+    void tellHeldAnswers()
+    {
+        const QList<bool> held = std::exchange(heldAnswers, QList<bool>());
+        for (bool ok : held)
+            Q_EMIT q->answered(ok);
     }
 
     void feed(const QString &label, const QVector<QVector<float>> &samples)
     {
-        const auto row = rows.find(label.toStdString());
+        const std::string key = label.toStdString();
+        const auto row = rows.find(key);
         if (row == rows.end())
             return;
+        build(key); // a row's samples may come before its own event
         CellStrip *strip = row->second.strip;
         const QList<KyCpuInfoWidget *> &cells = strip->cells;
         // A row new to the view takes a whole past at once, dozens of
@@ -344,7 +387,7 @@ KyFleetCpuWnd::KyFleetCpuWnd(QWidget *parent) : QWidget(parent), d(new Private(t
         d->statusLabel->setFullText(status);
         Q_EMIT statusChanged(status);
     });
-    connect(d->source, &KyFleetSource::answered, this, &KyFleetCpuWnd::answered);
+    connect(d->source, &KyFleetSource::answered, this, [this](bool ok) { d->answered(ok); });
 }
 
 KyFleetCpuWnd::~KyFleetCpuWnd()

@@ -70,7 +70,11 @@ struct ParseJob {
     std::vector<std::string> topRows;
     std::int64_t topSize = -1;
     kyfleet::FractionReading fractions;
-    std::vector<kyfleet::RangeSeries> series;
+    // A history answer's cells, by machine and processor, each sampled at
+    // the times it was asked for (historyStart, then every historyStep).
+    double historyStart = 0, historyStep = 1;
+    int historyPoints = 0;
+    std::map<std::string, std::map<int, std::vector<float>>> histories;
     kyfleet::AnswerNotes notes;
     std::int64_t scrapeMs = 0;
     std::int64_t targets = 0;
@@ -118,7 +122,13 @@ struct ParseJob {
             result = kyfleet::parseInstantVector(text, label, samples, notes);
             kyfleet::readFractions(samples, fractions);
             break;
-        case Step::History: result = kyfleet::parseRangeMatrix(text, label, series, notes); break;
+        case Step::History: {
+            std::vector<kyfleet::RangeSeries> series;
+            result = kyfleet::parseRangeMatrix(text, label, series, notes);
+            for (const kyfleet::RangeSeries &s : series)
+                histories[s.machine][s.cpu] = kyfleet::historyOf(&s, historyStart, historyStep, historyPoints);
+            break;
+        }
         }
     }
 };
@@ -280,11 +290,13 @@ public:
             const qint64 step_ = qMax(1, interval() / 1000);
             const int points = historyPoints();
             const qint64 end = QDateTime::currentMSecsSinceEpoch() / 1000;
-            historyEnd = double(end);
+            const qint64 first = end - step_ * (points - 1);
+            historyStart = double(first);
             historyStep = double(step_);
+            historyAsked = points;
             start(step, apiUrl(QStringLiteral("query_range"),
                                {{QStringLiteral("query"), text(kyfleet::perCpuQuery(query, pendingHistory))},
-                                {QStringLiteral("start"), QString::number(end - step_ * (points - 1))},
+                                {QStringLiteral("start"), QString::number(first)},
                                 {QStringLiteral("end"), QString::number(end)},
                                 {QStringLiteral("step"), QString::number(step_)}}));
             return;
@@ -292,7 +304,9 @@ public:
         }
     }
 
-    double historyEnd = 0, historyStep = 1;
+    // The times the history on its way was asked for.
+    double historyStart = 0, historyStep = 1;
+    int historyAsked = 0;
 
     int historyPoints() const { return historyLength; }
 
@@ -435,6 +449,9 @@ public:
         job->maxBody = maxBody;
         job->label = exporter ? exporterLabel : labelName.toStdString();
         job->selector = selector;
+        job->historyStart = historyStart;
+        job->historyStep = historyStep;
+        job->historyPoints = historyAsked;
         job->code = code;
         job->reason = r->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().left(int(kyfleet::kMaxLabelChars));
         if (step == Step::Exporter)
@@ -572,7 +589,7 @@ public:
                 ask(Step::History);
             return;
         case Step::History:
-            fillHistory(job->series);
+            fillHistory(job->histories, job->historyPoints);
             return;
         }
     }
@@ -606,26 +623,22 @@ public:
         Q_EMIT q->answered(true);
     }
 
-    void fillHistory(const std::vector<kyfleet::RangeSeries> &series)
+    void fillHistory(const std::map<std::string, std::map<int, std::vector<float>>> &histories, int points)
     {
-        const int points = historyPoints();
-        const double start = historyEnd - historyStep * (points - 1);
-        std::map<std::pair<std::string, int>, const kyfleet::RangeSeries *> index;
-        for (const kyfleet::RangeSeries &s : series)
-            index[{s.machine, s.cpu}] = &s;
         const std::vector<std::string> labels = std::move(pendingHistory);
         pendingHistory.clear();
+        const std::map<int, std::vector<float>> none;
         for (const std::string &label : labels) {
             const kyfleet::Machine *m = model.find(label);
             if (!m || !shown.count(label))
                 continue;
+            const auto machine = histories.find(label);
+            const std::map<int, std::vector<float>> &cells = machine == histories.end() ? none : machine->second;
             QVector<QVector<float>> samples;
             for (unsigned id : m->ids) {
-                const auto found = index.find({label, int(id)});
-                QVector<float> cell;
-                for (float v : kyfleet::historyOf(found == index.end() ? nullptr : found->second, start, historyStep, points))
-                    cell.append(v);
-                samples.append(cell);
+                const auto found = cells.find(int(id));
+                samples.append(found == cells.end() ? QVector<float>(points, 0.0f)
+                                                    : QVector<float>(found->second.begin(), found->second.end()));
             }
             Q_EMIT q->cellsFed(QString::fromStdString(label), samples);
         }

@@ -99,6 +99,7 @@ private Q_SLOTS:
     void oneRequestWhateverASlotDoes_data();
     void oneRequestWhateverASlotDoes();
     void statusNamesTheNewSource();
+    void rowsAreMadeAfterTheAnswer();
     void longServerTextIsElided_data();
     void longServerTextIsElided();
     void serverTextIsPlain_data();
@@ -1062,6 +1063,66 @@ void TestFleetCpuWnd::statusNamesTheNewSource()
     QCOMPARE(status.size(), 1);
     QCOMPARE(status.last().at(0).toString(), w.statusText());
     QVERIFY(w.shownMachines().isEmpty());
+}
+
+// A first answer's rows get their cells in events of their own, so that a
+// large fleet's first answer does not hold the GUI thread for all of them;
+// answered() still comes once every row shows the answer. A source changed
+// before then drops the rows that wait, and tells the answer all the same.
+void TestFleetCpuWnd::rowsAreMadeAfterTheAnswer()
+{
+    KyFleetCpuWnd w;
+    KyFakeHttp http, other;
+    http.answers << KyFakeHttp::ok(vectorBody({{"a", {0.5, 0.25}}, {"b", {0.75}}}));
+    other.answers << KyFakeHttp::ok(vectorBody({{"c", {0.5}}}));
+    w.setInterval(60000);
+    w.resize(600, 200);
+    w.show();
+    QStringList atAnswer;
+    connect(&w, &KyFleetCpuWnd::answered, &w, [&](bool ok) {
+        QWidget *row = rowOf(w, QStringLiteral("a"));
+        atAnswer << QStringLiteral("%1 %2 %3 %4")
+                        .arg(ok)
+                        .arg(row && row->isVisible())
+                        .arg(cellsOf(w, QStringLiteral("a")).size())
+                        .arg(cellsOf(w, QStringLiteral("b")).size());
+    });
+    w.setSource(http.url());
+    QVERIFY(answer(w, false));
+    QCOMPARE(atAnswer, QStringList({QStringLiteral("1 1 2 1")}));
+    QCOMPARE(activity(w, QStringLiteral("a")), QStringLiteral("++"));
+
+    // The status changes just before the rows are made: a call queued then
+    // comes before their cells are.
+    KyFleetCpuWnd w2;
+    w2.setInterval(60000);
+    w2.show();
+    int cellsWhenChanged = -1;
+    bool rowWhenChanged = false;
+    int toldWhenChanged = -1;
+    QSignalSpy answered(&w2, &KyFleetCpuWnd::answered);
+    connect(&w2, &KyFleetCpuWnd::statusChanged, &w2, [&](const QString &status) {
+        if (!status.contains(QStringLiteral("machines")) || cellsWhenChanged >= 0)
+            return;
+        QMetaObject::invokeMethod(
+            &w2,
+            [&]() {
+                rowWhenChanged = rowOf(w2, QStringLiteral("a")) != nullptr;
+                cellsWhenChanged = int(cellsOf(w2, QStringLiteral("a")).size());
+                w2.setSource(other.url());
+                toldWhenChanged = int(answered.size());
+            },
+            Qt::QueuedConnection);
+    });
+    http.answers << KyFakeHttp::ok(vectorBody({{"a", {0.5, 0.25}}, {"b", {0.75}}}));
+    w2.setSource(http.url());
+    QTRY_COMPARE_WITH_TIMEOUT(w2.shownMachines(), QStringList({QStringLiteral("c")}), 5000);
+    QVERIFY(rowWhenChanged);
+    QCOMPARE(cellsWhenChanged, 0);
+    QVERIFY(!rowOf(w2, QStringLiteral("a")));
+    QCOMPARE(toldWhenChanged, 1);
+    QCOMPARE(answered.first().at(0).toBool(), true);
+    QTRY_COMPARE_WITH_TIMEOUT(cellsOf(w2, QStringLiteral("c")).size(), 1, 5000);
 }
 
 // A server's long label or reason phrase is cut to the widget's width,
