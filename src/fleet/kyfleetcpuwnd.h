@@ -41,13 +41,14 @@
 ///
 /// The GUI thread is never blocked: requests go through
 /// QNetworkAccessManager with a transfer timeout of four fifths of the
-/// interval, and Qt reads at most 1 MiB ahead of the widget, which stops
+/// interval (four intervals for the queries of a fleet whose server chooses
+/// the rows, see refresh()), and Qt reads at most 1 MiB ahead of the widget, which stops
 /// taking a body, however it is sent, once it passes maxBodySize(). The
 /// widget asks for gzip itself, so answers are inflated (never beyond
 /// maxBodySize()) and parsed on QThreadPool::globalInstance(); only taking
 /// the result in and the rows run on the GUI thread. An answer still
 /// outstanding (in transfer or in the parser) at the next refresh is
-/// abandoned: its body is let go at once and its parse skipped, even while
+/// abandoned, unless refresh() waits for it: its body is let go at once and its parse skipped, even while
 /// it waits for a pool thread. At most one request is outstanding. A
 /// failed answer greys every row and says why in statusText(); good
 /// answers bring the rows back. https certificate errors are never ignored.
@@ -121,7 +122,8 @@ public:
     /// Milliseconds between refreshes, 100 or more (smaller values are
     /// raised). Until a host sets it, a server is asked once per scrape
     /// interval and an exporter once a second. Each request's transfer
-    /// timeout is four fifths of it.
+    /// timeout is four fifths of it, or four times it while the server
+    /// chooses the rows (see refresh()).
     void setInterval(int ms);
     /// Milliseconds between refreshes: the host's, or else the scrape
     /// interval the server gave (15000 until it is known).
@@ -195,6 +197,11 @@ Q_SIGNALS:
 public Q_SLOTS:
     /// Asks the source once now, abandoning an answer still outstanding.
     /// The timer calls it every interval(); a host may call it as well.
+    /// While the server chooses the rows, a query on its way is waited for
+    /// instead, up to its timeout of four intervals, and this refresh is
+    /// left out: the top query reads every processor of the fleet, may
+    /// outlast an interval on a large one, and has nothing smaller to give
+    /// way to.
     void refresh();
 
 private:

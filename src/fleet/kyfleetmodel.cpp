@@ -8,6 +8,7 @@
 #include "kylayoutmath_p.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -253,6 +254,11 @@ std::vector<float> historyOf(const RangeSeries *series, double start, double ste
 int transferTimeoutFor(int intervalMs)
 {
     return int(std::max<std::int64_t>(1, std::int64_t(intervalMs) * 4 / 5));
+}
+
+int topTimeoutFor(int intervalMs)
+{
+    return int(std::clamp<std::int64_t>(std::int64_t(intervalMs) * 4, 1, INT_MAX));
 }
 
 } // namespace kyfleet

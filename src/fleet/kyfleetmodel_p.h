@@ -151,6 +151,13 @@ inline int cellWidthFor(std::int64_t width, int n, int spacing, int maxWidth)
 // Computed in 64 bits: any int interval gives a timeout below it.
 int transferTimeoutFor(int intervalMs);
 
+// The transfer timeout of a fleet whose server chooses the rows: four
+// intervals, at most INT_MAX. The top query reads every processor of the
+// fleet and there is nothing smaller to ask instead, so on a large fleet
+// it may outlast an interval; the refreshes that come meanwhile are left
+// out rather than start it again.
+int topTimeoutFor(int intervalMs);
+
 } // namespace kyfleet
 
 #endif // KYFLEETMODEL_P_H

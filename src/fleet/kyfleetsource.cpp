@@ -150,6 +150,7 @@ public:
     QNetworkAccessManager *nam = nullptr;
     QPointer<QNetworkReply> reply;
     Step replyStep = Step::Exporter;
+    int replyTimeout = 0; // the transfer timeout it was sent with
     std::shared_ptr<ParseJob> parsing;
     std::shared_ptr<Relay> relay;
     QByteArray received; // the body so far, as it came over the wire
@@ -237,7 +238,13 @@ public:
         r->deleteLater();
     }
 
-    int transferTimeout() const { return kyfleet::transferTimeoutFor(interval()); }
+    // Whether a request of this step waits out refreshes: one of a fleet
+    // whose server chooses the rows.
+    bool waitsLong(Step step) const { return topMode && (step == Step::Top || step == Step::PerCpu); }
+    int transferTimeout(Step step) const
+    {
+        return waitsLong(step) ? kyfleet::topTimeoutFor(interval()) : kyfleet::transferTimeoutFor(interval());
+    }
 
     void failTooLarge()
     {
@@ -317,7 +324,8 @@ public:
         abandon();
         dropParse();
         QNetworkRequest request(target);
-        request.setTransferTimeout(transferTimeout());
+        replyTimeout = transferTimeout(step);
+        request.setTransferTimeout(replyTimeout);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
         request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
         request.setRawHeader("Accept", exporter ? QByteArray("text/plain;version=0.0.4") : QByteArray("application/json"));
@@ -395,7 +403,7 @@ public:
         case QNetworkReply::OperationCanceledError:
             overrun = true;
             //: Why a fleet meter shows no data; %1 is a time in milliseconds.
-            return KyFleetSource::tr("no answer within %1 ms").arg(kyi18n::numberLocale().toString(transferTimeout()));
+            return KyFleetSource::tr("no answer within %1 ms").arg(kyi18n::numberLocale().toString(replyTimeout));
         case QNetworkReply::SslHandshakeFailedError:
             //: Why a fleet meter shows no data; %1 is the network library's own explanation.
             return KyFleetSource::tr("TLS handshake failed: %1").arg(r->errorString());
@@ -1086,6 +1094,8 @@ void KyFleetSource::refresh()
         d->fail(d->credentialsRefused);
         return;
     }
+    if (d->reply && d->waitsLong(d->replyStep))
+        return; // on its way still, within its own timeout
     if ((d->reply || d->parsing) && d->replyStep == Step::History) {
         // The rows have their present; their past comes first, within the
         // transfer timeout, then this refresh.

@@ -165,8 +165,9 @@ Q_SIGNALS:
 
 public Q_SLOTS:
     /// Asks the source once now, abandoning an answer still outstanding
-    /// (a history on its way is waited for). The timer calls it every
-    /// interval(); a host may call it as well.
+    /// (a history on its way is waited for, and so is a query while the
+    /// server chooses the rows, as KyFleetCpuWnd::refresh() says). The
+    /// timer calls it every interval(); a host may call it as well.
     void refresh();
 
 private:

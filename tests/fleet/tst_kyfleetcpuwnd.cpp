@@ -89,6 +89,7 @@ private Q_SLOTS:
     void rowCap();
     void tooSlowWholeFleetGoesToTheTop();
     void unansweredAtTheNextRefreshGoesToTheTop();
+    void slowTopQueryIsWaitedFor();
     void widthRule();
     void paletteColoursReachEveryCell();
     void noDataYet();
@@ -800,6 +801,44 @@ void TestFleetCpuWnd::unansweredAtTheNextRefreshGoesToTheTop()
     w.refresh();
     QTRY_VERIFY(http.requestsFor("/api/v1/query?").size() >= 2);
     QVERIFY(http.requestsFor("/api/v1/query?").at(1).contains("topk"));
+}
+
+// The top query reads the whole fleet, and there is nothing smaller to
+// fall back to: on a large fleet it may take longer than an interval. It
+// is waited for, up to four intervals, and a refresh meanwhile starts no
+// other; one that never comes still fails.
+void TestFleetCpuWnd::slowTopQueryIsWaitedFor()
+{
+    KyFakeHttp http;
+    KyFakeHttp::Answer slowTop = KyFakeHttp::ok(topBody({"a", "b"}, 3));
+    slowTop.delayMs = 1500; // past the 800 ms of a whole-fleet query
+    KyFakeHttp::Answer hang;
+    hang.hang = true;
+    http.answers << KyFakeHttp::ok(vectorBody({{"a", {0.5}}, {"b", {0.25}}, {"c", {0.75}}})) << slowTop
+                 << KyFakeHttp::ok(vectorBody({{"a", {0.5}}, {"b", {0.25}}})) << hang;
+    KyFleetCpuWnd w;
+    w.setMaxRows(2);
+    w.setInterval(60000);
+    w.setSource(http.url());
+    QVERIFY(answer(w, false));
+    w.setInterval(1000);
+    QSignalSpy answered(&w, &KyFleetCpuWnd::answered);
+    w.refresh();
+    QTRY_COMPARE(http.requestsFor("/api/v1/query?").size(), 2);
+    w.refresh(); // as the timer does while the answer is on its way
+    QVERIFY(answered.wait(5000));
+    QVERIFY2(answered.first().at(0).toBool(), qPrintable(w.statusText()));
+    QList<QByteArray> queries = http.requestsFor("/api/v1/query?");
+    QCOMPARE(queries.size(), 3);
+    QVERIFY(queries.at(1).contains("topk"));
+    QVERIFY(queries.at(2).contains("=~"));
+    QCOMPARE(w.shownMachines(), QStringList({"a", "b"}));
+
+    w.setInterval(250);
+    answered.clear();
+    QVERIFY(answered.wait(5000));
+    QCOMPARE(answered.first().at(0).toBool(), false);
+    QCOMPARE(w.statusText(), QStringLiteral("http://127.0.0.1:%1: no answer within 1000 ms").arg(http.port()));
 }
 
 void TestFleetCpuWnd::widthRule()

@@ -356,18 +356,21 @@ void TestFleetModel::transferTimeout_data()
 {
     QTest::addColumn<int>("interval");
     QTest::addColumn<int>("expected");
-    QTest::newRow("default") << 1000 << 800;
-    QTest::newRow("rounds down") << 101 << 80;
-    QTest::newRow("tiny") << 1 << 1;
-    QTest::newRow("where int overflows") << 536870912 << 429496729;
-    QTest::newRow("INT_MAX") << std::numeric_limits<int>::max() << 1717986917;
+    QTest::addColumn<int>("top");
+    QTest::newRow("default") << 1000 << 800 << 4000;
+    QTest::newRow("rounds down") << 101 << 80 << 404;
+    QTest::newRow("tiny") << 1 << 1 << 4;
+    QTest::newRow("where int overflows") << 536870912 << 429496729 << std::numeric_limits<int>::max();
+    QTest::newRow("INT_MAX") << std::numeric_limits<int>::max() << 1717986917 << std::numeric_limits<int>::max();
 }
 
 void TestFleetModel::transferTimeout()
 {
     QFETCH(int, interval);
     QFETCH(int, expected);
+    QFETCH(int, top);
     QCOMPARE(kyfleet::transferTimeoutFor(interval), expected);
+    QCOMPARE(kyfleet::topTimeoutFor(interval), top);
 }
 
 QTEST_GUILESS_MAIN(TestFleetModel)
