@@ -325,8 +325,10 @@ void TestFleetLive::serverShowsBothMachines()
     QCOMPARE(w.shownMachines(), QStringList({QStringLiteral("machine-a"), QStringLiteral("machine-b")}));
     QVERIFY(qAbs(w.machineTotal(QStringLiteral("machine-a")) - 50.0f) < 100 * kTolerance);
     QVERIFY(qAbs(w.machineTotal(QStringLiteral("machine-b")) - 30.0f) < 100 * kTolerance);
-    QCOMPARE(activity(w, QStringLiteral("machine-a")), QStringLiteral("++"));
-    QCOMPARE(activity(w, QStringLiteral("machine-b")), QStringLiteral("++.+"));
+    // The fractions are in before the rows' cells, which new rows get in
+    // events of their own.
+    QTRY_COMPARE(activity(w, QStringLiteral("machine-a")), QStringLiteral("++"));
+    QTRY_COMPARE(activity(w, QStringLiteral("machine-b")), QStringLiteral("++.+"));
     // A server lists its targets a few seconds after it starts; until then
     // the meter asks at the fallback and asks for them again.
     QTRY_COMPARE_WITH_TIMEOUT(w.statusText(), QStringLiteral("http://127.0.0.1:%1: 2 machines, scraped every 1 s").arg(port),

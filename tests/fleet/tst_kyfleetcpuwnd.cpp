@@ -1018,8 +1018,8 @@ void TestFleetCpuWnd::historyAtOnce()
     QCOMPARE(end - start, qint64(9 * 30)); // ten points
     QVERIFY(qAbs(end - now) < 5);
 
+    QTRY_COMPARE(cellsOf(w, "a").size(), 2); // made in the row's own event
     const QList<KyCpuInfoWidget *> cells = cellsOf(w, "a");
-    QCOMPARE(cells.size(), 2);
     KyCpuInfoWidget fedAlong, offline;
     for (KyCpuInfoWidget *c : {&fedAlong, &offline})
         c->setFixedSize(cells.first()->size());
