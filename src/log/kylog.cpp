@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +34,41 @@ bool isOurPlainFile(const struct stat &st)
 {
     return S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_nlink == 1;
 }
+
+// Lines read the same in every language: while it lives, this thread
+// formats numbers as the C locale does ("1.50", no digit grouping),
+// whatever the process's locale (which QApplication takes from the
+// environment) says. The rest of the thread's locale, the character set
+// that %ls converts to among it, stays, and other threads see no change.
+class CNumbersOnThisThread
+{
+public:
+    CNumbersOnThisThread()
+    {
+        const locale_t base = ::duplocale(::uselocale(locale_t(0)));
+        if (!base)
+            return;
+        m_locale = ::newlocale(LC_NUMERIC_MASK, "C", base);
+        if (!m_locale) {
+            ::freelocale(base);
+            return;
+        }
+        m_previous = ::uselocale(m_locale);
+    }
+    ~CNumbersOnThisThread()
+    {
+        if (!m_locale)
+            return;
+        ::uselocale(m_previous);
+        ::freelocale(m_locale);
+    }
+    CNumbersOnThisThread(const CNumbersOnThisThread &) = delete;
+    CNumbersOnThisThread &operator=(const CNumbersOnThisThread &) = delete;
+
+private:
+    locale_t m_locale = locale_t(0);
+    locale_t m_previous = locale_t(0);
+};
 
 bool writeAll(int fd, const char *data, size_t size)
 {
@@ -153,14 +189,17 @@ int WriteLog(QString format, ...)
     const QByteArray format8Bit = format.toLocal8Bit();
     va_list args;
     va_start(args, format);
+    {
+        const CNumbersOnThisThread cNumbers;
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 #endif
-    qvsnprintf(buffer, sizeof buffer, format8Bit.constData(), args);
+        qvsnprintf(buffer, sizeof buffer, format8Bit.constData(), args);
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif
+    }
     va_end(args);
 
     QString executablePath;

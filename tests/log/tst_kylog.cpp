@@ -11,13 +11,16 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <clocale>
 #include <csignal>
+#include <cstdio>
 
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "kylocalehelper.h"
 #include "kylog.h"
 #include "kylog_p.h"
 
@@ -38,6 +41,7 @@ private slots:
     void emptyFormatWritesEmptyLine();
     void longMessageIsCut();
     void nonAsciiBytesUnchanged();
+    void numbersAsInTheCLocale();
 
     void copyFromThreshold();
     void existingCopyReplaced();
@@ -192,6 +196,23 @@ void TestKyLog::nonAsciiBytesUnchanged()
     const QByteArray arg = QByteArray(1022, 'a') + "\xc3\xa9";
     WriteLog(QStringLiteral("%s"), arg.constData());
     QCOMPARE(contents(logPath()), QByteArray(1022, 'a') + "\xc3\n");
+}
+
+// Under a German locale, as QApplication sets it from LANG: the lines keep
+// the C locale's numbers, call after call, and the process keeps its own.
+void TestKyLog::numbersAsInTheCLocale()
+{
+    KyGermanNumericLocale german;
+    if (!german.active())
+        QSKIP("no German locale could be made (localedef and the locales package are needed)");
+    QCOMPARE(QByteArray(std::localeconv()->decimal_point), QByteArray(","));
+
+    for (int i = 0; i < 2; ++i)
+        WriteLog(QStringLiteral("load %.2f %'d"), 1.5, 1234567);
+    QCOMPARE(contents(logPath()), QByteArray("load 1.50 1234567\nload 1.50 1234567\n"));
+    char text[16];
+    std::snprintf(text, sizeof text, "%.2f", 1.5);
+    QCOMPARE(QByteArray(text), QByteArray("1,50"));
 }
 
 void TestKyLog::copyFromThreshold()
