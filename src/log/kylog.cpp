@@ -121,10 +121,14 @@ void appendWholeLine(int fd, const char *line, size_t size)
 // Copies the bytes of the open file src into a fresh file of ours and puts
 // that in place at copyPath. rename() swaps the directory entry itself, so
 // whatever stood there (a symlink or another name of some file) is replaced
-// and its target left alone.
+// and its target left alone. The fresh file is made in the same directory,
+// for rename(), under a short name of its own: the copy's name with a
+// suffix would pass the 255 bytes a name may hold for executables of 243
+// bytes and more, whose log names still fit.
 void refreshCopy(int src, const QString &copyPath)
 {
-    QByteArray tempName = QFile::encodeName(copyPath) + ".XXXXXX";
+    const QByteArray target = QFile::encodeName(copyPath);
+    QByteArray tempName = target.left(target.lastIndexOf('/') + 1) + ".kylog.XXXXXX";
     const int dst = ::mkostemp(tempName.data(), O_CLOEXEC);
     if (dst < 0)
         return;
@@ -148,7 +152,7 @@ void refreshCopy(int src, const QString &copyPath)
     }
     if (::close(dst) != 0)
         ok = false;
-    if (!ok || ::rename(tempName.constData(), QFile::encodeName(copyPath).constData()) != 0)
+    if (!ok || ::rename(tempName.constData(), target.constData()) != 0)
         ::unlink(tempName.constData());
 }
 

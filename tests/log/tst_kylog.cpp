@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -45,6 +46,7 @@ private slots:
 
     void copyFromThreshold();
     void existingCopyReplaced();
+    void copyUnderLongestNames();
 
     void missingOrBogusTempDir_data();
     void missingOrBogusTempDir();
@@ -243,6 +245,29 @@ void TestKyLog::existingCopyReplaced()
     WriteLog(QStringLiteral("next"));
     QCOMPARE(contents(copyPathName()), QByteArray(9000, 'y') + "next\n");
     QCOMPARE(contents(logPath()), contents(copyPathName()));
+}
+
+// An executable whose name leaves the log's name at 254 bytes, one short
+// of what a name may hold: the copy (of the same length) is still made.
+// This program runs the copy's tests again under such a name.
+void TestKyLog::copyUnderLongestNames()
+{
+    const QString name = QString(248 - 4, QLatin1Char('k')) + QStringLiteral(".bin");
+    if (m_appName == name)
+        QSKIP("already running under the long name");
+    const QString longName = m_dir->path() + QLatin1Char('/') + name;
+    const QString self = QCoreApplication::applicationFilePath();
+    if (::link(QFile::encodeName(self).constData(), QFile::encodeName(longName).constData()) != 0)
+        QVERIFY(QFile::copy(self, longName));
+    QVERIFY(QFile::setPermissions(longName, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    QProcess run;
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(longName, {QStringLiteral("copyFromThreshold"), QStringLiteral("existingCopyReplaced")});
+    QVERIFY(run.waitForFinished(120000));
+    const QByteArray out = run.readAll();
+    QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, out.constData());
+    QVERIFY2(out.contains("Totals: 4 passed, 0 failed"), out.constData());
 }
 
 void TestKyLog::missingOrBogusTempDir_data()
