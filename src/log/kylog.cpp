@@ -85,39 +85,6 @@ bool writeAll(int fd, const char *data, size_t size)
     return true;
 }
 
-// Appends line to the file open with O_APPEND at fd, whole or not at all. A
-// write cut short (a full disk, the file size limit) would leave a fragment
-// without its newline, and the next message would be glued to it: the file
-// is cut back to where the line began, unless something else was appended
-// since (another process's line stays, and so does our fragment then).
-void appendWholeLine(int fd, const char *line, size_t size)
-{
-    size_t written = 0;
-    off_t lineStart = -1;
-    while (written < size) {
-        const ssize_t n = ::write(fd, line + written, size - written);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            break;
-        }
-        if (n == 0)
-            break;
-        if (written == 0) {
-            // With O_APPEND the first write lands at the end of the file as
-            // it was then; the offset after it tells where that was.
-            const off_t end = ::lseek(fd, 0, SEEK_CUR);
-            lineStart = end < 0 ? -1 : end - off_t(n);
-        }
-        written += size_t(n);
-    }
-    if (written == 0 || written == size || lineStart < 0)
-        return;
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && st.st_size == lineStart + off_t(written))
-        (void)::ftruncate(fd, lineStart);
-}
-
 // Copies the bytes of the open file src into a fresh file of ours and puts
 // that in place at copyPath. rename() swaps the directory entry itself, so
 // whatever stood there (a symlink or another name of some file) is replaced
@@ -157,6 +124,36 @@ void refreshCopy(int src, const QString &copyPath)
 }
 
 } // namespace
+
+void kyAppendWholeLine(int fd, const char *line, size_t size, KyLogWriteFunction write)
+{
+    size_t written = 0;
+    off_t lineStart = -1;
+    while (written < size) {
+        const ssize_t n = write(fd, line + written, size - written);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (n == 0)
+            break;
+        if (written == 0) {
+            // With O_APPEND the first write lands at the end of the file as
+            // it was then; the offset after it tells where that was.
+            const off_t end = ::lseek(fd, 0, SEEK_CUR);
+            lineStart = end < 0 ? -1 : end - off_t(n);
+        }
+        written += size_t(n);
+    }
+    if (written == 0 || written == size || lineStart < 0)
+        return;
+    // Cut only while the file still ends with our fragment: a size past it
+    // means someone appended since, and cutting would take their line.
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && st.st_size == lineStart + off_t(written))
+        (void)::ftruncate(fd, lineStart);
+}
 
 QString kyLogFilePath(const QString &executablePath, const QString &tempDir)
 {
@@ -230,7 +227,7 @@ int WriteLog(QString format, ...)
     // cut in two at the limit, or a codec other than the one that made them).
     QByteArray line(buffer, int(std::strlen(buffer)));
     line += '\n';
-    appendWholeLine(fd, line.constData(), size_t(line.size()));
+    kyAppendWholeLine(fd, line.constData(), size_t(line.size()));
     struct stat after;
     const qint64 size = ::fstat(fd, &after) == 0 ? qint64(after.st_size) : 0;
     ::close(fd);

@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include <clocale>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 
@@ -60,6 +61,8 @@ private slots:
 
     void shortWriteLeavesNoFragment_data();
     void shortWriteLeavesNoFragment();
+    void shortWriteKeepsAnotherWritersLine_data();
+    void shortWriteKeepsAnotherWritersLine();
 
 private:
     QString logPath() const { return m_dir->path() + QLatin1Char('/') + m_appName + QStringLiteral(".1.log"); }
@@ -425,6 +428,65 @@ void TestKyLog::shortWriteLeavesNoFragment()
     QCOMPARE(contents(logPath()), before);
     WriteLog(QStringLiteral("after"));
     QCOMPARE(contents(logPath()), before + "after\n");
+}
+
+namespace {
+
+// A write that a full disk cuts short after a few bytes, while a second
+// writer (a descriptor of its own, as another process has) appends a line
+// of its own in between; the retry then finds the disk still full.
+struct InterruptedWrite {
+    static QByteArray path;
+    static int calls;
+    static size_t firstBytes;
+    static ssize_t write(int fd, const void *data, size_t size)
+    {
+        if (calls++ > 0) {
+            errno = ENOSPC;
+            return -1;
+        }
+        const ssize_t n = ::write(fd, data, qMin(size, firstBytes));
+        const int other = ::open(path.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (other >= 0) {
+            const char theirs[] = "their line\n";
+            if (::write(other, theirs, sizeof theirs - 1) != ssize_t(sizeof theirs - 1))
+                qWarning("the second writer could not append");
+            ::close(other);
+        }
+        return n;
+    }
+};
+QByteArray InterruptedWrite::path;
+int InterruptedWrite::calls = 0;
+size_t InterruptedWrite::firstBytes = 0;
+
+} // namespace
+
+void TestKyLog::shortWriteKeepsAnotherWritersLine_data()
+{
+    QTest::addColumn<int>("firstBytes");
+    QTest::newRow("part of the line, then theirs") << 4;
+    QTest::newRow("all but the newline, then theirs") << 10;
+}
+
+// Our fragment cannot be taken back without their line: both stay.
+void TestKyLog::shortWriteKeepsAnotherWritersLine()
+{
+    QFETCH(int, firstBytes);
+    const QByteArray before = "earlier line\n";
+    put(logPath(), before);
+    InterruptedWrite::path = QFile::encodeName(logPath());
+    InterruptedWrite::calls = 0;
+    InterruptedWrite::firstBytes = size_t(firstBytes);
+
+    const int fd = ::open(InterruptedWrite::path.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    const QByteArray line = "0123456789\n";
+    kyAppendWholeLine(fd, line.constData(), size_t(line.size()), &InterruptedWrite::write);
+    ::close(fd);
+
+    QCOMPARE(InterruptedWrite::calls, 2);
+    QCOMPARE(contents(logPath()), before + line.left(firstBytes) + "their line\n");
 }
 
 QTEST_GUILESS_MAIN(TestKyLog)
