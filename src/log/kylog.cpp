@@ -125,12 +125,12 @@ void refreshCopy(int src, const QString &copyPath)
 
 } // namespace
 
-void kyAppendWholeLine(int fd, const char *line, size_t size, KyLogWriteFunction write)
+void kyAppendWholeLine(int fd, const char *line, size_t size, KyLogWriteFunction writeSome)
 {
     size_t written = 0;
     off_t lineStart = -1;
     while (written < size) {
-        const ssize_t n = write(fd, line + written, size - written);
+        const ssize_t n = writeSome(fd, line + written, size - written);
         if (n < 0) {
             if (errno == EINTR)
                 continue;

@@ -23,12 +23,13 @@ QString kyLogCopyPath(const QString &logFilePath);
 using KyLogWriteFunction = ssize_t (*)(int fd, const void *data, size_t size);
 
 // Appends the size bytes at line to the file open with O_APPEND at fd,
-// whole or not at all. A write cut short (a full disk, the file size
-// limit) would leave a fragment without its newline, and the next message
-// would be glued to it: the file is then cut back to where the line began,
-// but only while it ends with this line's fragment. Once anything else
-// was appended after it (another process's line) nothing is cut, so no one
-// else's line is ever lost; the fragment stays then.
-void kyAppendWholeLine(int fd, const char *line, size_t size, KyLogWriteFunction write = ::write);
+// as one whole line where it can. A write cut short (a full disk, the file
+// size limit) would leave a fragment without its newline, and the next
+// message would be glued to it: the file is then cut back to where the
+// line began, but only if, just before the cut, it still ends with this
+// line's fragment. Once anything else was appended after it (another
+// process's line) nothing is cut and the fragment stays: their line is
+// worth more than a clean file.
+void kyAppendWholeLine(int fd, const char *line, size_t size, KyLogWriteFunction writeSome = ::write);
 
 #endif // KYLOG_P_H
