@@ -36,37 +36,33 @@ bool isOurPlainFile(const struct stat &st)
 }
 
 // Lines read the same in every language: while it lives, this thread
-// formats numbers as the C locale does ("1.50", no digit grouping),
-// whatever the process's locale (which QApplication takes from the
-// environment) says. The rest of the thread's locale, the character set
-// that %ls converts to among it, stays, and other threads see no change.
-class CNumbersOnThisThread
+// formats under the C locale ("1.50", no digit grouping), whatever the
+// process's locale (which QApplication takes from the environment) says.
+// Other threads see no change. glibc hands out its one C locale object
+// for this, so nothing is allocated (a locale mixing C numbers with the
+// thread's own character set would be, and glibc leaks part of one made
+// while LOCPATH is set).
+class CLocaleOnThisThread
 {
 public:
-    CNumbersOnThisThread()
+    CLocaleOnThisThread()
+        : m_locale(::newlocale(LC_ALL_MASK, "C", locale_t(0)))
     {
-        const locale_t base = ::duplocale(::uselocale(locale_t(0)));
-        if (!base)
-            return;
-        m_locale = ::newlocale(LC_NUMERIC_MASK, "C", base);
-        if (!m_locale) {
-            ::freelocale(base);
-            return;
-        }
-        m_previous = ::uselocale(m_locale);
+        if (m_locale)
+            m_previous = ::uselocale(m_locale);
     }
-    ~CNumbersOnThisThread()
+    ~CLocaleOnThisThread()
     {
         if (!m_locale)
             return;
         ::uselocale(m_previous);
         ::freelocale(m_locale);
     }
-    CNumbersOnThisThread(const CNumbersOnThisThread &) = delete;
-    CNumbersOnThisThread &operator=(const CNumbersOnThisThread &) = delete;
+    CLocaleOnThisThread(const CLocaleOnThisThread &) = delete;
+    CLocaleOnThisThread &operator=(const CLocaleOnThisThread &) = delete;
 
 private:
-    locale_t m_locale = locale_t(0);
+    const locale_t m_locale;
     locale_t m_previous = locale_t(0);
 };
 
@@ -191,7 +187,7 @@ int WriteLog(QString format, ...)
     va_list args;
     va_start(args, format);
     {
-        const CNumbersOnThisThread cNumbers;
+        const CLocaleOnThisThread cLocale;
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
