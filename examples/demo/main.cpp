@@ -27,6 +27,7 @@
 #endif
 
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "kycpuinfoex.h"
@@ -135,6 +136,26 @@ bool saveScreenshot(QWidget &window, const QString &file)
     return true;
 }
 
+// Ends the program with 2 once the last of after refreshes, intervalMs
+// apart, is well overdue (what names the refresh that did not come). A
+// QTimer waits at most INT_MAX ms, 24.8 days: a longer wait is refused,
+// with a message, and false.
+bool giveUpLate(QCoreApplication &app, int after, qint64 intervalMs, const char *what)
+{
+    const qint64 wait = (qint64(after) + 10) * intervalMs;
+    if (wait > std::numeric_limits<int>::max()) {
+        const qint64 most = std::numeric_limits<int>::max() / intervalMs - 10;
+        std::fprintf(stderr, "kycpuusage-demo: --after wants %lld refreshes at most when they come %lld ms apart\n",
+                     static_cast<long long>(most), static_cast<long long>(intervalMs));
+        return false;
+    }
+    QTimer::singleShot(int(wait), &app, [what]() {
+        std::fprintf(stderr, "kycpuusage-demo: no %s came; giving up\n", what);
+        QCoreApplication::exit(2);
+    });
+    return true;
+}
+
 // --fleet: one row per machine that the source reports, in a window of its
 // own; with --screenshot, the picture is taken after --after answers.
 int runFleet(QApplication &app, const QCommandLineParser &parser, const QString &screenshot, int after, bool dark)
@@ -162,12 +183,8 @@ int runFleet(QApplication &app, const QCommandLineParser &parser, const QString 
         std::fflush(stdout);
         QCoreApplication::exit(fleet.lastAnswerOk() ? 0 : 3);
     });
-    if (!screenshot.isEmpty()) {
-        QTimer::singleShot((after + 10) * qint64(fleet.interval()), &app, []() {
-            std::fprintf(stderr, "kycpuusage-demo: no answer came; giving up\n");
-            QCoreApplication::exit(2);
-        });
-    }
+    if (!screenshot.isEmpty() && !giveUpLate(app, after, fleet.interval(), "answer"))
+        return 1;
     fleet.setSource(QUrl::fromUserInput(parser.value(fleetOption)));
     fleet.show();
     return app.exec();
@@ -251,12 +268,8 @@ int runQml(QApplication &app, const QString &screenshot, int after)
             QCoreApplication::exit(0);
         });
     });
-    if (!screenshot.isEmpty()) {
-        QTimer::singleShot((after + 10) * qint64(model->interval()), &app, []() {
-            std::fprintf(stderr, "kycpuusage-demo: no refresh came; giving up\n");
-            QCoreApplication::exit(2);
-        });
-    }
+    if (!screenshot.isEmpty() && !giveUpLate(app, after, model->interval(), "refresh"))
+        return 1;
     return app.exec();
 }
 #endif
@@ -318,6 +331,10 @@ int main(int argc, char *argv[])
     }
     if (parser.isSet(fleetOption))
         return runFleet(app, parser, screenshot, after, dark);
+
+    // The panel refreshes every second.
+    if (!screenshot.isEmpty() && !giveUpLate(app, after, 1000, "refresh"))
+        return 1;
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("libkycpuusage demo"));
@@ -397,13 +414,6 @@ int main(int argc, char *argv[])
         QCoreApplication::exit(0);
     });
 
-    if (!screenshot.isEmpty()) {
-        // A refresh comes every second; give up well after the last is due.
-        QTimer::singleShot((after + 10) * 1000, &app, []() {
-            std::fprintf(stderr, "kycpuusage-demo: no refresh came; giving up\n");
-            QCoreApplication::exit(2);
-        });
-    }
 
     window.show();
     return app.exec();

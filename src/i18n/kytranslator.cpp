@@ -58,10 +58,23 @@ bool KyInstallTranslator(const QString &directory)
     // A child of the application, so that it goes with it.
     QTranslator *translator = new QTranslator(app);
     translator->setObjectName(QLatin1String(kTranslatorName));
-    for (const QString &dir : searchDirs(directory)) {
-        if (translator->load(QLocale(), QStringLiteral(KY_CATALOGUE_NAME), QStringLiteral("_"), dir)) {
-            QCoreApplication::installTranslator(translator);
-            return true;
+    // The user's languages in their order of preference. The texts are
+    // written in English, so English in the list ends the search with
+    // them as they are: QTranslator::load(QLocale()) would pass it by and
+    // take the next language that has a catalogue. Names Qt cannot place
+    // (an unknown language, "C") have none and are passed by.
+    const QStringList dirs = searchDirs(directory);
+    for (const QString &name : QLocale().uiLanguages()) {
+        const QLocale language(name);
+        if (language.language() == QLocale::English)
+            break;
+        if (language.language() == QLocale::C)
+            continue;
+        for (const QString &dir : dirs) {
+            if (translator->load(language, QStringLiteral(KY_CATALOGUE_NAME), QStringLiteral("_"), dir)) {
+                QCoreApplication::installTranslator(translator);
+                return true;
+            }
         }
     }
     delete translator;

@@ -9,9 +9,13 @@
 
 #include "kycpuusage_export.h"
 
-/// Loads the library's catalogue for QLocale() and installs it on the
-/// application, as QCoreApplication::installTranslator() does for a host's
-/// own. Call it on the GUI thread, once the application object exists and
+/// Loads the library's catalogue for the user's language and installs it
+/// on the application, as QCoreApplication::installTranslator() does for a
+/// host's own. The language is the first of QLocale().uiLanguages() (on
+/// Linux the LANGUAGE list, then LC_ALL, LC_MESSAGES or LANG) that has a
+/// catalogue; English anywhere before it means no catalogue, since the
+/// texts are English as written ("en_US:de" gives English, "fr:de" French).
+/// Call it on the GUI thread, once the application object exists and
 /// before the meters are made: texts already shown keep their language.
 ///
 /// The catalogue translates the texts the library makes up itself (the
@@ -34,8 +38,9 @@
 ///
 /// @param directory where to look instead of the default places.
 /// @return true when a catalogue was found and installed; false when there
-///     is no application object or no catalogue for the locale (English
-///     needs none), and then no catalogue of the library's is installed.
+///     is no application object, English comes first, or no listed
+///     language has a catalogue; then no catalogue of the library's is
+///     installed.
 KYCPUUSAGE_EXPORT bool KyInstallTranslator(const QString &directory = QString());
 
 #endif // KYTRANSLATOR_H

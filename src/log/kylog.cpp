@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +35,37 @@ bool isOurPlainFile(const struct stat &st)
     return S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_nlink == 1;
 }
 
+// Lines read the same in every language: while it lives, this thread
+// formats under the C locale ("1.50", no digit grouping), whatever the
+// process's locale (which QApplication takes from the environment) says.
+// Other threads see no change. glibc hands out its one C locale object
+// for this, so nothing is allocated (a locale mixing C numbers with the
+// thread's own character set would be, and glibc leaks part of one made
+// while LOCPATH is set).
+class CLocaleOnThisThread
+{
+public:
+    CLocaleOnThisThread()
+        : m_locale(::newlocale(LC_ALL_MASK, "C", locale_t(0)))
+    {
+        if (m_locale)
+            m_previous = ::uselocale(m_locale);
+    }
+    ~CLocaleOnThisThread()
+    {
+        if (!m_locale)
+            return;
+        ::uselocale(m_previous);
+        ::freelocale(m_locale);
+    }
+    CLocaleOnThisThread(const CLocaleOnThisThread &) = delete;
+    CLocaleOnThisThread &operator=(const CLocaleOnThisThread &) = delete;
+
+private:
+    const locale_t m_locale;
+    locale_t m_previous = locale_t(0);
+};
+
 bool writeAll(int fd, const char *data, size_t size)
 {
     while (size > 0) {
@@ -49,46 +81,17 @@ bool writeAll(int fd, const char *data, size_t size)
     return true;
 }
 
-// Appends line to the file open with O_APPEND at fd, whole or not at all. A
-// write cut short (a full disk, the file size limit) would leave a fragment
-// without its newline, and the next message would be glued to it: the file
-// is cut back to where the line began, unless something else was appended
-// since (another process's line stays, and so does our fragment then).
-void appendWholeLine(int fd, const char *line, size_t size)
-{
-    size_t written = 0;
-    off_t lineStart = -1;
-    while (written < size) {
-        const ssize_t n = ::write(fd, line + written, size - written);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            break;
-        }
-        if (n == 0)
-            break;
-        if (written == 0) {
-            // With O_APPEND the first write lands at the end of the file as
-            // it was then; the offset after it tells where that was.
-            const off_t end = ::lseek(fd, 0, SEEK_CUR);
-            lineStart = end < 0 ? -1 : end - off_t(n);
-        }
-        written += size_t(n);
-    }
-    if (written == 0 || written == size || lineStart < 0)
-        return;
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && st.st_size == lineStart + off_t(written))
-        (void)::ftruncate(fd, lineStart);
-}
-
 // Copies the bytes of the open file src into a fresh file of ours and puts
 // that in place at copyPath. rename() swaps the directory entry itself, so
 // whatever stood there (a symlink or another name of some file) is replaced
-// and its target left alone.
+// and its target left alone. The fresh file is made in the same directory,
+// for rename(), under a short name of its own: the copy's name with a
+// suffix would pass the 255 bytes a name may hold for executables of 243
+// bytes and more, whose log names still fit.
 void refreshCopy(int src, const QString &copyPath)
 {
-    QByteArray tempName = QFile::encodeName(copyPath) + ".XXXXXX";
+    const QByteArray target = QFile::encodeName(copyPath);
+    QByteArray tempName = target.left(target.lastIndexOf('/') + 1) + ".kylog.XXXXXX";
     const int dst = ::mkostemp(tempName.data(), O_CLOEXEC);
     if (dst < 0)
         return;
@@ -112,11 +115,41 @@ void refreshCopy(int src, const QString &copyPath)
     }
     if (::close(dst) != 0)
         ok = false;
-    if (!ok || ::rename(tempName.constData(), QFile::encodeName(copyPath).constData()) != 0)
+    if (!ok || ::rename(tempName.constData(), target.constData()) != 0)
         ::unlink(tempName.constData());
 }
 
 } // namespace
+
+void kyAppendWholeLine(int fd, const char *line, size_t size, KyLogWriteFunction writeSome)
+{
+    size_t written = 0;
+    off_t lineStart = -1;
+    while (written < size) {
+        const ssize_t n = writeSome(fd, line + written, size - written);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (n == 0)
+            break;
+        if (written == 0) {
+            // With O_APPEND the first write lands at the end of the file as
+            // it was then; the offset after it tells where that was.
+            const off_t end = ::lseek(fd, 0, SEEK_CUR);
+            lineStart = end < 0 ? -1 : end - off_t(n);
+        }
+        written += size_t(n);
+    }
+    if (written == 0 || written == size || lineStart < 0)
+        return;
+    // Cut only while the file still ends with our fragment: a size past it
+    // means someone appended since, and cutting would take their line.
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && st.st_size == lineStart + off_t(written))
+        (void)::ftruncate(fd, lineStart);
+}
 
 QString kyLogFilePath(const QString &executablePath, const QString &tempDir)
 {
@@ -153,14 +186,17 @@ int WriteLog(QString format, ...)
     const QByteArray format8Bit = format.toLocal8Bit();
     va_list args;
     va_start(args, format);
+    {
+        const CLocaleOnThisThread cLocale;
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 #endif
-    qvsnprintf(buffer, sizeof buffer, format8Bit.constData(), args);
+        qvsnprintf(buffer, sizeof buffer, format8Bit.constData(), args);
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif
+    }
     va_end(args);
 
     QString executablePath;
@@ -187,7 +223,7 @@ int WriteLog(QString format, ...)
     // cut in two at the limit, or a codec other than the one that made them).
     QByteArray line(buffer, int(std::strlen(buffer)));
     line += '\n';
-    appendWholeLine(fd, line.constData(), size_t(line.size()));
+    kyAppendWholeLine(fd, line.constData(), size_t(line.size()));
     struct stat after;
     const qint64 size = ::fstat(fd, &after) == 0 ? qint64(after.st_size) : 0;
     ::close(fd);

@@ -12,7 +12,8 @@
 #include "kycpuusage_export.h"
 
 /// Formats a printf-style message (at most 1023 bytes; longer ones are cut)
-/// and appends it as one line, with nothing added, to `<tmp>/<exe>.1.log`:
+/// under the C locale, so that its numbers read "1.50" in every language
+/// (wide strings, %ls, convert as ASCII), and appends it as one line, with nothing added, to `<tmp>/<exe>.1.log`:
 /// the temporary directory (QDir::tempPath()) and the host executable's
 /// name. Once that file holds 8192 bytes or more, `<tmp>/<exe>.2.log` is
 /// refreshed as a full copy of it. Without an application object, or when

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QHelpEvent>
 #include <QLocale>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QToolTip>
 
@@ -75,6 +76,8 @@ private Q_SLOTS:
     void texts();
     void catalogueIsReplaced();
     void directoryWithoutCatalogue();
+    void languageList_data();
+    void languageList();
 };
 
 void TestKyTranslations::cleanup()
@@ -180,6 +183,53 @@ void TestKyTranslations::directoryWithoutCatalogue()
     Meter m;
     QVERIFY(m.panel);
     QCOMPARE(QAccessible::queryAccessibleInterface(m.panel.get())->text(QAccessible::Name), QStringLiteral("CPU usage"));
+}
+
+void TestKyTranslations::languageList_data()
+{
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<bool>("installed");
+    QTest::addColumn<QString>("name");
+
+    const QString english = QStringLiteral("CPU usage");
+    const QString german = QStringLiteral("CPU-Auslastung");
+    const QString french = QStringLiteral("Utilisation du processeur");
+    QTest::newRow("English first, German after") << QStringList{"LANGUAGE=en_US:de", "LANG=en_US.UTF-8"} << false
+                                                 << english;
+    QTest::newRow("English first, German LANG") << QStringList{"LANGUAGE=en", "LANG=de_DE.UTF-8"} << false << english;
+    QTest::newRow("German first") << QStringList{"LANGUAGE=de:en", "LANG=en_US.UTF-8"} << true << german;
+    QTest::newRow("no catalogue, then French") << QStringList{"LANGUAGE=es:fr:de", "LANG=es_ES.UTF-8"} << true
+                                               << french;
+    QTest::newRow("no catalogue, then English") << QStringList{"LANGUAGE=es:en:de", "LANG=es_ES.UTF-8"} << false
+                                                << english;
+    QTest::newRow("unknown name passed by") << QStringList{"LANGUAGE=xx:fr", "LANG=de_DE.UTF-8"} << true << french;
+    QTest::newRow("Austrian German: the German catalogue") << QStringList{"LANG=de_AT.UTF-8"} << true << german;
+    QTest::newRow("LC_MESSAGES before LANG") << QStringList{"LC_MESSAGES=de_DE.UTF-8", "LANG=en_US.UTF-8"} << true
+                                             << german;
+    QTest::newRow("LC_ALL before LANG") << QStringList{"LC_ALL=fr_FR.UTF-8", "LANG=de_DE.UTF-8"} << true << french;
+    QTest::newRow("C") << QStringList{"LANG=C.UTF-8"} << false << english;
+    QTest::newRow("nothing set") << QStringList() << false << english;
+}
+
+// Each case in a fresh host: QLocale reads the environment once.
+void TestKyTranslations::languageList()
+{
+    QFETCH(QStringList, environment);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"})
+        env.remove(QLatin1String(name));
+    for (const QString &setting : environment)
+        env.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
+    QProcess host;
+    host.setProcessEnvironment(env);
+    host.start(QStringLiteral(KY_TRANSLATOR_PROBE), {QStringLiteral(KY_CATALOGUE_DIR)});
+    QVERIFY(host.waitForFinished(60000));
+    QCOMPARE(host.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(host.exitCode(), 0);
+    const QStringList out = QString::fromUtf8(host.readAllStandardOutput()).split(QLatin1Char('\n'));
+    QFETCH(bool, installed);
+    QCOMPARE(out.value(0), QLatin1String(installed ? "installed" : "none"));
+    QTEST(out.value(1), "name");
 }
 
 QTEST_MAIN(TestKyTranslations)

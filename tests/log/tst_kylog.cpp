@@ -8,16 +8,21 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <clocale>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "kylocalehelper.h"
 #include "kylog.h"
 #include "kylog_p.h"
 
@@ -38,9 +43,11 @@ private slots:
     void emptyFormatWritesEmptyLine();
     void longMessageIsCut();
     void nonAsciiBytesUnchanged();
+    void numbersAsInTheCLocale();
 
     void copyFromThreshold();
     void existingCopyReplaced();
+    void copyUnderLongestNames();
 
     void missingOrBogusTempDir_data();
     void missingOrBogusTempDir();
@@ -54,6 +61,8 @@ private slots:
 
     void shortWriteLeavesNoFragment_data();
     void shortWriteLeavesNoFragment();
+    void shortWriteKeepsAnotherWritersLine_data();
+    void shortWriteKeepsAnotherWritersLine();
 
 private:
     QString logPath() const { return m_dir->path() + QLatin1Char('/') + m_appName + QStringLiteral(".1.log"); }
@@ -194,6 +203,23 @@ void TestKyLog::nonAsciiBytesUnchanged()
     QCOMPARE(contents(logPath()), QByteArray(1022, 'a') + "\xc3\n");
 }
 
+// Under a German locale, as QApplication sets it from LANG: the lines keep
+// the C locale's numbers, call after call, and the process keeps its own.
+void TestKyLog::numbersAsInTheCLocale()
+{
+    KyGermanNumericLocale german;
+    if (!german.active())
+        QSKIP("no German locale could be made (localedef and the locales package are needed)");
+    QCOMPARE(QByteArray(std::localeconv()->decimal_point), QByteArray(","));
+
+    for (int i = 0; i < 2; ++i)
+        WriteLog(QStringLiteral("load %.2f %'d"), 1.5, 1234567);
+    QCOMPARE(contents(logPath()), QByteArray("load 1.50 1234567\nload 1.50 1234567\n"));
+    char text[16];
+    std::snprintf(text, sizeof text, "%.2f", 1.5);
+    QCOMPARE(QByteArray(text), QByteArray("1,50"));
+}
+
 void TestKyLog::copyFromThreshold()
 {
     put(logPath(), QByteArray(8190, 'x'));
@@ -222,6 +248,29 @@ void TestKyLog::existingCopyReplaced()
     WriteLog(QStringLiteral("next"));
     QCOMPARE(contents(copyPathName()), QByteArray(9000, 'y') + "next\n");
     QCOMPARE(contents(logPath()), contents(copyPathName()));
+}
+
+// An executable whose name leaves the log's name at 254 bytes, one short
+// of what a name may hold: the copy (of the same length) is still made.
+// This program runs the copy's tests again under such a name.
+void TestKyLog::copyUnderLongestNames()
+{
+    const QString name = QString(248 - 4, QLatin1Char('k')) + QStringLiteral(".bin");
+    if (m_appName == name)
+        QSKIP("already running under the long name");
+    const QString longName = m_dir->path() + QLatin1Char('/') + name;
+    const QString self = QCoreApplication::applicationFilePath();
+    if (::link(QFile::encodeName(self).constData(), QFile::encodeName(longName).constData()) != 0)
+        QVERIFY(QFile::copy(self, longName));
+    QVERIFY(QFile::setPermissions(longName, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    QProcess run;
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(longName, {QStringLiteral("copyFromThreshold"), QStringLiteral("existingCopyReplaced")});
+    QVERIFY(run.waitForFinished(120000));
+    const QByteArray out = run.readAll();
+    QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, out.constData());
+    QVERIFY2(out.contains("Totals: 4 passed, 0 failed"), out.constData());
 }
 
 void TestKyLog::missingOrBogusTempDir_data()
@@ -379,6 +428,65 @@ void TestKyLog::shortWriteLeavesNoFragment()
     QCOMPARE(contents(logPath()), before);
     WriteLog(QStringLiteral("after"));
     QCOMPARE(contents(logPath()), before + "after\n");
+}
+
+namespace {
+
+// A write that a full disk cuts short after a few bytes, while a second
+// writer (a descriptor of its own, as another process has) appends a line
+// of its own in between; the retry then finds the disk still full.
+struct InterruptedWrite {
+    static QByteArray path;
+    static int calls;
+    static size_t firstBytes;
+    static ssize_t write(int fd, const void *data, size_t size)
+    {
+        if (calls++ > 0) {
+            errno = ENOSPC;
+            return -1;
+        }
+        const ssize_t n = ::write(fd, data, qMin(size, firstBytes));
+        const int other = ::open(path.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (other >= 0) {
+            const char theirs[] = "their line\n";
+            if (::write(other, theirs, sizeof theirs - 1) != ssize_t(sizeof theirs - 1))
+                qWarning("the second writer could not append");
+            ::close(other);
+        }
+        return n;
+    }
+};
+QByteArray InterruptedWrite::path;
+int InterruptedWrite::calls = 0;
+size_t InterruptedWrite::firstBytes = 0;
+
+} // namespace
+
+void TestKyLog::shortWriteKeepsAnotherWritersLine_data()
+{
+    QTest::addColumn<int>("firstBytes");
+    QTest::newRow("part of the line, then theirs") << 4;
+    QTest::newRow("all but the newline, then theirs") << 10;
+}
+
+// Our fragment cannot be taken back without their line: both stay.
+void TestKyLog::shortWriteKeepsAnotherWritersLine()
+{
+    QFETCH(int, firstBytes);
+    const QByteArray before = "earlier line\n";
+    put(logPath(), before);
+    InterruptedWrite::path = QFile::encodeName(logPath());
+    InterruptedWrite::calls = 0;
+    InterruptedWrite::firstBytes = size_t(firstBytes);
+
+    const int fd = ::open(InterruptedWrite::path.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    const QByteArray line = "0123456789\n";
+    kyAppendWholeLine(fd, line.constData(), size_t(line.size()), &InterruptedWrite::write);
+    ::close(fd);
+
+    QCOMPARE(InterruptedWrite::calls, 2);
+    QCOMPARE(contents(logPath()), before + line.left(firstBytes) + "their line\n");
 }
 
 QTEST_GUILESS_MAIN(TestKyLog)

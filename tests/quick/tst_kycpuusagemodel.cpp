@@ -23,10 +23,14 @@ using Cpu = KyFixtureMachine::Cpu;
 
 // Advances every processor by "user/system/idle/nice" ticks; processors are
 // separated by blanks, e.g. "30/10/60/0 0/0/0/0". A "-" leaves that
-// processor and all after it out of /proc/stat. Returns the lines to write.
-QList<Cpu> advance(QList<Cpu> &cpus, const QString &step)
+// processor and all after it out of /proc/stat. A first word
+// "present=<list>" writes sysfs' present list first. Returns the lines to
+// write.
+QList<Cpu> advance(const KyFixtureMachine &machine, QList<Cpu> &cpus, const QString &step)
 {
-    const QStringList parts = step.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QStringList parts = step.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (!parts.isEmpty() && parts.first().startsWith(QLatin1String("present=")))
+        machine.setPresent(parts.takeFirst().mid(8).toLatin1());
     for (int i = 0; i < cpus.size() && i < parts.size(); ++i) {
         if (parts.at(i) == QLatin1String("-"))
             return cpus.mid(0, i);
@@ -57,26 +61,31 @@ void TestKyCpuUsageModel::sameAsPanel_data()
     QTest::addColumn<int>("cpuCount");
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QString>("lastTotal");
+    QTest::addColumn<int>("fed"); // rows the last refresh fed
 
     QTest::newRow("splits") << 3 << QStringList{QStringLiteral("30/10/60/0 80/0/20/0 0/0/100/0")}
-                            << QStringLiteral("CPU:40.00%");
+                            << QStringLiteral("CPU:40.00%") << 3;
     QTest::newRow("nice and two refreshes")
         << 2 << QStringList{QStringLiteral("10/10/70/10 50/0/50/0"), QStringLiteral("25/25/25/25 1/2/3/4")}
-        << QStringLiteral("CPU:72.50%");
+        << QStringLiteral("CPU:72.50%") << 2;
     QTest::newRow("one offline: grey, left out of the total")
-        << 3 << QStringList{QStringLiteral("50/0/50/0 0/0/0/0 100/0/0/0")} << QStringLiteral("CPU:75.00%");
+        << 3 << QStringList{QStringLiteral("50/0/50/0 0/0/0/0 100/0/0/0")} << QStringLiteral("CPU:75.00%") << 3;
     // Nobody ran: the interval was too short to tell, each row keeps its
     // online state and the total reads 0.
     QTest::newRow("none ran keeps what was known")
         << 2 << QStringList{QStringLiteral("50/0/50/0 0/0/0/0"), QStringLiteral("0/0/0/0 0/0/0/0")}
-        << QStringLiteral("CPU: 0.00%");
-    // Fewer processors in /proc/stat than rows: the rows left unfed read
-    // offline with nothing busy, as the panel's cells do.
+        << QStringLiteral("CPU: 0.00%") << 2;
+    // Processors still present but missing from /proc/stat gain no ticks.
+    QTest::newRow("missing from /proc/stat") << 3 << QStringList{QStringLiteral("50/0/50/0 20/0/80/0 10/0/90/0"),
+                                                                  QStringLiteral("30/0/70/0 -")}
+                                             << QStringLiteral("CPU:30.00%") << 3;
+    // Fewer processors present than rows (two unplugged): the rows left
+    // unfed read offline with nothing busy, as the panel's cells do.
     QTest::newRow("unfed rows") << 3 << QStringList{QStringLiteral("50/0/50/0 20/0/80/0 10/0/90/0"),
-                                                     QStringLiteral("30/0/70/0 -")}
-                                << QStringLiteral("CPU:30.00%");
+                                                     QStringLiteral("present=0 30/0/70/0 -")}
+                                << QStringLiteral("CPU:30.00%") << 1;
     QTest::newRow("all busy") << 2 << QStringList{QStringLiteral("60/40/0/0 0/100/0/0")}
-                              << QStringLiteral("CPU:100.00%");
+                              << QStringLiteral("CPU:100.00%") << 2;
 }
 
 void TestKyCpuUsageModel::sameAsPanel()
@@ -104,7 +113,7 @@ void TestKyCpuUsageModel::sameAsPanel()
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     QSignalSpy refreshed(&model, &KyCpuUsageModel::refreshed);
     for (const QString &step : steps) {
-        machine.setStat(advance(cpus, step));
+        machine.setStat(advance(machine, cpus, step));
         panel.showCpuUsage();
         model.refresh();
 
@@ -119,10 +128,17 @@ void TestKyCpuUsageModel::sameAsPanel()
             QCOMPARE(row.data(KyCpuUsageModel::SystemRole).toDouble(), r->system);
             QCOMPARE(row.data(KyCpuUsageModel::NiceRole).toDouble(), r->nice);
             QCOMPARE(row.data(KyCpuUsageModel::OnlineRole).toBool(), r->online);
-            QCOMPARE(row.data(KyCpuUsageModel::OnlineRole).toBool(), cells.at(i)->isActive());
+            // An unfed cell keeps its frozen graph in its last colours.
+            if (i < model.fedRows()) {
+                QCOMPARE(row.data(KyCpuUsageModel::OnlineRole).toBool(), cells.at(i)->isActive());
+            } else {
+                QVERIFY(!row.data(KyCpuUsageModel::OnlineRole).toBool());
+                QCOMPARE(row.data(KyCpuUsageModel::BusyRole).toDouble(), 0.0);
+            }
         }
     }
     QCOMPARE(model.total(), lastTotal);
+    QTEST(model.fedRows(), "fed");
     QCOMPARE(refreshed.size(), steps.size());
     // One change for all rows per refresh, not one per row.
     QCOMPARE(changed.size(), steps.size());
@@ -146,6 +162,16 @@ void TestKyCpuUsageModel::clockText()
     // Nothing to read for the third: no text rather than a made-up figure.
     machine.write(QStringLiteral("proc/cpuinfo"), "processor : 2\n");
     QCOMPARE(model.index(2).data(KyCpuUsageModel::ClockRole).toString(), QString());
+
+    // The second goes offline (no ticks in the interval): no clock, as its
+    // cell's hover text has none, though the kernel still gives a figure.
+    model.setRunning(false);
+    machine.setStat({{0, 150, 0, 100, 1050, 0, 0, 0, 0}, {1, 100, 0, 100, 1000, 0, 0, 0, 0},
+                     {2, 150, 0, 100, 1050, 0, 0, 0, 0}});
+    model.refresh();
+    QVERIFY(!model.index(1).data(KyCpuUsageModel::OnlineRole).toBool());
+    QCOMPARE(model.index(1).data(KyCpuUsageModel::ClockRole).toString(), QString());
+    QCOMPARE(model.index(0).data(KyCpuUsageModel::ClockRole).toString(), QStringLiteral("2.45 GHz"));
 }
 
 void TestKyCpuUsageModel::timer()
