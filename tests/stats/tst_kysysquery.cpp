@@ -979,7 +979,7 @@ Q_DECLARE_METATYPE(TaskDirectories)
 void TestKySysQuery::tasksFromTaskDirectories_data()
 {
     QTest::addColumn<Processes>("processes");
-    QTest::addColumn<QByteArray>("loadavg");
+    QTest::addColumn<QByteArray>("loadavg"); // null: no such file
     QTest::addColumn<TaskDirectories>("taskDirectories");
     QTest::addColumn<bool>("wholeMachine");
     // On the host, procfs shows kthreadd (pid 2, parent 0) and the kernel's
@@ -992,6 +992,10 @@ void TestKySysQuery::tasksFromTaskDirectories_data()
     const Processes container = {{1, "init", 0, 2}, {7, "app", 1, 1}};
     const Processes lookalike = {{1, "init", 0, 2}, {2, "kthreadd", 1, 1}};
     QTest::newRow("host") << host << QByteArray("0.10 0.20 0.30 2/10 400\n") << PerThread << true;
+    // Without the kernel's total the host's threads are summed as anywhere.
+    QTest::newRow("host without loadavg") << host << QByteArray() << PerThread << false;
+    QTest::newRow("host with a malformed loadavg") << host << QByteArray("0.10 0.20 0.30 2-10 400\n") << PerThread
+                                                   << false;
     QTest::newRow("PID namespace") << container << QByteArray("0.10 0.20 0.30 5/1234 99\n") << PerThread << false;
     QTest::newRow("a kthreadd with a parent is a process")
         << lookalike << QByteArray("0.10 0.20 0.30 5/1234 99\n") << PerThread << false;
@@ -1014,7 +1018,10 @@ void TestKySysQuery::tasksFromTaskDirectories()
     QFETCH(bool, wholeMachine);
     KyFixtureMachine machine;
     machine.makeMachine(1);
-    machine.write(QStringLiteral("proc/loadavg"), loadavg);
+    if (loadavg.isNull())
+        machine.remove(QStringLiteral("proc/loadavg"));
+    else
+        machine.write(QStringLiteral("proc/loadavg"), loadavg);
     int sum = 0;
     for (const Process &p : processes) {
         const QString dir = QStringLiteral("proc/") + QString::number(p.pid);
