@@ -154,6 +154,7 @@ private slots:
     void sysfsLists_data();
     void sysfsLists();
     void processorCounts();
+    void ticksMove();
     void clockOfEveryProcessor();
     void nominalFrequency();
     void modelNameAndCoreTypes();
@@ -254,6 +255,39 @@ void TestKyHostFiles::processorCounts()
     }
     if (!present.isEmpty())
         QVERIFY(long(present.size()) <= ::sysconf(_SC_NPROCESSORS_CONF));
+}
+
+// The kept descriptor gives fresh text: the counters move, and never by a
+// step of about 2^32.
+void TestKyHostFiles::ticksMove()
+{
+    const auto ticks = []() {
+        QList<quint32> out;
+        natural_t count = 0;
+        processor_info_array_t array = nullptr;
+        mach_msg_type_number_t elements = 0;
+        if (kysys::host_processor_info(kysys::mach_host_self(), PROCESSOR_CPU_LOAD_INFO, &count, &array, &elements)
+            != KERN_SUCCESS)
+            return out;
+        for (mach_msg_type_number_t i = 0; i < elements; ++i)
+            out << reinterpret_cast<natural_t *>(array)[i];
+        kysys::vm_deallocate(kysys::mach_task_self(), reinterpret_cast<vm_address_t>(array),
+                             elements * sizeof(natural_t));
+        return out;
+    };
+    const QList<quint32> a = ticks();
+    QVERIFY(!a.isEmpty());
+    QList<quint32> b = a;
+    QElapsedTimer timer;
+    timer.start();
+    while (b == a && timer.elapsed() < 5000) {
+        QTest::qWait(50);
+        b = ticks();
+        QCOMPARE(b.size(), a.size());
+    }
+    QVERIFY2(b != a, "the counters did not move in 5 s");
+    for (int i = 0; i < a.size(); ++i)
+        QVERIFY(quint32(b.at(i) - a.at(i)) < 0x40000000u);
 }
 
 // A clock for every online processor that has one: cpufreq's current
