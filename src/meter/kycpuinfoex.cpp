@@ -109,7 +109,8 @@ float CKyCpuInfoEx::GetCpuUsage(QQueue<float> &cpuUsages)
 
 int CKyCpuInfoEx::GetCpuNumber()
 {
-    if (m_nCpuNumber != 0)
+    // A host may have written any number here; below 1 it is no count.
+    if (m_nCpuNumber > 0)
         return m_nCpuNumber;
 
     int mib[2] = {CTL_HW, HW_NCPU};

@@ -58,8 +58,8 @@ private:
 
 public:
     /// The cached processor count: 0 until the first successful count
-    /// query, then that count. Setting it back to 0 makes the next
-    /// GetCpuNumber() ask again.
+    /// query, then that count. Setting it back to 0 (or any value below 1)
+    /// makes the next GetCpuNumber() ask again.
     static int m_nCpuNumber;
 
 private:

@@ -235,9 +235,12 @@ long readWholeAt0(int fd, std::vector<char> &buf, std::size_t cap)
                     continue;
                 return -1;
             }
-            total += static_cast<std::size_t>(n);
-            if (static_cast<std::size_t>(n) < room)
+            // Only a read of nothing is the end: procfs hands out a
+            // record-based file (/proc/cpuinfo) a few records per read,
+            // however much room is left.
+            if (n == 0)
                 return static_cast<long>(total);
+            total += static_cast<std::size_t>(n);
         }
     } catch (const std::bad_alloc &) {
         std::vector<char>().swap(buf);
@@ -357,10 +360,9 @@ long KeptFile::readStart(char *dst, std::size_t size)
             errno = saved;
             return -1;
         }
+        if (n == 0)
+            break; // the end, as in readWholeAt0
         total += static_cast<std::size_t>(n);
-        // A read that leaves room has reached the end, as in readWholeAt0.
-        if (n == 0 || total < size)
-            break;
     }
     return static_cast<long>(total);
 }

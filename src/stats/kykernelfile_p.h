@@ -56,9 +56,10 @@ int openKernelFileAt(int dirfd, const char *path, struct stat *st = nullptr);
 // Reads the whole of fd from offset 0 into buf, growing it up to cap + 1
 // bytes. Returns the length, or -1 with errno set (EFBIG above cap; on
 // that failure buf is released, so a file that was too large costs nothing
-// once it is gone). A read that leaves room in the buffer has reached the
-// end: procfs and sysfs hand out their text in one read, so a warm reread
-// is one system call.
+// once it is gone). Reads until a read returns nothing: a short read is
+// no end, since procfs hands out record-based files (/proc/cpuinfo) a few
+// records per read. A warm reread of a text that fits the buffer is two
+// system calls, the second one returning 0.
 long readWholeAt0(int fd, std::vector<char> &buf, std::size_t cap = kMaxKernelFileSize);
 
 // Opens, reads and closes path. Returns the length or -1.
@@ -91,7 +92,8 @@ public:
     long read(std::vector<char> &buf, std::size_t cap = kMaxKernelFileSize);
 
     // Reads at most size bytes from the start of the file into dst, for a
-    // file whose start is all that counts. Returns the length or -1.
+    // file whose start is all that counts, until size bytes or the end
+    // (a read returning nothing). Returns the length or -1.
     long readStart(char *dst, std::size_t size);
     // Whether the open file is one whose path is looked at only when the
     // mount table changed (see above).

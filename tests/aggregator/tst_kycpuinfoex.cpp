@@ -14,11 +14,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <climits>
 #include <cmath>
 #include <memory>
 
 #include "kycpuinfoex.h"
 #include "kycpuinfoex_p.h"
+#include "kycpuusagemodel.h"
 #include "kymaccpustatus.h"
 #include "kysamplerinterval_p.h"
 #include "kyfixturemachine.h"
@@ -40,6 +42,8 @@ private slots:
     void samplerKeepsLastInterval();
     void withoutCountDividesByRecords();
     void countCachedAcrossObjects();
+    void countBelowOneAsksAgain_data();
+    void countBelowOneAsksAgain();
     void rootsChangedUnderLiveMeter();
     void failingCountQuery();
 };
@@ -251,6 +255,33 @@ void TestKyCpuInfoEx::countCachedAcrossObjects()
     // Other roots are another machine: its count is taken afresh.
     machine.use();
     QCOMPARE(CKyCpuInfoEx::GetCpuNumber(), 8);
+}
+
+void TestKyCpuInfoEx::countBelowOneAsksAgain_data()
+{
+    QTest::addColumn<int>("written");
+    QTest::newRow("-1") << -1;
+    QTest::newRow("-3") << -3;
+    QTest::newRow("INT_MIN") << INT_MIN;
+}
+
+// A host may write any number into the cache; one below 1 counts nothing
+// and is asked again, by the aggregator and by everything sized from it.
+void TestKyCpuInfoEx::countBelowOneAsksAgain()
+{
+    QFETCH(int, written);
+    KyFixtureMachine machine;
+    machine.makeMachine(3);
+    machine.use();
+
+    CKyCpuInfoEx::m_nCpuNumber = written;
+    QCOMPARE(CKyCpuInfoEx::GetCpuNumber(), 3);
+    QCOMPARE(CKyCpuInfoEx::m_nCpuNumber, 3);
+
+    CKyCpuInfoEx::m_nCpuNumber = written;
+    KyCpuUsageModel model;
+    QCOMPARE(model.rowCount(), 3);
+    QCOMPARE(CKyCpuInfoEx::m_nCpuNumber, 3);
 }
 
 // A live meter keeps its cells when the roots change, and its totals stay

@@ -27,6 +27,7 @@
 
 #include "kyfixturemachine.h"
 #include "kykernelfile_p.h"
+#include "kyshortreads.h"
 #include "kysysquery_p.h"
 #include "kysystemroots.h"
 
@@ -147,6 +148,8 @@ private slots:
     void mountWatchOnlyForProcRootEntries_data();
     void mountWatchOnlyForProcRootEntries();
     void sizeCap();
+    void shortReadsAreNoEnd_data();
+    void shortReadsAreNoEnd();
     void oversizedStatFailsThenRecovers();
     void readKernelFile();
     void rootsSavedAndRestored();
@@ -413,6 +416,68 @@ void TestKyKernelFile::sizeCap()
     QCOMPARE(readWholeAt0(fd, buf, 5000), -1L);
     QVERIFY(buf.capacity() <= 5001);
     ::close(fd);
+}
+
+void TestKyKernelFile::shortReadsAreNoEnd_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("cap");
+    QTest::addColumn<long>("whole"); // what the whole-file readers give: the length, or -1
+    const auto records = [](int n, int width) {
+        QByteArray out;
+        for (int i = 0; i < n; ++i)
+            out += "processor\t: " + QByteArray::number(i) + ' ' + QByteArray(width, 'x') + '\n';
+        return out;
+    };
+    QTest::newRow("a few records") << records(15, 40) << int(kMaxKernelFileSize) << long(records(15, 40).size());
+    QTest::newRow("past the first buffer") << records(90, 100) << int(kMaxKernelFileSize)
+                                           << long(records(90, 100).size());
+    QTest::newRow("one line") << QByteArray("0.50 1.25 2.00 1/100 4242\n") << int(kMaxKernelFileSize) << 26L;
+    QTest::newRow("at the cap") << records(50, 80) << int(records(50, 80).size()) << long(records(50, 80).size());
+    QTest::newRow("a byte over the cap") << records(50, 80) << int(records(50, 80).size()) - 1 << -1L;
+}
+
+// Read one line at a time (as procfs gives a few records of /proc/cpuinfo
+// per read), every reader still gets the whole file and stops at its end.
+void TestKyKernelFile::shortReadsAreNoEnd()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, cap);
+    QFETCH(long, whole);
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.path() + QStringLiteral("/records"));
+    QFile f(QString::fromLocal8Bit(path));
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.write(text) == text.size());
+    f.close();
+
+    const bool wasOn = kytest::shortReads();
+    kytest::setShortReads(true);
+    const auto restore = qScopeGuard([wasOn] { kytest::setShortReads(wasOn); });
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    char first[256];
+    QCOMPARE(::pread(fd, first, sizeof first, 0), ssize_t(text.indexOf('\n') + 1)); // the stand-in works
+
+    const auto got = [](const std::vector<char> &buf, long n) { return QByteArray(buf.data(), int(n > 0 ? n : 0)); };
+    std::vector<char> buf;
+    long n = readWholeAt0(fd, buf, std::size_t(cap));
+    QCOMPARE(n, whole);
+    if (whole >= 0)
+        QCOMPARE(got(buf, n), text);
+    n = readFileOnce(path.toStdString(), buf, std::size_t(cap));
+    QCOMPARE(n, whole);
+    KeptFile kept;
+    kept.setPath(path.toStdString());
+    for (int reading = 0; reading < 2; ++reading) { // the first one and a warm one
+        n = kept.read(buf, std::size_t(cap));
+        QCOMPARE(n, whole);
+        if (whole >= 0)
+            QCOMPARE(got(buf, n), text);
+        char start[256];
+        const long s = kept.readStart(start, sizeof start);
+        QCOMPARE(QByteArray(start, int(s > 0 ? s : 0)), text.left(int(sizeof start)));
+    }
 }
 
 // A file that never ends (or a huge one) is a failed reading at once; when

@@ -3,7 +3,7 @@
 // SPDX-License-Identifier: MIT
 
 // The Linux system-query layer on fixture trees (tests/fixtures/stats, see
-// the README there) and on the live machine.
+// the README there); tst_kyhostfiles runs it on the machine's own files.
 #include <QtTest>
 
 #include <atomic>
@@ -183,7 +183,6 @@ private slots:
     void loadAverage();
     void loadAverageCounts();
     void loadAverageUnderGermanLocale();
-    void liveMachine();
 };
 
 void TestKySysQuery::roots()
@@ -979,7 +978,7 @@ Q_DECLARE_METATYPE(TaskDirectories)
 void TestKySysQuery::tasksFromTaskDirectories_data()
 {
     QTest::addColumn<Processes>("processes");
-    QTest::addColumn<QByteArray>("loadavg");
+    QTest::addColumn<QByteArray>("loadavg"); // null: no such file
     QTest::addColumn<TaskDirectories>("taskDirectories");
     QTest::addColumn<bool>("wholeMachine");
     // On the host, procfs shows kthreadd (pid 2, parent 0) and the kernel's
@@ -992,6 +991,10 @@ void TestKySysQuery::tasksFromTaskDirectories_data()
     const Processes container = {{1, "init", 0, 2}, {7, "app", 1, 1}};
     const Processes lookalike = {{1, "init", 0, 2}, {2, "kthreadd", 1, 1}};
     QTest::newRow("host") << host << QByteArray("0.10 0.20 0.30 2/10 400\n") << PerThread << true;
+    // Without the kernel's total the host's threads are summed as anywhere.
+    QTest::newRow("host without loadavg") << host << QByteArray() << PerThread << false;
+    QTest::newRow("host with a malformed loadavg") << host << QByteArray("0.10 0.20 0.30 2-10 400\n") << PerThread
+                                                   << false;
     QTest::newRow("PID namespace") << container << QByteArray("0.10 0.20 0.30 5/1234 99\n") << PerThread << false;
     QTest::newRow("a kthreadd with a parent is a process")
         << lookalike << QByteArray("0.10 0.20 0.30 5/1234 99\n") << PerThread << false;
@@ -1014,7 +1017,10 @@ void TestKySysQuery::tasksFromTaskDirectories()
     QFETCH(bool, wholeMachine);
     KyFixtureMachine machine;
     machine.makeMachine(1);
-    machine.write(QStringLiteral("proc/loadavg"), loadavg);
+    if (loadavg.isNull())
+        machine.remove(QStringLiteral("proc/loadavg"));
+    else
+        machine.write(QStringLiteral("proc/loadavg"), loadavg);
     int sum = 0;
     for (const Process &p : processes) {
         const QString dir = QStringLiteral("proc/") + QString::number(p.pid);
@@ -1206,62 +1212,6 @@ void TestKySysQuery::loadAverageUnderGermanLocale()
     QCOMPARE(loads[0], 0.5);
     QCOMPARE(loads[1], 1.25);
     QCOMPARE(loads[2], 2.0);
-}
-
-void TestKySysQuery::liveMachine()
-{
-    if (!QFile::exists(QStringLiteral("/proc/stat")))
-        QSKIP("no procfs");
-    KySetSystemRoots(nullptr, nullptr);
-    const Reading a = readTicks();
-    QCOMPARE(a.status, KERN_SUCCESS);
-    QVERIFY(a.count >= 1);
-    QCOMPARE(a.elements, a.count * 4);
-    QCOMPARE(ncpu(), int(a.count));
-    QFile present(QStringLiteral("/sys/devices/system/cpu/present"));
-    if (present.open(QIODevice::ReadOnly)) {
-        const QByteArray list = present.readAll().trimmed();
-        const QByteArray last = list.mid(list.lastIndexOf(',') + 1);
-        QCOMPARE(int(a.count), last.mid(last.lastIndexOf('-') + 1).toInt() + 1);
-    }
-
-    // The kept descriptor gives fresh text: the counters move, and never
-    // by a step of about 2^32.
-    quint64 sumA = 0;
-    for (quint32 t : a.ticks)
-        sumA += t;
-    Reading b;
-    quint64 sumB = sumA;
-    QElapsedTimer timer;
-    timer.start();
-    while (sumB == sumA && timer.elapsed() < 5000) {
-        QTest::qWait(50);
-        b = readTicks();
-        QCOMPARE(b.status, KERN_SUCCESS);
-        sumB = 0;
-        for (quint32 t : b.ticks)
-            sumB += t;
-    }
-    QVERIFY2(sumB != sumA, "the counters did not move in 5 s");
-    for (int i = 0; i < a.ticks.size() && i < b.ticks.size(); ++i)
-        QVERIFY(quint32(b.ticks.at(i) - a.ticks.at(i)) < 0x40000000u);
-
-    // Load averages as glibc reads them.
-    double ours[3] = {}, glibc[3] = {};
-    QCOMPARE(kysys::getloadavg(ours, 3), 3);
-    QCOMPARE(::getloadavg(glibc, 3), 3);
-    for (int i = 0; i < 3; ++i)
-        QVERIFY(std::fabs(ours[i] - glibc[i]) < 0.5);
-
-    processor_set_name_t set = 0;
-    kysys::processor_set_default(kysys::mach_host_self(), &set);
-    processor_set_load_info info = {};
-    mach_msg_type_number_t n = PROCESSOR_SET_LOAD_INFO_COUNT;
-    QCOMPARE(kysys::processor_set_statistics(set, PROCESSOR_SET_LOAD_INFO,
-                                             reinterpret_cast<processor_set_info_t>(&info), &n),
-             KERN_SUCCESS);
-    QVERIFY(info.task_count >= 1);
-    QVERIFY(info.thread_count >= info.task_count);
 }
 
 QTEST_GUILESS_MAIN(TestKySysQuery)
