@@ -31,6 +31,10 @@ packages=(
     doxygen reuse
     # The Debian packages and their check.
     debhelper lintian
+    # The Python module for PyQt6 and PyQt5 (SIP's build tools, PyQt's .sip
+    # files, Python's headers), its tests, and its packages' build.
+    python3-dev python3-sipbuild python3-pyqt6 python3-pyqt6.sip pyqt6-dev
+    python3-pyqt5 python3-pyqt5.sip pyqt5-dev python3-pytest python3-pytestqt dh-python
 )
 
 missing=()

@@ -10,7 +10,8 @@
 # there), holds lintian to no error and no warning, installs them with
 # apt-get, builds a host against /usr with find_package and with
 # pkg-config for each Qt major, runs it and a QML scene of each QML module
-# offscreen, and purges the packages again, also when a step fails.
+# offscreen, imports the Python modules and runs their tests and example,
+# and purges the packages again, also when a step fails.
 set -euo pipefail
 out=$1
 here=$(cd "$(dirname "$0")" && pwd)
@@ -64,6 +65,29 @@ done
 
 # The QML modules load from the system's QML folders.
 bash "$here/../quick/run_consumer.sh" "/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
+
+# The Python modules, from the system's folders only, in the system's
+# interpreter (not a private one first on PATH): each imports from
+# dist-packages over the packaged library, passes the pytest suite, and
+# the PyQt 6 example runs in a real window under Xvfb.
+python=/usr/bin/python3
+for module in kycpuusage kycpuusage_qt5; do
+    file=$(env -u PYTHONPATH -u LD_LIBRARY_PATH "$python" -c "import $module; print($module.__file__)")
+    case $file in
+        /usr/lib/python3/dist-packages/$module.*) ;;
+        *) echo "FAIL: $module imports from $file"; exit 1 ;;
+    esac
+    lib=kycpuusage; [ "$module" = kycpuusage_qt5 ] && lib=kycpuusage-qt5
+    grep -qE "lib$lib.so.0 => (/usr)?/lib/" <<<"$(ldd "$file")" \
+        || { echo "FAIL: $file does not use the packaged lib$lib"; ldd "$file"; exit 1; }
+    echo "ok: import $module from $file"
+    (cd "$out" && env -u PYTHONPATH -u LD_LIBRARY_PATH KY_PYTHON_MODULE=$module PYTHONDONTWRITEBYTECODE=1 \
+        "$python" -m pytest -p no:cacheprovider -q "$src/tests/python")
+done
+(cd "$out" && env -u PYTHONPATH -u LD_LIBRARY_PATH -u QT_QPA_PLATFORM \
+    xvfb-run -a -s "-screen 0 1024x768x24" "$python" "$src/examples/python/meter.py" "$out/meter-python.png" >/dev/null)
+[ -s "$out/meter-python.png" ] || { echo "FAIL: the Python example saved no screenshot"; exit 1; }
+echo "ok: the Python example ran under Xvfb and saved $out/meter-python.png"
 
 purge
 trap - EXIT

@@ -1,0 +1,165 @@
+# SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+#
+# SPDX-License-Identifier: MIT
+
+"""The Python module as a PyQt application uses it: the meter inside PyQt
+layouts and signals, the item model in PyQt's views, the fleet meter
+against a loopback server, and the free functions' conversions."""
+
+import gc
+import os
+import pathlib
+import time
+
+import pytest
+
+
+@pytest.mark.parametrize("fractions, text", [
+    ([0.25, 0.75], "CPU:50.00%"),
+    ([0.05, 0.10], "CPU: 7.50%"),
+    ([1.0, 1.0], "CPU:100.00%"),
+])
+def test_total_text_reaches_a_python_callable(ky, machine, qtbot, fractions, text):
+    m = machine(2)
+    panel = ky.KyCpuInfoWnd()
+    qtbot.addWidget(panel)
+    got = []
+    panel.totleCpuUsage.connect(lambda s: got.append(s))
+    m.run(fractions)
+    with qtbot.waitSignal(panel.totleCpuUsage, timeout=1000) as blocker:
+        panel.showCpuUsage()
+    assert blocker.args == [text]
+    assert got == [text]
+
+
+@pytest.mark.parametrize("cpus", [1, 3, 8])
+def test_panel_in_a_pyqt_layout_has_a_cell_per_processor(ky, qt, machine, qtbot, cpus):
+    machine(cpus)
+    host = qt.QWidget()
+    qtbot.addWidget(host)
+    layout = qt.QVBoxLayout(host)
+    # The layout's widget, not Python, owns the panel from here on.
+    layout.addWidget(ky.KyCpuInfoWnd())
+    gc.collect()
+    panel = layout.itemAt(0).widget()
+    assert type(panel) is ky.KyCpuInfoWnd
+    cells = panel.findChildren(ky.KyCpuInfoWidget)
+    assert len(cells) == cpus
+    assert all(type(c) is ky.KyCpuInfoWidget for c in cells)
+    host.resize(300, 40)
+    host.show()
+    qtbot.waitExposed(host)
+    with qtbot.waitSignal(panel.totleCpuUsage, timeout=1000):
+        panel.showCpuUsage()
+
+
+def test_model_rows_and_roles_read_from_python(ky, qt, machine):
+    m = machine(3)
+    model = ky.KyCpuUsageModel()
+    model.setRunning(False)
+    Role = ky.KyCpuUsageModel.Role
+    m.run([0.25, None, 0.5])  # processor 1 gains no ticks: offline
+    model.refresh()
+    assert isinstance(model, qt.QAbstractItemModel)
+    assert model.rowCount() == 3
+    assert model.total() == "CPU:37.50%"  # the mean over the processors that ran
+    names = model.roleNames()
+    assert names[int(Role.CpuRole)] == b"cpu"
+    assert names[int(Role.OnlineRole)] == b"online"
+    # Through a PyQt proxy, as a view reads it.
+    proxy = qt.QSortFilterProxyModel()
+    proxy.setSourceModel(model)
+    rows = [{name: proxy.data(proxy.index(r, 0), role) for role, name in
+             ((Role.CpuRole, "cpu"), (Role.BusyRole, "busy"), (Role.OnlineRole, "online"))}
+            for r in range(proxy.rowCount())]
+    assert [r["cpu"] for r in rows] == [0, 1, 2]
+    assert [r["busy"] for r in rows] == pytest.approx([0.25, 0.0, 0.5])
+    assert [r["online"] for r in rows] == [True, False, True]
+    assert int(Role.CpuRole) == int(qt.Qt.ItemDataRole.UserRole) + 1
+
+
+def test_fleet_widget_shows_the_servers_machines(ky, qt, qtbot, prometheus):
+    from conftest import vector_body
+    prometheus.answer = (200, vector_body({"b": [0.1, 0.2, -1, 0.6], "a": [0.25, 0.75]}))
+    w = ky.KyFleetCpuWnd()
+    qtbot.addWidget(w)
+    w.setInterval(60000)
+    w.resize(600, 200)
+    w.show()
+    with qtbot.waitSignal(w.answered, timeout=5000) as blocker:
+        w.setSource(qt.QUrl(prometheus.url))
+    assert blocker.args == [True]
+    assert any(p.startswith("/api/v1/query?") for p in prometheus.paths)
+    assert w.shownMachines() == ["a", "b"]
+    assert w.machineFractions("a") == pytest.approx([0.25, 0.75])
+    assert w.machineFractions("b") == pytest.approx([0.1, 0.2, -1, 0.6])
+    assert w.machineTotal("b") == pytest.approx(30.0)
+    assert "2 machines" in w.statusText()
+    for label, cells in (("a", 2), ("b", 4)):
+        row = w.findChild(qt.QWidget, label)
+        assert row is not None
+        assert len(row.findChildren(ky.KyCpuInfoWidget)) == cells
+        assert "CPU:" in " ".join(l.text() for l in row.findChildren(qt.QLabel))
+
+
+def test_fleet_source_feeds_python_lists_and_reports_failure(ky, qt, qtbot, prometheus):
+    from conftest import matrix_body, vector_body
+    prometheus.answer = (200, vector_body({"a": [0.25, 0.75]}))
+    now = int(time.time())
+    prometheus.range_answer = (200, matrix_body({"a": [[(now - 15, 0.5), (now, 0.25)],
+                                                       [(now - 15, 1.0), (now, 0.75)]]}))
+    source = ky.KyFleetSource()
+    source.setInterval(15000)
+    source.setHistoryLength(2)
+    fed = []
+    source.cellsFed.connect(lambda label, samples: fed.append((label, samples)))
+    with qtbot.waitSignal(source.answered, timeout=5000) as blocker:
+        source.setSource(qt.QUrl(prometheus.url))
+    assert blocker.args == [True]
+    qtbot.waitUntil(lambda: len(fed) > 0, timeout=5000)  # new rows' cells come in events of their own
+    assert len(fed) == 1 and fed[0][0] == "a"
+    # The row's past, oldest first, one list per processor.
+    assert fed[0][1] == [pytest.approx([0.5, 0.25]), pytest.approx([1.0, 0.75])]
+    assert source.totalText("a") == "CPU:50.00%"
+
+    prometheus.answer = (500, {"status": "error", "error": "down"})
+    with qtbot.waitSignal(source.answered, timeout=5000) as blocker:
+        source.refresh()
+    assert blocker.args == [False]
+    assert not source.lastAnswerOk()
+    assert not source.isReachable("a")
+
+
+@pytest.mark.parametrize("as_type", [str, os.fsencode, pathlib.Path])
+def test_system_roots_take_paths(ky, machine, as_type):
+    m = machine(2)
+    ky.KySetSystemRoots(as_type(str(m.proc)), as_type(str(m.sys)))
+    assert ky.KyProcRoot() == str(m.proc)
+    assert ky.KySysRoot() == str(m.sys)
+    ky.KySetSystemRoots(None, "")
+    assert (ky.KyProcRoot(), ky.KySysRoot()) == ("/proc", "/sys")
+
+
+def test_system_roots_refuse_other_types(ky, machine):
+    m = machine(1)
+    with pytest.raises(TypeError):
+        ky.KySetSystemRoots(m.proc, 42)
+    with pytest.raises(TypeError):
+        ky.KySetSystemRoots()
+    assert ky.KyProcRoot() == str(m.proc)
+
+
+@pytest.mark.parametrize("cpuinfo, name", [
+    (b"processor\t: 0\nmodel name\t: Fixture CPU @ 2.00GHz\n", "Fixture CPU @ 2.00GHz"),
+    (b"processor\t: 0\nmodel name\t: Caf\xc3\xa9 \xff 9\n", "Caf\u00e9 \ufffd 9"),
+    (b"processor\t: 0\n", "Unknown"),
+])
+def test_model_name_is_text(ky, machine, cpuinfo, name):
+    m = machine(1)
+    m.write("proc/cpuinfo", cpuinfo)
+    assert ky.KyCpuModelName() == name
+
+
+def test_translator_without_a_catalogue(ky, qapp, tmp_path):
+    assert ky.KyInstallTranslator(str(tmp_path)) is False
+    assert ky.KyInstallTranslator() in (True, False)
