@@ -969,6 +969,8 @@ void TestKyCpuInfoWnd::cellMovedOutIsStillRepainted()
         rig.panel->showCpuUsage();
         QTRY_VERIFY(counter.paints.value(moved) > 0);
     }
+    // The panel owns its cells to the end, and deletes them itself.
+    moved->setParent(rig.panel);
 }
 
 void TestKyCpuInfoWnd::noSignalAfterDestruction()
