@@ -48,6 +48,17 @@ QColor at(const QImage &image, int x, int y)
     return QColor(image.pixel(x, y));
 }
 
+// Counts the paints the widget it watches gets.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
 // A 30 x 21 cell full of half-busy samples: rows 1 and 2 show the
 // background, row 3 a stripe, rows 10 to 19 the bars.
 void fillHalf(KyCpuInfoWidget &cell)
@@ -285,15 +296,7 @@ void TestKyPaletteColours::followsADarkApplicationPalette()
         cell->addCpuInfo(0.5f);
     QCOMPARE(at(render(*cell), 10, 2), QColor(Qt::white));
 
-    struct PaintCounter : QObject {
-        int paints = 0;
-        bool eventFilter(QObject *, QEvent *e) override
-        {
-            if (e->type() == QEvent::Paint)
-                ++paints;
-            return false;
-        }
-    } counter;
+    PaintCounter counter;
     cell->installEventFilter(&counter);
     QApplication::setPalette(breezeDark());
     QTRY_VERIFY(counter.paints > 0);
@@ -328,16 +331,7 @@ void TestKyPaletteColours::paletteChangeReachesTheScreen()
     QCOMPARE(at(render(*cell), 10, 2), QColor(lightPalette().color(QPalette::Base).rgb()));
     QVERIFY(kymeter::cellCacheBytes(cell) > 0);
 
-    // Counts the paints the cell gets.
-    struct PaintCounter : QObject {
-        int paints = 0;
-        bool eventFilter(QObject *, QEvent *e) override
-        {
-            if (e->type() == QEvent::Paint)
-                ++paints;
-            return false;
-        }
-    } counter;
+    PaintCounter counter;
     cell->installEventFilter(&counter);
 
     QApplication::setPalette(kyDarkPalette());
