@@ -77,9 +77,9 @@ void KyCpuInfoWidget::addCpuInfo(float cupInfo)
     d->cache.sampleAdded();
     // A graph that only moves through columns that look alike needs no
     // paint: on an idle machine that is most cells on most refreshes. The
-    // toggle mark is left out, as a direction change under it (which Qt
-    // does not repaint for) would otherwise wait for a sample that changes.
-    if (!m_showToggleMark && !KyCpuSampleChangesCell(m_history, size()))
+    // toggle mark stays where it is, and a change of layout direction is
+    // repainted by QWidget itself.
+    if (!KyCpuSampleChangesCell(m_history, size()))
         return;
     if (!KyCellRepaintBatch::takeOver(this))
         update();

@@ -78,6 +78,7 @@ class TestKyCellWindow : public QObject
 private Q_SLOTS:
     void cleanup() { kymeter::setCellCacheEnabled(true); }
     void screenShowsTheDirectDrawing();
+    void directionChangeUnderTheToggleMark();
 };
 
 void TestKyCellWindow::screenShowsTheDirectDrawing()
@@ -118,6 +119,25 @@ void TestKyCellWindow::screenShowsTheDirectDrawing()
         QCOMPARE(shown.size(), direct.size());
         if (shown != direct)
             QFAIL(qPrintable(QStringLiteral("step %1, width %2, ratio %3").arg(step).arg(cell->width()).arg(ratio)));
+    }
+}
+
+// A cell with the toggle mark over a flat graph skips the repaint for its
+// samples like any other; a change of layout direction must still bring
+// the mark to its new side on the screen.
+void TestKyCellWindow::directionChangeUnderTheToggleMark()
+{
+    Scene scene;
+    QVERIFY(QTest::qWaitForWindowExposed(&scene.window));
+    KyCpuInfoWidget *cell = scene.cell;
+    cell->setShowToggleMark(true);
+    for (int i = 0; i < 60; ++i)
+        cell->addCpuInfo(0.0f);
+    cell->repaint();
+    for (const Qt::LayoutDirection direction : {Qt::RightToLeft, Qt::LeftToRight}) {
+        cell->setLayoutDirection(direction);
+        cell->addCpuInfo(0.0f);
+        QTRY_COMPARE(onScreen(scene.window), drawnDirectly(scene.window));
     }
 }
 
