@@ -12,10 +12,7 @@
 
 #include <QtTest>
 
-#include <QApplication>
 #include <QImage>
-#include <QPixmap>
-#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -27,6 +24,7 @@
 #include "kycpuinfoex.h"
 #include "kycpuinfownd.h"
 #include "kyfixturemachine.h"
+#include "kywindowgrab.h"
 
 namespace {
 
@@ -75,23 +73,6 @@ public:
 private:
     QList<KyFixtureMachine::Cpu> m_cpus;
 };
-
-// Lets every pending paint reach the window system, then reads the
-// window's pixels back from it.
-QImage onScreen(QWidget &window)
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-    }
-    QApplication::sync();
-    return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-QImage rendered(QWidget &window)
-{
-    return window.grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
 
 int differingPixels(const QImage &a, const QImage &b)
 {
@@ -169,22 +150,22 @@ void TestKyPanelWindow::screenShowsWhatGrabRenders()
     // Flat graphs first: every cell's next idle sample then changes nothing.
     for (int r = 0; r < 45; ++r)
         rig.refresh([](int i) { return i % 2 ? 0 : 100; });
-    onScreen(rig.window);
+    kyOnScreen(rig.window);
     if (area) {
         area->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
         QVERIFY(area->horizontalScrollBar()->value() > 0);
-        onScreen(rig.window);
+        kyOnScreen(rig.window);
         if (placement == Placement::ScrolledBack) {
             area->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
-            onScreen(rig.window);
+            kyOnScreen(rig.window);
         }
     }
 
     // Some cells stay flat (no repaint), the others change on every refresh.
     for (int r = 0; r < 6; ++r) {
         rig.refresh([r](int i) { return i % 3 == 0 ? (r * 37 + i * 11) % 100 : (i % 2 ? 0 : 100); });
-        const QImage shown = onScreen(rig.window);
-        const QImage expected = rendered(rig.window);
+        const QImage shown = kyOnScreen(rig.window);
+        const QImage expected = kyRendered(rig.window);
         QCOMPARE(shown.size(), expected.size());
         if (shown != expected)
             QFAIL(qPrintable(QStringLiteral("refresh %1: %2 of %3 x %4 pixels differ")

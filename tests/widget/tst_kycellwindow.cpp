@@ -22,6 +22,7 @@
 
 #include "kycellcache_p.h"
 #include "kycpuinfowidget.h"
+#include "kywindowgrab.h"
 
 namespace {
 
@@ -47,15 +48,10 @@ struct Scene
     }
 };
 
-QImage onScreen(QWidget &window)
-{
-    return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-}
-
 QImage drawnDirectly(QWidget &window)
 {
     kymeter::setCellCacheEnabled(false);
-    const QImage image = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage image = kyRendered(window);
     kymeter::setCellCacheEnabled(true);
     return image;
 }
@@ -114,7 +110,7 @@ void TestKyCellWindow::screenShowsTheDirectDrawing()
         else
             cell->repaint();
 
-        const QImage shown = onScreen(scene.window);
+        const QImage shown = kyOnScreen(scene.window);
         const QImage direct = drawnDirectly(scene.window);
         QCOMPARE(shown.size(), direct.size());
         if (shown != direct)
@@ -137,7 +133,7 @@ void TestKyCellWindow::directionChangeUnderTheToggleMark()
     for (const Qt::LayoutDirection direction : {Qt::RightToLeft, Qt::LeftToRight}) {
         cell->setLayoutDirection(direction);
         cell->addCpuInfo(0.0f);
-        QTRY_COMPARE(onScreen(scene.window), drawnDirectly(scene.window));
+        QTRY_COMPARE(kyOnScreen(scene.window), drawnDirectly(scene.window));
     }
 }
 

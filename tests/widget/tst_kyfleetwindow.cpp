@@ -9,34 +9,12 @@
 
 #include <QtTest>
 
-#include <QApplication>
-#include <QImage>
-#include <QPixmap>
-#include <QScreen>
 #include <QSignalSpy>
 
 #include "kyfakehttp.h"
 #include "kyfleetanswers.h"
 #include "kyfleetcpuwnd.h"
-
-namespace {
-
-QImage onScreen(QWidget &window)
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-    }
-    QApplication::sync();
-    return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-QImage rendered(QWidget &window)
-{
-    return window.grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-} // namespace
+#include "kywindowgrab.h"
 
 class TestKyFleetWindow : public QObject
 {
@@ -61,14 +39,14 @@ void TestKyFleetWindow::graphsMoveOnScreen()
     QSignalSpy answered(&w, &KyFleetCpuWnd::answered);
     w.setSource(http.url(QStringLiteral("/prom/")));
     QVERIFY(answered.wait(5000));
-    QImage previous = onScreen(w);
+    QImage previous = kyOnScreen(w);
     int moved = 0;
     for (int k = 1; k < 12; ++k) {
         w.refresh();
         QVERIFY(answered.wait(5000));
-        QImage shown = onScreen(w);
+        QImage shown = kyOnScreen(w);
         // The rows' cells are made in events of their own: let them come.
-        QTRY_COMPARE(shown = onScreen(w), rendered(w));
+        QTRY_COMPARE(shown = kyOnScreen(w), kyRendered(w));
         moved += shown != previous;
         previous = shown;
     }
