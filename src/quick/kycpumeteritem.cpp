@@ -60,6 +60,10 @@ KyCpuMeterItem::KyCpuMeterItem(QQuickItem *parent)
         kyquick::announceRefresh(this);
         Q_EMIT refreshed();
     });
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    // Qt 5 tells windows nothing of a new application palette.
+    connect(qGuiApp, &QGuiApplication::paletteChanged, this, [this] { updateAll(); });
+#endif
     connect(m_model, &KyCpuUsageModel::intervalChanged, this, &KyCpuMeterItem::intervalChanged);
     connect(m_model, &KyCpuUsageModel::runningChanged, this, &KyCpuMeterItem::runningChanged);
 }
@@ -179,7 +183,7 @@ void KyCpuMeterItem::itemChange(ItemChange change, const ItemChangeData &value)
     QQuickPaintedItem::itemChange(change, value);
     if (change == ItemDevicePixelRatioHasChanged)
         updateAll();
-    // Qt sends a palette change to every window; the item watches its own.
+    // Qt 6 sends a palette change to every window; the item watches its own.
     if (change == ItemSceneChange) {
         if (m_watchedWindow)
             m_watchedWindow->removeEventFilter(this);

@@ -93,7 +93,9 @@ void TestKyCpuMeterItem::sameCellsAsWidgets_data()
     QTest::addColumn<int>("height");
     QTest::addColumn<int>("maxInfoWidth");
     QTest::addColumn<int>("cellWidth");
-    // The application's palette at first, and from step 30 on.
+    // The application's palette at first, and from step 52 on, when the
+    // first processor's graph has been flat for a while and no refresh
+    // repaints it.
     QTest::addColumn<QPalette>("palette");
     QTest::addColumn<QPalette>("laterPalette");
 
@@ -158,7 +160,7 @@ void TestKyCpuMeterItem::sameCellsAsWidgets()
             height += 10;
             scene.item->setHeight(height);
         }
-        if (step == 30)
+        if (step == 52)
             QApplication::setPalette(laterPalette);
         model->refresh();
         for (int i = 0; i < cpuCount; ++i) {
