@@ -83,7 +83,7 @@ int differingPixels(const QImage &a, const QImage &b)
     return n;
 }
 
-enum class Placement { Scrolled, ScrolledBack, Clipped, Covered };
+enum class Placement { Scrolled, ScrolledBack, ScrolledDown, Clipped, Covered };
 
 } // namespace
 
@@ -103,6 +103,7 @@ void TestKyPanelWindow::screenShowsWhatGrabRenders_data()
     QTest::addColumn<Placement>("placement");
     QTest::newRow("scroll area, scrolled once") << Placement::Scrolled;
     QTest::newRow("scroll area, scrolled there and back") << Placement::ScrolledBack;
+    QTest::newRow("scroll area, scrolled down by a pixel") << Placement::ScrolledDown;
     QTest::newRow("parent narrower than the panel") << Placement::Clipped;
     QTest::newRow("opaque sibling over the panel") << Placement::Covered;
 }
@@ -115,6 +116,7 @@ void TestKyPanelWindow::screenShowsWhatGrabRenders()
     switch (placement) {
     case Placement::Scrolled:
     case Placement::ScrolledBack:
+    case Placement::ScrolledDown:
         area = new QScrollArea(&rig.window);
         area->setFrameShape(QFrame::NoFrame);
         area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -151,7 +153,11 @@ void TestKyPanelWindow::screenShowsWhatGrabRenders()
     for (int r = 0; r < 45; ++r)
         rig.refresh([](int i) { return i % 2 ? 0 : 100; });
     kyOnScreen(rig.window);
-    if (area) {
+    if (placement == Placement::ScrolledDown) {
+        area->verticalScrollBar()->setValue(1);
+        QCOMPARE(area->verticalScrollBar()->value(), 1);
+        kyOnScreen(rig.window);
+    } else if (area) {
         area->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
         QVERIFY(area->horizontalScrollBar()->value() > 0);
         kyOnScreen(rig.window);
