@@ -58,15 +58,17 @@ bool KyCpuInfoWidget::showToggleMark() const
 
 void KyCpuInfoWidget::setColorsFromPalette(bool on)
 {
-    if (d->coloursFromPalette == on)
-        return;
-    d->coloursFromPalette = on;
-    update();
+    const bool was = colorsFromPalette();
+    d->colours = on ? KyCpuInfoWidgetPrivate::Colours::FromPalette : KyCpuInfoWidgetPrivate::Colours::Fixed;
+    if (was != on)
+        update();
 }
 
 bool KyCpuInfoWidget::colorsFromPalette() const
 {
-    return d->coloursFromPalette;
+    if (d->colours == KyCpuInfoWidgetPrivate::Colours::Unchosen)
+        return kymeter::isDarkPalette(palette());
+    return d->colours == KyCpuInfoWidgetPrivate::Colours::FromPalette;
 }
 
 void KyCpuInfoWidget::addCpuInfo(float cupInfo)
@@ -75,9 +77,9 @@ void KyCpuInfoWidget::addCpuInfo(float cupInfo)
     d->cache.sampleAdded();
     // A graph that only moves through columns that look alike needs no
     // paint: on an idle machine that is most cells on most refreshes. The
-    // toggle mark is left out, as a direction change under it (which Qt
-    // does not repaint for) would otherwise wait for a sample that changes.
-    if (!m_showToggleMark && !KyCpuSampleChangesCell(m_history, size()))
+    // toggle mark stays where it is, and a change of layout direction is
+    // repainted by QWidget itself.
+    if (!KyCpuSampleChangesCell(m_history, size()))
         return;
     if (!KyCellRepaintBatch::takeOver(this))
         update();
@@ -90,9 +92,10 @@ void KyCpuInfoWidget::paintEvent(QPaintEvent *)
     QPainter painter(this);
     kymeter::CellLook look = kymeter::cellLook(size(), kymeter::pixelRatioOf(painter), m_active,
                                                m_showToggleMark, layoutDirection());
-    // Read at every paint: QWidget repaints on a palette change, and the
-    // cache, which compares looks, then draws afresh.
-    if (d->coloursFromPalette)
+    // Read at every paint: QWidget repaints on a palette change, the
+    // application's included, and the cache, which compares looks, then
+    // draws afresh.
+    if (colorsFromPalette())
         look.colours = kymeter::paletteCellColours(palette(), m_active);
     if (!d->cache.paint(painter, look, m_history))
         kymeter::paintCell(painter, look, m_history);

@@ -61,16 +61,21 @@ public:
     /// With true, the colours follow the cell's palette(), for hosts in a
     /// dark (or any other) theme: background Base; stripes and border Mid
     /// and Dark (the border takes the one that stands out more against
-    /// Base); bars a green whose contrast against Base is at least 3:1, the
-    /// accessibility guidelines' figure for graphical objects (the default
-    /// green, made darker or lighter as little as that takes). An inactive
-    /// cell takes the same roles from the Disabled group, its bars in the
-    /// Disabled Text colour. A palette change, the application's included,
-    /// repaints the cell in the new colours at once. Off by default: the
-    /// fixed green and grey sets on white. A plain member function, not a
-    /// slot or property, so the meta-object does not change.
+    /// Base, made darker or lighter as little as it takes to reach 3:1
+    /// against it, the accessibility guidelines' figure for graphical
+    /// objects); bars a green whose contrast against Base is at least 3:1
+    /// too (the default green, moved the same way). An inactive cell takes
+    /// the same roles from the Disabled group, its bars in the Disabled
+    /// Text colour. A palette change, the application's included, repaints
+    /// the cell in the new colours at once. Until the host calls this, the
+    /// colours follow the palette when it is dark (its Window colour darker
+    /// than its WindowText) and are the fixed green and grey sets on white
+    /// otherwise; with false, always the fixed sets. A plain member
+    /// function, not a slot or property, so the meta-object does not
+    /// change.
     void setColorsFromPalette(bool on);
-    /// Whether the colours follow the palette.
+    /// Whether the colours follow the palette: as last set, or until then
+    /// whether the palette is dark.
     bool colorsFromPalette() const;
 
 public Q_SLOTS:

@@ -18,7 +18,11 @@ struct KyCpuInfoWidgetPrivate
     kymeter::CellCache cache;
     kymeter::CellReading reading {};
     bool fed = false; // whether reading holds what a panel fed
-    bool coloursFromPalette = false;
+    // What the host asked through setColorsFromPalette(); until it asks,
+    // the colours follow a dark palette and keep the fixed sets on a
+    // light one.
+    enum class Colours { Unchosen, Fixed, FromPalette };
+    Colours colours = Colours::Unchosen;
 
     static KyCpuInfoWidgetPrivate *get(const KyCpuInfoWidget *cell) { return cell->d.get(); }
 };

@@ -77,8 +77,9 @@ public:
     /// With true, every cell takes its colours from the palette, for hosts
     /// in a dark (or any other) theme, as
     /// KyCpuInfoWidget::setColorsFromPalette() describes; a palette change
-    /// repaints the cells at once. Off by default: the fixed green and grey
-    /// colour sets. A plain member function, like setRowCount().
+    /// repaints the cells at once. Until the host calls it, the cells
+    /// follow a dark palette and keep the fixed green and grey colour sets
+    /// on a light one. A plain member function, like setRowCount().
     void setColorsFromPalette(bool on);
     /// Whether the cells' colours follow the palette.
     bool colorsFromPalette() const;

@@ -31,9 +31,12 @@ Roles roles(const QPalette &palette, QPalette::ColorGroup group)
     const QColor dark = palette.color(group, QPalette::Dark);
     // Light themes order Dark below Mid below Base, dark themes often the
     // other way round: the border takes whichever stands out.
+    // Dark themes put both close to Base (Breeze Dark's Dark stands out by
+    // 1.07:1), so the border is moved until it reaches 3:1: an idle cell is
+    // nothing but its border.
     if (contrastRatio(dark, base) >= contrastRatio(mid, base))
-        return {base, mid, dark};
-    return {base, dark, mid};
+        return {base, mid, legibleAgainst(dark, base)};
+    return {base, dark, legibleAgainst(mid, base)};
 }
 
 } // namespace
@@ -51,13 +54,12 @@ double contrastRatio(const QColor &a, const QColor &b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-QColor legibleGreen(const QColor &background, double ratio)
+QColor legibleAgainst(const QColor &colour, const QColor &background, double ratio)
 {
-    const QColor green = cellColours(true).bars;
-    if (contrastRatio(green, background) >= ratio)
-        return green;
+    if (contrastRatio(colour, background) >= ratio)
+        return colour;
     int h = 0, s = 0, l = 0;
-    green.getHsl(&h, &s, &l);
+    colour.getHsl(&h, &s, &l);
     // Towards black and towards white one step at a time; the nearer
     // lightness that reaches the ratio wins. Black or white always reaches
     // 3:1 against some end, so one direction does.
@@ -74,6 +76,16 @@ QColor legibleGreen(const QColor &background, double ratio)
         }
     }
     return best.isValid() ? best : (relativeLuminance(background) > 0.18 ? QColor(Qt::black) : QColor(Qt::white));
+}
+
+QColor legibleGreen(const QColor &background, double ratio)
+{
+    return legibleAgainst(cellColours(true).bars, background, ratio);
+}
+
+bool isDarkPalette(const QPalette &palette)
+{
+    return relativeLuminance(palette.color(QPalette::Window)) < relativeLuminance(palette.color(QPalette::WindowText));
 }
 
 CellColours paletteCellColours(const QPalette &palette, bool active)

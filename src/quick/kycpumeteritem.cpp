@@ -5,11 +5,17 @@
 // The CpuMeter item: feeding its cells from the model, layout and painting.
 #include "kycpumeteritem_p.h"
 
+#include <QEvent>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QPalette>
+#include <QQuickWindow>
 
+#include "kycellpaint_p.h"
 #include "kycpucellpaint.h"
 #include "kycpumeteraccessible_p.h"
 #include "kylayoutmath_p.h"
+#include "kypalettecolours_p.h"
 
 namespace {
 
@@ -19,6 +25,21 @@ const int kSpacing = 2;
 const int kCellHeight = 21;
 // A cell's preferred width, as KyCpuInfoWidget's size hint gives it.
 const int kCellHintWidth = 30;
+
+// What KyPaintCpuCell() draws, in the colours a cell takes from
+// `palette` where there is one.
+void paintCell(QPainter &painter, QSize size, const QList<float> &history, bool active,
+               const QPalette *palette)
+{
+    painter.save();
+    painter.setClipRect(QRect(QPoint(0, 0), size), Qt::IntersectClip);
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    kymeter::CellLook look = kymeter::cellLook(size, ratio, active, false, Qt::LeftToRight);
+    if (palette)
+        look.colours = kymeter::paletteCellColours(*palette, active);
+    kymeter::paintCell(painter, look, history);
+    painter.restore();
+}
 
 } // namespace
 
@@ -39,6 +60,10 @@ KyCpuMeterItem::KyCpuMeterItem(QQuickItem *parent)
         kyquick::announceRefresh(this);
         Q_EMIT refreshed();
     });
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    // Qt 5 tells windows nothing of a new application palette.
+    connect(qGuiApp, &QGuiApplication::paletteChanged, this, [this] { updateAll(); });
+#endif
     connect(m_model, &KyCpuUsageModel::intervalChanged, this, &KyCpuMeterItem::intervalChanged);
     connect(m_model, &KyCpuUsageModel::runningChanged, this, &KyCpuMeterItem::runningChanged);
 }
@@ -158,6 +183,21 @@ void KyCpuMeterItem::itemChange(ItemChange change, const ItemChangeData &value)
     QQuickPaintedItem::itemChange(change, value);
     if (change == ItemDevicePixelRatioHasChanged)
         updateAll();
+    // Qt 6 sends a palette change to every window; the item watches its own.
+    if (change == ItemSceneChange) {
+        if (m_watchedWindow)
+            m_watchedWindow->removeEventFilter(this);
+        m_watchedWindow = value.window;
+        if (m_watchedWindow)
+            m_watchedWindow->installEventFilter(this);
+    }
+}
+
+bool KyCpuMeterItem::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange)
+        updateAll();
+    return QQuickPaintedItem::eventFilter(watched, event);
 }
 
 void KyCpuMeterItem::updateAll()
@@ -173,6 +213,9 @@ void KyCpuMeterItem::paint(QPainter *painter)
     // The scene graph clips the painter to the rectangle that update() was
     // given, on a surface that keeps the other cells' pixels.
     const QRectF clip = painter->hasClipping() ? painter->clipBoundingRect() : QRectF(boundingRect());
+    // The rule of a panel whose host chose no colours.
+    const QPalette palette = QGuiApplication::palette();
+    const bool fromPalette = kymeter::isDarkPalette(palette);
     for (int i = 0; i < m_histories.size(); ++i) {
         const QRect r = cellRect(i);
         if (r.width() <= 0)
@@ -181,7 +224,7 @@ void KyCpuMeterItem::paint(QPainter *painter)
             continue;
         painter->save();
         painter->translate(r.topLeft());
-        KyPaintCpuCell(*painter, r.size(), m_histories.at(i), m_active.at(i));
+        paintCell(*painter, r.size(), m_histories.at(i), m_active.at(i), fromPalette ? &palette : nullptr);
         painter->restore();
     }
 }

@@ -17,7 +17,10 @@
 // out and paints its KyCpuInfoWidget cells: 1-pixel margins, 2-pixel gaps,
 // each cell the smaller of maxInfoWidth and its share of the width, 21
 // pixels high and centred in the height, grey while its processor is
-// offline. It is fed by its own model on every refresh.
+// offline, in the panel's colours: those of a dark application palette
+// while the application's palette is dark (followed through theme
+// switches), the fixed sets otherwise. It is fed by its own model on every
+// refresh.
 class KyCpuMeterItem : public QQuickPaintedItem
 {
     Q_OBJECT
@@ -60,6 +63,8 @@ protected:
     void geometryChanged(const QRectF &newGeometry, const QRectF &oldGeometry) override;
 #endif
     void itemChange(ItemChange change, const ItemChangeData &value) override;
+    // Repaints every cell when the application's palette changes.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 Q_SIGNALS:
     void refreshed();
@@ -78,6 +83,7 @@ private:
     QList<QList<float>> m_histories;
     QList<bool> m_active;
     int m_maxInfoWidth = 40;
+    QQuickWindow *m_watchedWindow = nullptr;
 };
 
 #endif // KYCPUMETERITEM_P_H

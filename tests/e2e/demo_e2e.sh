@@ -93,5 +93,6 @@ check() {
 
 check "" 87,201,65
 # The dark palette's Mid, which stands out more against its Base than its
-# Dark; its Base keeps the bars' green legible as it is.
-check --dark 85,85,90
+# Dark, made lighter until it reaches 3:1 against that Base; the Base keeps
+# the bars' green legible as it is.
+check --dark 104,104,110

@@ -167,6 +167,7 @@ private Q_SLOTS:
     void unfedCellsReadOffline_data();
     void unfedCellsReadOffline();
     void timerRefreshPaintsAtOnce();
+    void cellMovedOutIsStillRepainted();
     void noSignalAfterDestruction();
     void deletedByItsOwnSignal_data();
     void deletedByItsOwnSignal();
@@ -461,6 +462,16 @@ void TestKyCpuInfoWnd::rows()
     rig.settle();
     for (KyCpuInfoWidget *cell : cells)
         QCOMPARE(cell->width(), (300 - 2 - 63 * 2) / 64);
+
+    // The host widens the gaps: every row takes them at the next resize.
+    rig.panel->setRowCount(4);
+    rig.panel->layout()->setSpacing(6);
+    rig.panel->resize(500, 120); // (500 - 2 - 15 x 6) / 16 = 25
+    rig.settle();
+    for (int i = 0; i < 64; ++i) {
+        QCOMPARE(cells.at(i)->width(), 25);
+        QCOMPARE(cells.at(i)->x(), 1 + (i % 16) * (25 + 6));
+    }
 
     // More rows than cells: one cell a row.
     rig.panel->setRowCount(1000);
@@ -932,6 +943,34 @@ void TestKyCpuInfoWnd::timerRefreshPaintsAtOnce()
     rig.publish();
     QTRY_VERIFY_WITH_TIMEOUT(paintsOnReturn >= 0, 3000);
     QCOMPARE(paintsOnReturn, 4);
+}
+
+// A host that moves a cell into a window of its own still has it fed by
+// the panel: the cell must be repainted where it now is, not as part of
+// the panel.
+void TestKyCpuInfoWnd::cellMovedOutIsStillRepainted()
+{
+    Rig rig(2);
+    rig.resizePanel(100);
+    KyCpuInfoWidget *moved = rig.cells().at(1);
+    QWidget elsewhere;
+    moved->setParent(&elsewhere);
+    moved->move(0, 0);
+    elsewhere.resize(60, 30);
+    elsewhere.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&elsewhere));
+    PaintCounter counter;
+    moved->installEventFilter(&counter);
+    for (int r = 0; r < 3; ++r) {
+        rig.advance(1, quint64(20 + 30 * r), quint64(80 - 30 * r));
+        rig.advance(0, 10, 90);
+        rig.publish();
+        counter.paints.clear();
+        rig.panel->showCpuUsage();
+        QTRY_VERIFY(counter.paints.value(moved) > 0);
+    }
+    // The panel owns its cells to the end, and deletes them itself.
+    moved->setParent(rig.panel);
 }
 
 void TestKyCpuInfoWnd::noSignalAfterDestruction()

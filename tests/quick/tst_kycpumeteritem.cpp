@@ -4,11 +4,14 @@
 
 // The CpuMeter item against the widgets: at ratio 1, grabbed under the
 // software scene graph, every cell has the pixels of a KyCpuInfoWidget fed
-// the same samples, laid out where the panel lays its cells.
+// the same samples, laid out where the panel lays its cells, in light and
+// dark desktop themes and across a switch between them; and the item's
+// implicit size is the panel's size hint.
 #include <QtTest>
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>
+#include <QApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -18,11 +21,14 @@
 
 #include <memory>
 
+#include "kycpuinfoex.h"
 #include "kycpuinfowidget.h"
+#include "kycpuinfownd.h"
 #include "kycpuusagemodel.h"
 #include "kyfixturemachine.h"
 #include "kyitemaccessible.h"
 #include "kyitemgrab.h"
+#include "kythemepalettes.h"
 
 namespace {
 
@@ -67,9 +73,17 @@ class TestKyCpuMeterItem : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { m_palette = QApplication::palette(); }
+    void cleanup() { QApplication::setPalette(m_palette); }
+
     void sameCellsAsWidgets_data();
     void sameCellsAsWidgets();
+    void implicitSizeIsThePanelsHint_data();
+    void implicitSizeIsThePanelsHint();
     void accessible();
+
+private:
+    QPalette m_palette;
 };
 
 void TestKyCpuMeterItem::sameCellsAsWidgets_data()
@@ -79,12 +93,20 @@ void TestKyCpuMeterItem::sameCellsAsWidgets_data()
     QTest::addColumn<int>("height");
     QTest::addColumn<int>("maxInfoWidth");
     QTest::addColumn<int>("cellWidth");
+    // The application's palette at first, and from step 52 on, when the
+    // first processor's graph has been flat for a while and no refresh
+    // repaints it.
+    QTest::addColumn<QPalette>("palette");
+    QTest::addColumn<QPalette>("laterPalette");
 
     // (width - 2 - gaps) / cells, capped.
-    QTest::newRow("capped at 40") << 3 << 200 << 23 << 40 << 40;
-    QTest::newRow("width share") << 3 << 60 << 23 << 40 << 18;
-    QTest::newRow("lower cap, taller item, centred") << 2 << 200 << 40 << 25 << 25;
-    QTest::newRow("one processor") << 1 << 30 << 23 << 40 << 28;
+    QTest::newRow("capped at 40") << 3 << 200 << 23 << 40 << 40 << breeze() << breeze();
+    QTest::newRow("width share") << 3 << 60 << 23 << 40 << 18 << breeze() << breeze();
+    QTest::newRow("lower cap, taller item, centred") << 2 << 200 << 40 << 25 << 25 << breeze() << breeze();
+    QTest::newRow("one processor") << 1 << 30 << 23 << 40 << 28 << breeze() << breeze();
+    QTest::newRow("Breeze Dark") << 3 << 200 << 23 << 40 << 40 << breezeDark() << breezeDark();
+    QTest::newRow("Adwaita to Adwaita-Dark") << 3 << 200 << 23 << 40 << 40 << adwaita() << adwaitaDark();
+    QTest::newRow("Breeze Dark to Breeze") << 2 << 100 << 23 << 40 << 40 << breezeDark() << breeze();
 }
 
 void TestKyCpuMeterItem::sameCellsAsWidgets()
@@ -94,7 +116,10 @@ void TestKyCpuMeterItem::sameCellsAsWidgets()
     QFETCH(int, height);
     QFETCH(int, maxInfoWidth);
     QFETCH(int, cellWidth);
+    QFETCH(QPalette, palette);
+    QFETCH(QPalette, laterPalette);
 
+    QApplication::setPalette(palette);
     Scene scene(cpuCount);
     scene.item->setSize(QSizeF(width, height));
     scene.item->setProperty("maxInfoWidth", maxInfoWidth);
@@ -135,6 +160,8 @@ void TestKyCpuMeterItem::sameCellsAsWidgets()
             height += 10;
             scene.item->setHeight(height);
         }
+        if (step == 52)
+            QApplication::setPalette(laterPalette);
         model->refresh();
         for (int i = 0; i < cpuCount; ++i) {
             const QModelIndex row = model->index(i);
@@ -155,6 +182,24 @@ void TestKyCpuMeterItem::sameCellsAsWidgets()
             QVERIFY2(actual == expected, qPrintable(QStringLiteral("cell %1 at step %2").arg(i).arg(step)));
         }
     }
+}
+
+void TestKyCpuMeterItem::implicitSizeIsThePanelsHint_data()
+{
+    QTest::addColumn<int>("cpuCount");
+    QTest::newRow("one processor") << 1;
+    QTest::newRow("four") << 4;
+    QTest::newRow("sixteen") << 16;
+}
+
+// A CpuMeter left at its implicit size takes the room the panel asks for.
+void TestKyCpuMeterItem::implicitSizeIsThePanelsHint()
+{
+    QFETCH(int, cpuCount);
+    Scene scene(cpuCount);
+    CKyCpuInfoEx::m_nCpuNumber = 0;
+    KyCpuInfoWnd panel;
+    QCOMPARE(QSizeF(scene.item->implicitWidth(), scene.item->implicitHeight()), QSizeF(panel.sizeHint()));
 }
 
 // Screen readers find the meter from its window, as "CPU usage" with the

@@ -22,6 +22,7 @@
 
 #include "kycellcache_p.h"
 #include "kycpuinfowidget.h"
+#include "kywindowgrab.h"
 
 namespace {
 
@@ -47,15 +48,10 @@ struct Scene
     }
 };
 
-QImage onScreen(QWidget &window)
-{
-    return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-}
-
 QImage drawnDirectly(QWidget &window)
 {
     kymeter::setCellCacheEnabled(false);
-    const QImage image = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage image = kyRendered(window);
     kymeter::setCellCacheEnabled(true);
     return image;
 }
@@ -78,6 +74,7 @@ class TestKyCellWindow : public QObject
 private Q_SLOTS:
     void cleanup() { kymeter::setCellCacheEnabled(true); }
     void screenShowsTheDirectDrawing();
+    void directionChangeUnderTheToggleMark();
 };
 
 void TestKyCellWindow::screenShowsTheDirectDrawing()
@@ -113,11 +110,30 @@ void TestKyCellWindow::screenShowsTheDirectDrawing()
         else
             cell->repaint();
 
-        const QImage shown = onScreen(scene.window);
+        const QImage shown = kyOnScreen(scene.window);
         const QImage direct = drawnDirectly(scene.window);
         QCOMPARE(shown.size(), direct.size());
         if (shown != direct)
             QFAIL(qPrintable(QStringLiteral("step %1, width %2, ratio %3").arg(step).arg(cell->width()).arg(ratio)));
+    }
+}
+
+// A cell with the toggle mark over a flat graph skips the repaint for its
+// samples like any other; a change of layout direction must still bring
+// the mark to its new side on the screen.
+void TestKyCellWindow::directionChangeUnderTheToggleMark()
+{
+    Scene scene;
+    QVERIFY(QTest::qWaitForWindowExposed(&scene.window));
+    KyCpuInfoWidget *cell = scene.cell;
+    cell->setShowToggleMark(true);
+    for (int i = 0; i < 60; ++i)
+        cell->addCpuInfo(0.0f);
+    cell->repaint();
+    for (const Qt::LayoutDirection direction : {Qt::RightToLeft, Qt::LeftToRight}) {
+        cell->setLayoutDirection(direction);
+        cell->addCpuInfo(0.0f);
+        QTRY_COMPARE(kyOnScreen(scene.window), drawnDirectly(scene.window));
     }
 }
 

@@ -187,6 +187,8 @@ private Q_SLOTS:
     void toggleMark();
     void outOfRangeFractions_data();
     void outOfRangeFractions();
+    void barTops_data();
+    void barTops();
     void wholeRatiosScaleUp_data();
     void wholeRatiosScaleUp();
     void fractionalRatios_data();
@@ -534,6 +536,32 @@ void TestKyCpuInfoWidget::outOfRangeFractions()
     QCOMPARE(image.pixel(x - 1, 10), kActive.bars);
     QCOMPARE(image.pixel(x + 1, 10), kActive.bars);
     COMPARE_PICTURE(image, expectedPicture(fed, 30, 21, true));
+}
+
+void TestKyCpuInfoWidget::barTops_data()
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    QTest::addColumn<float>("fraction");
+    QTest::addColumn<int>("top");
+    QTest::newRow("1: the top row") << 1.0f << 0;
+    QTest::newRow("0.5") << 0.5f << 10;
+    QTest::newRow("one row's worth") << 1.0f / 21.0f << 20;
+    QTest::newRow("0: none") << 0.0f << -1;
+    QTest::newRow("NaN: none") << std::numeric_limits<float>::quiet_NaN() << -1;
+    QTest::newRow("-NaN: none") << -std::numeric_limits<float>::quiet_NaN() << -1;
+    QTest::newRow("+inf") << inf << 0;
+    QTest::newRow("-inf") << -inf << -1;
+    QTest::newRow("max float") << std::numeric_limits<float>::max() << 0;
+    QTest::newRow("lowest float") << std::numeric_limits<float>::lowest() << -1;
+}
+
+// Where a bar starts, for 21 rows; the values that no row can hold are
+// settled before any conversion to int.
+void TestKyCpuInfoWidget::barTops()
+{
+    QFETCH(float, fraction);
+    QFETCH(int, top);
+    QCOMPARE(kymeter::barTop(fraction, 21), top);
 }
 
 void TestKyCpuInfoWidget::wholeRatiosScaleUp_data()

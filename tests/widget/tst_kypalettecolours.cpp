@@ -4,8 +4,9 @@
 
 // Cells in the host's palette: the contrast arithmetic on known colours,
 // the pixels under a light and a dark palette (Fusion style, fixed
-// palettes), and a palette change reaching the screen at once, past the
-// cell's cache.
+// palettes) and under real desktop themes, which cells follow on their own
+// when they are dark, and a palette change reaching the screen at once,
+// past the cell's cache.
 #include <QtTest>
 
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include "kycpuinfowidget_p.h"
 #include "kycpuinfownd.h"
 #include "kydarkpalette.h"
+#include "kythemepalettes.h"
 #include "kyfixturepanel.h"
 #include "kypalettecolours_p.h"
 
@@ -46,6 +48,17 @@ QColor at(const QImage &image, int x, int y)
     return QColor(image.pixel(x, y));
 }
 
+// Counts the paints the widget it watches gets.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
 // A 30 x 21 cell full of half-busy samples: rows 1 and 2 show the
 // background, row 3 a stripe, rows 10 to 19 the bars.
 void fillHalf(KyCpuInfoWidget &cell)
@@ -71,7 +84,11 @@ private Q_SLOTS:
     void legibleGreen();
     void pixels_data();
     void pixels();
-    void offKeepsTheSpecifiedColours();
+    void themes_data();
+    void themes();
+    void specifiedColoursStay_data();
+    void specifiedColoursStay();
+    void followsADarkApplicationPalette();
     void paletteChangeReachesTheScreen();
 };
 
@@ -167,9 +184,14 @@ void TestKyPaletteColours::pixels()
     const QColor border = at(image, 0, 0);
     const QColor bar = at(image, 10, 15);
     QCOMPARE(background, base);
-    // Mid and Dark, the one that stands out more as the border.
-    QVERIFY((stripe == mid && border == dark) || (stripe == dark && border == mid));
-    QVERIFY(contrastRatio(border, background) >= contrastRatio(stripe, background));
+    // Mid and Dark: the one that stands out more is the border, moved to
+    // 3:1 where it falls short, the other the stripes.
+    QVERIFY(stripe == mid || stripe == dark);
+    const QColor other = stripe == mid ? dark : mid;
+    QVERIFY(contrastRatio(other, background) >= contrastRatio(stripe, background));
+    QVERIFY2(contrastRatio(border, background) >= 3.0, qPrintable(border.name()));
+    if (contrastRatio(other, background) >= 3.0)
+        QCOMPARE(border, other);
     QCOMPARE(at(image, 29, 10), border);
     QCOMPARE(at(image, 10, 20), border);
     if (active)
@@ -179,10 +201,81 @@ void TestKyPaletteColours::pixels()
         QCOMPARE(bar, QColor(palette.color(QPalette::Disabled, QPalette::Text).rgb()));
 }
 
-void TestKyPaletteColours::offKeepsTheSpecifiedColours()
+void TestKyPaletteColours::themes_data()
 {
+    QTest::addColumn<QPalette>("palette");
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<bool>("active");
+    const struct {
+        const char *name;
+        QPalette palette;
+        bool dark;
+    } themes[] = {
+        {"Breeze", breeze(), false},
+        {"Breeze Dark", breezeDark(), true},
+        {"Adwaita", adwaita(), false},
+        {"Adwaita-Dark", adwaitaDark(), true},
+        {"the demo's dark", kyDarkPalette(), true},
+    };
+    for (const auto &t : themes) {
+        QTest::newRow(qPrintable(QStringLiteral("%1, active").arg(QLatin1String(t.name)))) << t.palette << t.dark << true;
+        QTest::newRow(qPrintable(QStringLiteral("%1, inactive").arg(QLatin1String(t.name)))) << t.palette << t.dark << false;
+    }
+}
+
+// The application in a desktop theme, the host choosing nothing: a dark
+// theme's cells follow it, their border and bars standing out by 3:1 on
+// the pixels drawn; a light theme's keep the specified colours.
+void TestKyPaletteColours::themes()
+{
+    QFETCH(QPalette, palette);
+    QFETCH(bool, dark);
+    QFETCH(bool, active);
+    QApplication::setPalette(palette);
+    KyCpuInfoWidget idle;
+    idle.setFixedWidth(30);
+    idle.setActive(active);
+    for (int i = 0; i < 40; ++i)
+        idle.addCpuInfo(0.0f);
+    KyCpuInfoWidget half;
+    half.setActive(active);
+    fillHalf(half);
+    QCOMPARE(idle.colorsFromPalette(), dark);
+
+    const QImage image = render(idle);
+    const QColor background = at(image, 10, 2);
+    if (!dark) {
+        QCOMPARE(background, QColor(Qt::white));
+        QCOMPARE(at(image, 0, 0), active ? QColor(87, 201, 65) : QColor(133, 133, 133));
+        return;
+    }
+    const QPalette::ColorGroup group = active ? QPalette::Active : QPalette::Disabled;
+    QCOMPARE(background, QColor(palette.color(group, QPalette::Base).rgb()));
+    for (const QPoint p : {QPoint(0, 0), QPoint(0, 10), QPoint(29, 10), QPoint(10, 20)})
+        QVERIFY2(contrastRatio(at(image, p.x(), p.y()), background) >= 3.0,
+                 qPrintable(QStringLiteral("border %1 on %2").arg(at(image, p.x(), p.y()).name(), background.name())));
+    if (active) {
+        const QColor bar = at(render(half), 10, 15);
+        QVERIFY2(contrastRatio(bar, background) >= 3.0, qPrintable(bar.name()));
+    }
+}
+
+void TestKyPaletteColours::specifiedColoursStay_data()
+{
+    QTest::addColumn<QPalette>("palette");
+    QTest::addColumn<bool>("chooseFixed");
+    QTest::newRow("light palette, nothing chosen") << lightPalette() << false;
+    QTest::newRow("dark palette, fixed colours chosen") << breezeDark() << true;
+}
+
+void TestKyPaletteColours::specifiedColoursStay()
+{
+    QFETCH(QPalette, palette);
+    QFETCH(bool, chooseFixed);
     KyCpuInfoWidget cell;
-    cell.setPalette(kyDarkPalette());
+    cell.setPalette(palette);
+    if (chooseFixed)
+        cell.setColorsFromPalette(false);
     QVERIFY(!cell.colorsFromPalette());
     fillHalf(cell);
     const QImage image = render(cell);
@@ -190,6 +283,31 @@ void TestKyPaletteColours::offKeepsTheSpecifiedColours()
     QCOMPARE(at(image, 10, 3), QColor(217, 244, 219));
     QCOMPARE(at(image, 10, 15), QColor(133, 216, 117));
     QCOMPARE(at(image, 0, 0), QColor(87, 201, 65));
+}
+
+// A theme switch while the meter runs: cells nobody set follow the
+// application's palette into the dark and back, repainted at once.
+void TestKyPaletteColours::followsADarkApplicationPalette()
+{
+    KyFixturePanel meter(2, 80);
+    QVERIFY(meter.panel);
+    KyCpuInfoWidget *cell = meter.cells.at(1);
+    for (int i = 0; i < 40; ++i)
+        cell->addCpuInfo(0.5f);
+    QCOMPARE(at(render(*cell), 10, 2), QColor(Qt::white));
+
+    PaintCounter counter;
+    cell->installEventFilter(&counter);
+    QApplication::setPalette(breezeDark());
+    QTRY_VERIFY(counter.paints > 0);
+    QVERIFY(meter.panel->colorsFromPalette());
+    QCOMPARE(at(render(*cell), 10, 2), QColor(27, 30, 32));
+
+    counter.paints = 0;
+    QApplication::setPalette(breeze());
+    QTRY_VERIFY(counter.paints > 0);
+    QVERIFY(!meter.panel->colorsFromPalette());
+    QCOMPARE(at(render(*cell), 10, 2), QColor(Qt::white));
 }
 
 // The panel hands the setting to its cells; the application's palette
@@ -213,16 +331,7 @@ void TestKyPaletteColours::paletteChangeReachesTheScreen()
     QCOMPARE(at(render(*cell), 10, 2), QColor(lightPalette().color(QPalette::Base).rgb()));
     QVERIFY(kymeter::cellCacheBytes(cell) > 0);
 
-    // Counts the paints the cell gets.
-    struct PaintCounter : QObject {
-        int paints = 0;
-        bool eventFilter(QObject *, QEvent *e) override
-        {
-            if (e->type() == QEvent::Paint)
-                ++paints;
-            return false;
-        }
-    } counter;
+    PaintCounter counter;
     cell->installEventFilter(&counter);
 
     QApplication::setPalette(kyDarkPalette());
