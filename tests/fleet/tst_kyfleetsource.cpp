@@ -10,6 +10,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "kyfakehttp.h"
 #include "kyfleetanswers.h"
 #include "kyfleetsource.h"
@@ -54,6 +62,7 @@ class TestFleetSource : public QObject
 private Q_SLOTS:
     void viewsHearRowsThenSamples();
     void bearerTokenFile();
+    void bearerTokenFifoIsRefused();
     void largeFleetStartsInTopMode_data();
     void largeFleetStartsInTopMode();
     void scrapeIntervalIsLearnedAgain();
@@ -121,10 +130,16 @@ void TestFleetSource::bearerTokenFile()
     QVERIFY(answer(s, false));
     QVERIFY(http.requests.last().contains("\r\nAuthorization: Bearer tok-1\r\n"));
 
-    // The same file again is not read again; a rotated one is.
-    QVERIFY(writeToken(path, "tok-2\n", t0));
+    // A rotated token is taken up: one renamed into place with the old
+    // size and time (as cp -p, rsync -t and tar x leave it), one rewritten
+    // in place with the old time, one with a new time.
+    QVERIFY(writeToken(path + QStringLiteral(".new"), "tok-2\n", t0));
+    QCOMPARE(::rename(QFile::encodeName(path + QStringLiteral(".new")).constData(), QFile::encodeName(path).constData()), 0);
     QVERIFY(answer(s));
-    QVERIFY(http.requests.last().contains("Bearer tok-1"));
+    QVERIFY(http.requests.last().contains("\r\nAuthorization: Bearer tok-2\r\n"));
+    QVERIFY(writeToken(path, "tok-22\n", t0));
+    QVERIFY(answer(s));
+    QVERIFY(http.requests.last().contains("\r\nAuthorization: Bearer tok-22\r\n"));
     QVERIFY(writeToken(path, "tok-2\n", t0.addSecs(10)));
     QVERIFY(answer(s));
     QVERIFY(http.requests.last().contains("\r\nAuthorization: Bearer tok-2\r\n"));
@@ -142,6 +157,13 @@ void TestFleetSource::bearerTokenFile()
     QVERIFY(s.statusText().endsWith(QStringLiteral("the bearer token holds a control character; nothing is sent")));
     QCOMPARE(int(http.requests.size()), asked);
 
+    // An empty token would send "Bearer " and nothing.
+    QVERIFY(writeToken(path, "\n", t0.addSecs(25)));
+    QVERIFY(answer(s));
+    QVERIFY2(s.statusText().endsWith(QStringLiteral("the bearer token is empty; nothing is sent")),
+             qPrintable(s.statusText()));
+    QCOMPARE(int(http.requests.size()), asked);
+
     QVERIFY(writeToken(path, "tok-4", t0.addSecs(30)));
     QVERIFY(answer(s));
     QVERIFY(s.lastAnswerOk());
@@ -149,6 +171,39 @@ void TestFleetSource::bearerTokenFile()
     s.setBearerTokenFile(QString());
     QVERIFY(answer(s));
     QVERIFY(!http.requests.last().contains("Authorization"));
+}
+
+// A FIFO is no token file: reading it would hold the GUI thread until a
+// writer came (here one comes after a while, with a token that must not
+// be taken).
+void TestFleetSource::bearerTokenFifoIsRefused()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray fifo = QFile::encodeName(dir.filePath(QStringLiteral("fifo")));
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    std::atomic<bool> done{false};
+    std::thread writer([&]() {
+        for (int i = 0; i < 300 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) {
+            (void)!::write(fd, "tok-fifo\n", 9);
+            ::close(fd);
+        }
+    });
+    KyFakeHttp http;
+    http.answers << KyFakeHttp::ok(vectorBody({}));
+    KyFleetSource s;
+    s.setInterval(60000);
+    s.setBearerTokenFile(QString::fromLocal8Bit(fifo));
+    done = true;
+    writer.join();
+    s.setSource(http.url());
+    QVERIFY(answer(s));
+    QVERIFY2(s.statusText().endsWith(QStringLiteral("the bearer token file cannot be read; nothing is sent")),
+             qPrintable(s.statusText()));
+    QVERIFY(http.requests.isEmpty());
 }
 
 void TestFleetSource::largeFleetStartsInTopMode_data()
