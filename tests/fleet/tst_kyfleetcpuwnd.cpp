@@ -299,7 +299,7 @@ void TestFleetCpuWnd::outstandingAnswerIsAbandoned()
     w.setInterval(60000);
     QSignalSpy answered(&w, &KyFleetCpuWnd::answered);
     w.setSource(http.url());
-    QTRY_COMPARE(http.requests.size(), 2); // the targets, then the query
+    QTRY_COMPARE(http.requests.size(), 3); // the jobs, the targets, then the query
     w.refresh(); // gives up on the first request at once, asks again
     QCOMPARE(answered.size(), 1);
     QCOMPARE(answered.at(0).at(0).toBool(), false);
@@ -353,13 +353,14 @@ void TestFleetCpuWnd::parsingIsAbandonedOrOutlivesTheWidget()
     QSignalSpy answered(w, &KyFleetCpuWnd::answered);
     gate.hold();
     w->setSource(http.url());
-    QTRY_COMPARE(http.requests.size(), 2); // the targets (refused, not parsed), then the query
+    // The jobs and the targets (refused, not parsed), then the query.
+    QTRY_COMPARE(http.requests.size(), 3);
     QTest::qWait(100); // the answer is in, its parse queued behind the gate
     QCOMPARE(answered.size(), 0);
     w->refresh();
     QCOMPARE(answered.size(), 1);
     QVERIFY(w->statusText().endsWith(QStringLiteral("no complete answer within 60000 ms")));
-    QTRY_COMPARE(http.requests.size(), 3);
+    QTRY_COMPARE(http.requests.size(), 4);
     QTest::qWait(100);
     gate.open();
     QVERIFY(answered.wait(5000));
@@ -400,7 +401,7 @@ void TestFleetCpuWnd::parseUnderWayIsDropped()
     KyFleetCpuWnd w;
     w.setInterval(60000);
     w.setSource(http.url());
-    int asked = 2; // the targets, then the first query
+    int asked = 3; // the jobs, the targets, then the first query
     for (int delay : {20, 80, 200, 400}) {
         QTRY_COMPARE(http.requests.size(), asked);
         QTest::qWait(delay);
