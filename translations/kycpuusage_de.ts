@@ -170,6 +170,21 @@
         <extracomment>Why a fleet meter sends nothing; the file&apos;s name is not shown.</extracomment>
         <translation>die Token-Datei kann nicht gelesen werden; es wird nichts gesendet</translation>
     </message>
+    <message>
+        <source>%1, scraped every %2 s or more often</source>
+        <extracomment>Appended to a fleet meter&apos;s status when the server claims to collect data faster than the meter refreshes; %1 is the status so far, %2 the meter&apos;s refresh in seconds.</extracomment>
+        <translation>%1, alle %2 s oder öfter abgefragt</translation>
+    </message>
+    <message>
+        <source>%1, scraped every %2 s or less often</source>
+        <extracomment>Appended to a fleet meter&apos;s status when the server claims to collect data more rarely than the meter refreshes; %1 is the status so far, %2 the meter&apos;s refresh in seconds.</extracomment>
+        <translation>%1, alle %2 s oder seltener abgefragt</translation>
+    </message>
+    <message>
+        <source>the bearer token is empty; nothing is sent</source>
+        <extracomment>Why a fleet meter sends nothing: &quot;Authorization: Bearer &quot; with no token after it cannot work.</extracomment>
+        <translation>das Bearer-Token ist leer; es wird nichts gesendet</translation>
+    </message>
 </context>
 <context>
     <name>KyMeterAccessible</name>

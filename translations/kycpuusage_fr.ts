@@ -170,6 +170,21 @@
         <extracomment>Why a fleet meter sends nothing; the file&apos;s name is not shown.</extracomment>
         <translation>le fichier du jeton d’accès est illisible&#xa0;; rien n’est envoyé</translation>
     </message>
+    <message>
+        <source>%1, scraped every %2 s or more often</source>
+        <extracomment>Appended to a fleet meter&apos;s status when the server claims to collect data faster than the meter refreshes; %1 is the status so far, %2 the meter&apos;s refresh in seconds.</extracomment>
+        <translation>%1, collecté toutes les %2 s ou plus souvent</translation>
+    </message>
+    <message>
+        <source>%1, scraped every %2 s or less often</source>
+        <extracomment>Appended to a fleet meter&apos;s status when the server claims to collect data more rarely than the meter refreshes; %1 is the status so far, %2 the meter&apos;s refresh in seconds.</extracomment>
+        <translation>%1, collecté toutes les %2 s ou moins souvent</translation>
+    </message>
+    <message>
+        <source>the bearer token is empty; nothing is sent</source>
+        <extracomment>Why a fleet meter sends nothing: &quot;Authorization: Bearer &quot; with no token after it cannot work.</extracomment>
+        <translation>le jeton d’accès est vide&#xa0;; rien n’est envoyé</translation>
+    </message>
 </context>
 <context>
     <name>KyMeterAccessible</name>

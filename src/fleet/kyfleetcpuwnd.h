@@ -31,7 +31,9 @@
 /// machines' processors are sent; a fleet whose targets API counts more
 /// targets than rows starts so. The meter learns the scrape interval from
 /// the server's /api/v1/targets (15 s when it will not tell), again every
-/// ten minutes, and asks once per scrape. Rows new to the view get their cells' history at once, from
+/// ten minutes, and asks once per scrape: the largest interval of the jobs
+/// whose targets expose node_cpu_seconds_total (by /api/v1/label/job/values;
+/// of every target where the server will not say), kept within 1 s and 1 h. Rows new to the view get their cells' history at once, from
 /// one query_range. From an exporter the meter takes the counters'
 /// differences itself; counters that step back count 0. A machine's total is
 /// the mean over its processors that ran in the interval; processors that
@@ -89,8 +91,8 @@ public:
     /// Sends "Authorization: Bearer <token>" with every request from now on,
     /// replacing any credentials set before. Never logged or shown. One
     /// trailing newline (LF or CR LF, as a file read whole ends) is dropped;
-    /// a token that still holds a CR, LF or other control character is
-    /// refused: nothing is asked, and the status says why, until
+    /// an empty token, or one that still holds a CR, LF or other control
+    /// character, is refused: nothing is asked, and the status says why, until
     /// credentials are set again or cleared.
     void setBearerToken(const QString &token);
     /// Sends HTTP basic authentication with every request from now on,
@@ -113,7 +115,8 @@ public:
 
     /// The label whose value names a machine and labels its row; "instance"
     /// by default (nodename or hostname where a fleet is relabelled so).
-    /// A text that is no label name is refused as a bad selector is. Series
+    /// A text that is no label name, and "cpu" and "mode", which name no
+    /// machine, are refused as a bad selector is. Series
     /// without the label are left out. Starts a new fleet.
     void setLabelName(const QString &name);
     /// The label that names a machine.

@@ -10,6 +10,10 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <algorithm>
+
+#include "kyfleetlabel_p.h"
+
 namespace kyfleet {
 
 namespace {
@@ -17,6 +21,12 @@ namespace {
 std::string utf8(const QString &s)
 {
     return s.toStdString();
+}
+
+// A server's text as far as we quote it.
+std::string quotedText(const QString &s)
+{
+    return utf8(boundedText(s, int(kMaxServerTextChars)));
 }
 
 // The document's data member, once status and shape are checked.
@@ -33,9 +43,12 @@ bool openAnswer(const QByteArray &body, ParseResult &r, QJsonObject &data, Answe
         return false;
     }
     const QJsonObject root = doc.object();
-    for (const QJsonValue &w : root.value(QLatin1String("warnings")).toArray())
-        if (w.isString())
-            notes.warnings.push_back(utf8(w.toString()));
+    for (const QJsonValue &w : root.value(QLatin1String("warnings")).toArray()) {
+        if (w.isString()) {
+            notes.warnings.push_back(quotedText(w.toString()));
+            break;
+        }
+    }
     const QString status = root.value(QLatin1String("status")).toString();
     if (status == QLatin1String("error")) {
         r.serverError = true;
@@ -43,9 +56,9 @@ bool openAnswer(const QByteArray &body, ParseResult &r, QJsonObject &data, Answe
         const QString type = root.value(QLatin1String("errorType")).toString();
         const QString why = root.value(QLatin1String("error")).toString();
         if (!type.isEmpty())
-            r.error += ": " + utf8(type);
+            r.error += ": " + quotedText(type);
         if (!why.isEmpty())
-            r.error += ": " + utf8(why);
+            r.error += ": " + quotedText(why);
         return false;
     }
     if (status != QLatin1String("success")) {
@@ -177,7 +190,7 @@ ParseResult parseRangeMatrix(const QByteArray &body, std::string_view machineLab
 }
 
 bool parseScrapeInterval(const QByteArray &body, const std::vector<Matcher> &selector, std::int64_t &ms,
-                         std::string &why, std::int64_t *targets)
+                         std::string &why, std::int64_t *targets, const std::vector<std::string> &jobs)
 {
     if (targets)
         *targets = 0;
@@ -191,7 +204,11 @@ bool parseScrapeInterval(const QByteArray &body, const std::vector<Matcher> &sel
     std::int64_t largest = 0;
     for (const QJsonValue &item : data.value(QLatin1String("activeTargets")).toArray()) {
         const QJsonObject target = item.toObject();
-        if (!labelsPass(target.value(QLatin1String("labels")).toObject(), selector))
+        const QJsonObject labels = target.value(QLatin1String("labels")).toObject();
+        if (!labelsPass(labels, selector))
+            continue;
+        if (!jobs.empty()
+            && std::find(jobs.begin(), jobs.end(), utf8(labels.value(QLatin1String("job")).toString())) == jobs.end())
             continue;
         if (targets)
             ++*targets;
@@ -211,6 +228,27 @@ bool parseScrapeInterval(const QByteArray &body, const std::vector<Matcher> &sel
         return false;
     }
     ms = largest;
+    return true;
+}
+
+bool parseLabelValues(const QByteArray &body, std::vector<std::string> &values, std::string &why)
+{
+    values.clear();
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    const QJsonObject root = doc.object();
+    if (error.error != QJsonParseError::NoError || !doc.isObject()
+        || root.value(QLatin1String("status")).toString() != QLatin1String("success")
+        || !root.value(QLatin1String("data")).isArray()) {
+        why = "not a list of label values";
+        return false;
+    }
+    for (const QJsonValue &v : root.value(QLatin1String("data")).toArray()) {
+        if (values.size() == kMaxMachines)
+            break;
+        if (v.isString())
+            values.push_back(quotedText(v.toString()));
+    }
     return true;
 }
 

@@ -38,10 +38,15 @@ struct RangeSeries {
     std::vector<double> values;
 };
 
-// What every answer may say besides its data.
+// What every answer may say besides its data: the server's first warning,
+// within kMaxServerTextChars.
 struct AnswerNotes {
     std::vector<std::string> warnings;
 };
+
+// Longest text quoted from a server (a warning, an error), in characters:
+// cut on the worker, so a huge one never reaches the GUI thread.
+constexpr std::size_t kMaxServerTextChars = 256;
 
 // A body of /api/v1/query. It must be a JSON object with status "success"
 // and data.resultType "vector"; "matrix", "scalar" and "string" answers are
@@ -60,12 +65,20 @@ ParseResult parseRangeMatrix(const QByteArray &body, std::string_view machineLab
 
 // A body of /api/v1/targets: the largest scrape interval among the active
 // targets whose labels pass every selector matcher, from each target's
-// scrapeInterval or else its discovered label __scrape_interval__. False,
-// with why, when the server refused or no target gave one. targets, when
-// given, counts those targets whether or not they gave an interval: what the
-// fleet is likely to hold before any query (0 when the server refused).
+// scrapeInterval or else its discovered label __scrape_interval__. With
+// jobs given, only targets whose job is one of them count: a server that
+// also scrapes other exporters, slower, keeps the processors' interval.
+// False, with why, when the server refused or no target gave one. targets,
+// when given, counts those targets whether or not they gave an interval:
+// what the fleet is likely to hold before any query (0 when the server
+// refused).
 bool parseScrapeInterval(const QByteArray &body, const std::vector<Matcher> &selector, std::int64_t &ms,
-                         std::string &why, std::int64_t *targets = nullptr);
+                         std::string &why, std::int64_t *targets = nullptr,
+                         const std::vector<std::string> &jobs = {});
+
+// A body of /api/v1/label/<name>/values: the values, at most kMaxMachines,
+// each within kMaxServerTextChars. False, with why, for any other answer.
+bool parseLabelValues(const QByteArray &body, std::vector<std::string> &values, std::string &why);
 
 } // namespace kyfleet
 

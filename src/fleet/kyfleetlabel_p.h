@@ -8,7 +8,7 @@
 
 #include <QString>
 
-#include "kyfleetmodel_p.h"
+#include "kyfleetjson_p.h"
 
 namespace kyfleet {
 
@@ -22,10 +22,10 @@ inline QString boundedText(const QString &text, int maxChars)
     return text.left(n);
 }
 
-// A machine's label as its row shows it.
+// A machine's label as its row shows it: as long as any server text.
 inline QString shownLabel(const QString &label)
 {
-    return boundedText(label, int(kMaxLabelChars));
+    return boundedText(label, int(kMaxServerTextChars));
 }
 
 } // namespace kyfleet

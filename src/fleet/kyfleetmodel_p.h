@@ -25,8 +25,8 @@
 namespace kyfleet {
 
 // Longest machine label a row shows, and longest text quoted from a
-// server's reason phrase, in characters.
-constexpr std::size_t kMaxLabelChars = 256;
+// server's reason phrase, in characters: as long as any server text.
+constexpr std::size_t kMaxLabelChars = kMaxServerTextChars;
 
 struct Machine {
     std::string label;

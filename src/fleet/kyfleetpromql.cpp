@@ -325,6 +325,16 @@ std::int64_t rateWindowSeconds(std::int64_t scrapeMs)
     return std::max<std::int64_t>(60, four);
 }
 
+std::int64_t boundedScrapeMs(std::int64_t toldMs)
+{
+    return std::clamp(toldMs, kMinScrapeMs, kMaxScrapeMs);
+}
+
+std::string cpuSeries(const FleetQuery &q)
+{
+    return "node_cpu_seconds_total" + selectorFor(q, {}, "mode=\"idle\"");
+}
+
 std::string perCpuQuery(const FleetQuery &q, const std::vector<std::string> &machines)
 {
     const std::string all = sumOfRates(q, machines, {});

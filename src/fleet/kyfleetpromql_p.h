@@ -52,6 +52,14 @@ bool parseDuration(std::string_view text, std::int64_t &ms);
 // minute, in whole seconds.
 std::int64_t rateWindowSeconds(std::int64_t scrapeMs);
 
+// The scrape interval a server's fleet is refreshed at and its rate window
+// is made from, whatever interval its targets tell: a rate needs a few
+// scrapes, so nothing below a second; nothing above an hour, past which the
+// server's own staleness rules leave no sample to read anyway.
+constexpr std::int64_t kMinScrapeMs = 1000;
+constexpr std::int64_t kMaxScrapeMs = 3600000;
+std::int64_t boundedScrapeMs(std::int64_t toldMs);
+
 // What every query is made of: the host's matchers, the label that names
 // a machine and the rate() window.
 struct FleetQuery {
@@ -66,6 +74,10 @@ struct FleetQuery {
 // (0/0, offline). Series without the machine label are left out. With
 // machines given, only those.
 std::string perCpuQuery(const FleetQuery &q, const std::vector<std::string> &machines = {});
+
+// The processor counters the queries read, one series per machine and
+// processor: what a server is asked which jobs expose.
+std::string cpuSeries(const FleetQuery &q);
 
 // The rows: the rows busiest machines by the mean fraction over the
 // processors that ran, one sample each labelled with the machine label, and

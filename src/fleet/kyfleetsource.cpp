@@ -12,7 +12,6 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QNetworkAccessManager>
@@ -24,16 +23,21 @@
 #include <QUrlQuery>
 
 #include <climits>
+#include <fcntl.h>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "kyfleetinflate_p.h"
 #include "kyfleetjson_p.h"
+#include "kyfleetlabel_p.h"
 #include "kyfleetmodel_p.h"
 #include "kyfleetparse_p.h"
 #include "kyfleetpromql_p.h"
+#include "kykernelfile_p.h"
 #include "kylocale_p.h"
 
 namespace {
@@ -42,6 +46,7 @@ namespace {
 // What a request asks a Prometheus server, in the order a refresh asks.
 enum class Step {
     Exporter, // one node_exporter's /metrics
+    Jobs,     // the jobs whose targets expose the processor counters
     Targets,  // the scrape interval
     Top,      // the busiest machines and the fleet's size
     PerCpu,   // the shown machines' processors (all machines when they fit)
@@ -78,6 +83,7 @@ struct ParseJob {
     kyfleet::AnswerNotes notes;
     std::int64_t scrapeMs = 0;
     std::int64_t targets = 0;
+    std::vector<std::string> jobs; // asked for, or given to the targets
     kyfleet::ParseResult result;
 
     // Inflates and reads the body; false when the job was dropped first.
@@ -111,8 +117,9 @@ struct ParseJob {
         const std::size_t size = std::size_t(text.size());
         switch (step) {
         case Step::Exporter: result = kyfleet::parseExpositionText(data, size, label, reading); break;
+        case Step::Jobs: result.ok = kyfleet::parseLabelValues(text, jobs, result.error); break;
         case Step::Targets:
-            result.ok = kyfleet::parseScrapeInterval(text, selector, scrapeMs, result.error, &targets);
+            result.ok = kyfleet::parseScrapeInterval(text, selector, scrapeMs, result.error, &targets, jobs);
             break;
         case Step::Top:
             result = kyfleet::parseInstantVector(text, label, samples, notes);
@@ -164,8 +171,31 @@ public:
     bool exporter = false;
     std::string exporterLabel;
     QByteArray authorization;
-    QString tokenFile; // read again when its modification time changes
-    QDateTime tokenStamp;
+    QString tokenFile; // read again when it is another file or changed
+    struct FileStamp {
+        dev_t dev = 0;
+        ino_t ino = 0;
+        off_t size = -1;
+        timespec mtime{}, ctime{};
+        bool operator==(const FileStamp &o) const
+        {
+            return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec
+                && mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec
+                && ctime.tv_nsec == o.ctime.tv_nsec;
+        }
+    };
+    static FileStamp stampOf(const struct stat &st)
+    {
+        FileStamp f;
+        f.dev = st.st_dev;
+        f.ino = st.st_ino;
+        f.size = st.st_size;
+        f.mtime = st.st_mtim;
+        f.ctime = st.st_ctim;
+        return f;
+    }
+    bool tokenStamped = false; // tokenStamp is the file the token was read from
+    FileStamp tokenStamp;
     // Take the token as setBearerToken() does; false when it is refused.
     bool useToken(const QString &token);
     bool readTokenFile();
@@ -179,7 +209,11 @@ public:
     QString urlRefusal, selectorRefusal, labelRefusal;
 
     int hostInterval = 0; // set by the host; 0: follow the scrape interval
-    std::int64_t scrapeMs = 0; // learned from the server; 0: not yet
+    std::int64_t scrapeMs = 0; // learned from the server, within bounds; 0: not yet
+    std::int64_t scrapeTold = 0; // what the server said, before the bounds
+    // The jobs whose targets expose the processor counters; empty when the
+    // server would not say.
+    std::vector<std::string> cpuJobs;
     // Whether to stop asking: the server told, or refused the question. A
     // server that lists no target yet (it discovers them a few seconds after
     // it starts) is asked again at the next refresh.
@@ -208,6 +242,8 @@ public:
     int hidden = 0;
 
     static constexpr std::int64_t kFallbackScrapeMs = 15000;
+    // How far back a job counts as exposing the processor counters.
+    static constexpr qint64 kJobsLookBackSeconds = 3600;
 
     int interval() const
     {
@@ -285,6 +321,12 @@ public:
         const kyfleet::FleetQuery query = fleetQuery();
         switch (step) {
         case Step::Exporter: break;
+        case Step::Jobs:
+            start(step, apiUrl(QStringLiteral("label/job/values"),
+                               {{QStringLiteral("match[]"), text(kyfleet::cpuSeries(query))},
+                                {QStringLiteral("start"),
+                                 QString::number(QDateTime::currentMSecsSinceEpoch() / 1000 - kJobsLookBackSeconds)}}));
+            return;
         case Step::Targets: start(step, apiUrl(QStringLiteral("targets"), {{QStringLiteral("state"), QStringLiteral("active")}})); return;
         case Step::Top:
             start(step, apiUrl(QStringLiteral("query"), {{QStringLiteral("query"), text(kyfleet::topQuery(query, maxRows))}}));
@@ -413,7 +455,7 @@ public:
 
     // A step whose failure fails nothing: the interval falls back, the
     // history stays empty.
-    static bool optional(Step step) { return step == Step::Targets || step == Step::History; }
+    static bool optional(Step step) { return step == Step::Jobs || step == Step::Targets || step == Step::History; }
 
     void finished(QNetworkReply *r)
     {
@@ -440,8 +482,8 @@ public:
                 fail(networkReason(r));
             return;
         }
-        if (step == Step::Targets && code != 200) {
-            skipped(step); // an engine without the targets API
+        if ((step == Step::Targets || step == Step::Jobs) && code != 200) {
+            skipped(step); // an engine without the targets or label API
             return;
         }
         take(r);
@@ -457,11 +499,13 @@ public:
         job->maxBody = maxBody;
         job->label = exporter ? exporterLabel : labelName.toStdString();
         job->selector = selector;
+        job->jobs = cpuJobs;
         job->historyStart = historyStart;
         job->historyStep = historyStep;
         job->historyPoints = historyAsked;
         job->code = code;
-        job->reason = r->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().left(int(kyfleet::kMaxLabelChars));
+        job->reason = kyfleet::boundedText(r->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString(),
+                                           int(kyfleet::kMaxServerTextChars));
         if (step == Step::Exporter)
             std::swap(job->reading, reading); // lent out, with its allocations
         parsing = job;
@@ -492,7 +536,12 @@ public:
     // An optional step went wrong: the refresh goes on without it.
     void skipped(Step step, bool askAgain = false)
     {
-        if (step == Step::Targets) {
+        if (step == Step::Jobs) {
+            // Every target the selector passes counts, as on a server that
+            // runs nothing but node_exporters.
+            cpuJobs.clear();
+            ask(Step::Targets);
+        } else if (step == Step::Targets) {
             scrapeKnown = !askAgain;
             learned.start();
             // A server that told before and will not now still scrapes so.
@@ -535,6 +584,17 @@ public:
             tooLargeAnswer(job->step);
             return;
         }
+        if (job->step == Step::Jobs && job->code == 200 && result.ok) {
+            cpuJobs = std::move(job->jobs);
+            if (cpuJobs.empty()) {
+                // No processor counters yet: a server that has just
+                // started. Its targets are asked again at the next refresh.
+                skipped(Step::Targets, true);
+                return;
+            }
+            ask(Step::Targets);
+            return;
+        }
         if (job->step == Step::Targets) {
             // The fleet's targets say whether its machines fit the rows, so
             // a large fleet is never asked for all its processors at once.
@@ -546,7 +606,8 @@ public:
                 skipped(Step::Targets, !result.serverError && job->code == 200);
                 return;
             }
-            scrapeMs = told;
+            scrapeTold = told;
+            scrapeMs = kyfleet::boundedScrapeMs(told);
             scrapeKnown = true;
             learned.start();
             followInterval();
@@ -576,6 +637,7 @@ public:
             model.apply(reading, clock.elapsed());
             taken(job->notes);
             return;
+        case Step::Jobs:
         case Step::Targets: return;
         case Step::Top:
             topRows = std::move(job->topRows);
@@ -619,10 +681,19 @@ public:
         else
             //: A fleet meter's status; %1 is the source URL, %Ln how many machines it reports.
             text = KyFleetSource::tr("%1: %Ln machines", nullptr, int(std::min<std::int64_t>(n, INT_MAX))).arg(shownUrl);
-        if (!exporter)
-            //: Appended to a fleet meter's status; %1 is the status so far, %2 how often the server collects data, in seconds.
-            text = KyFleetSource::tr("%1, scraped every %2 s")
-                       .arg(text, kyi18n::numberLocale().toString(double(scrapeMs > 0 ? scrapeMs : kFallbackScrapeMs) / 1000.0));
+        if (!exporter) {
+            const std::int64_t every = scrapeMs > 0 ? scrapeMs : kFallbackScrapeMs;
+            const QString seconds = kyi18n::numberLocale().toString(double(every) / 1000.0);
+            if (scrapeTold > 0 && scrapeTold < every)
+                //: Appended to a fleet meter's status when the server claims to collect data faster than the meter refreshes; %1 is the status so far, %2 the meter's refresh in seconds.
+                text = KyFleetSource::tr("%1, scraped every %2 s or more often").arg(text, seconds);
+            else if (scrapeTold > every)
+                //: Appended to a fleet meter's status when the server claims to collect data more rarely than the meter refreshes; %1 is the status so far, %2 the meter's refresh in seconds.
+                text = KyFleetSource::tr("%1, scraped every %2 s or less often").arg(text, seconds);
+            else
+                //: Appended to a fleet meter's status; %1 is the status so far, %2 how often the server collects data, in seconds.
+                text = KyFleetSource::tr("%1, scraped every %2 s").arg(text, seconds);
+        }
         if (!notes.warnings.empty())
             //: A fleet meter's status; %1 is the status so far, %2 a warning from the server, left as the server wrote it.
             text = KyFleetSource::tr("%1 (the server warns: %2)").arg(text, Private::text(notes.warnings.front()));
@@ -720,6 +791,8 @@ public:
         model.setVanishDelayMs(vanish);
         lastOk = false;
         scrapeMs = 0;
+        scrapeTold = 0;
+        cpuJobs.clear();
         scrapeKnown = false;
         topMode = false;
         topRows.clear();
@@ -824,7 +897,9 @@ QString KyFleetSource::selector() const
 void KyFleetSource::setLabelName(const QString &name)
 {
     d->labelName = name;
-    if (kyfleet::isLabelName(name.toStdString()))
+    // The queries sum by the label and cpu, over every mode: a machine
+    // named by either of those would be no machine.
+    if (kyfleet::isLabelName(name.toStdString()) && name != QLatin1String("cpu") && name != QLatin1String("mode"))
         d->labelRefusal.clear();
     else
         d->labelRefusal = tr("label name refused: %1").arg(name);
@@ -879,7 +954,7 @@ void KyFleetSource::setBearerTokenFile(const QString &path)
         return;
     }
     d->tokenFile = path;
-    d->tokenStamp = QDateTime();
+    d->tokenStamped = false;
     if (!d->readTokenFile())
         refresh();
 }
@@ -915,6 +990,11 @@ bool KyFleetSource::Private::useToken(const QString &token)
         credentialsRefused = KyFleetSource::tr("the bearer token holds a control character; nothing is sent");
         return false;
     }
+    if (t.isEmpty()) {
+        //: Why a fleet meter sends nothing: "Authorization: Bearer " with no token after it cannot work.
+        credentialsRefused = KyFleetSource::tr("the bearer token is empty; nothing is sent");
+        return false;
+    }
     authorization = "Bearer " + t.toUtf8();
     return true;
 }
@@ -922,23 +1002,31 @@ bool KyFleetSource::Private::useToken(const QString &token)
 bool KyFleetSource::Private::readTokenFile()
 {
     // A token is a line of text; a bigger file is not one.
-    constexpr qint64 kMaxTokenFile = 64 * 1024;
-    const QFileInfo info(tokenFile);
-    const QDateTime stamp = info.lastModified();
-    if (stamp.isValid() && stamp == tokenStamp)
+    constexpr std::size_t kMaxTokenFile = 64 * 1024;
+    const QByteArray path = QFile::encodeName(tokenFile);
+    // A file put in place by rename() may keep the old one's modification
+    // time (cp -p, rsync -t, tar x): its inode, size or change time tell.
+    struct stat now;
+    if (tokenStamped && ::stat(path.constData(), &now) == 0 && stampOf(now) == tokenStamp)
         return credentialsRefused.isEmpty();
-    tokenStamp = stamp;
-    QFile file(tokenFile);
-    QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly))
-        bytes = file.read(kMaxTokenFile + 1);
-    if (!file.isOpen() || file.error() != QFileDevice::NoError || bytes.size() > kMaxTokenFile) {
+    tokenStamped = false;
+    // Only a regular file, opened without blocking: a FIFO would hold the
+    // GUI thread until a writer came.
+    struct stat opened;
+    const int fd = kysys::openKernelFileAt(AT_FDCWD, path.constData(), &opened);
+    std::vector<char> bytes;
+    const long n = fd < 0 ? -1 : kysys::readWholeAt0(fd, bytes, kMaxTokenFile);
+    if (fd >= 0)
+        ::close(fd);
+    if (n < 0) {
         authorization.clear();
         //: Why a fleet meter sends nothing; the file's name is not shown.
         credentialsRefused = KyFleetSource::tr("the bearer token file cannot be read; nothing is sent");
         return false;
     }
-    return useToken(QString::fromUtf8(bytes));
+    tokenStamped = true;
+    tokenStamp = stampOf(opened);
+    return useToken(QString::fromUtf8(bytes.data(), int(n)));
 }
 
 void KyFleetSource::setInterval(int ms)
@@ -1114,7 +1202,7 @@ void KyFleetSource::refresh()
     }
     if (d->scrapeKnown && d->learned.isValid() && d->learned.elapsed() >= d->relearnMs)
         d->scrapeKnown = false;
-    d->ask(d->exporter ? Step::Exporter : d->scrapeKnown ? (d->topMode ? Step::Top : Step::PerCpu) : Step::Targets);
+    d->ask(d->exporter ? Step::Exporter : d->scrapeKnown ? (d->topMode ? Step::Top : Step::PerCpu) : Step::Jobs);
 }
 
 void KyFleetSource::setRelearnInterval(int ms)

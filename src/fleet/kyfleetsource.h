@@ -57,11 +57,14 @@ public:
     /// As KyFleetCpuWnd::setBearerToken().
     void setBearerToken(const QString &token);
     /// Reads the bearer token from the file at \a path, whole (one trailing
-    /// newline dropped, at most 64 KiB), now and again whenever the file's
-    /// modification time changes, so a rotated token is taken up at the
-    /// next refresh. A file that cannot be read refuses every request, with
-    /// a status text, as a token with a control character does. An empty
-    /// path clears the credentials.
+    /// newline dropped, at most 64 KiB), now and again whenever the path
+    /// names another file or the file changed (its inode, size,
+    /// modification or change time), so a rotated token, one renamed into
+    /// place with its old time included, is taken up at the next refresh.
+    /// Only a regular file is read, and never waited for. A file that cannot
+    /// be read (missing, a FIFO, a device, too large) refuses every request,
+    /// with a status text, as an empty token or one with a control character
+    /// does. An empty path clears the credentials.
     void setBearerTokenFile(const QString &path);
     /// As KyFleetCpuWnd::setBasicAuth().
     void setBasicAuth(const QString &user, const QString &password);
@@ -81,7 +84,8 @@ public:
     /// As KyFleetCpuWnd::setInterval().
     void setInterval(int ms);
     /// Milliseconds between refreshes: the host's, or else the scrape
-    /// interval the server gave (15000 until it is known).
+    /// interval the server gave for the targets that expose the processor
+    /// counters, kept within 1000 to 3600000 (15000 until it is known).
     int interval() const;
 
     /// Milliseconds after which a server's /api/v1/targets is asked again,

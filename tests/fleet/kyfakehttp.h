@@ -118,7 +118,8 @@ public:
     // Answers in order; once they run out, the last one again. A request
     // whose path starts with a key of routes takes that route's answers
     // instead, in the same way; without a route, the Prometheus API's
-    // targets and query_range are 404, as an engine without them answers.
+    // targets, label values and query_range are 404, as an engine without
+    // them answers.
     QList<Answer> answers;
     QMap<QByteArray, QList<Answer>> routes;
     QList<QByteArray> requests;
@@ -168,7 +169,8 @@ private:
             missing.code = 404;
             missing.reason = "Not Found";
             missing.body = "404 page not found\n";
-            const bool api = path.contains("/api/v1/targets") || path.contains("/api/v1/query_range");
+            const bool api = path.contains("/api/v1/targets") || path.contains("/api/v1/query_range")
+                          || path.contains("/api/v1/label/");
             const Answer a = from == &answers && api ? missing
                            : from->size() > 1       ? from->takeFirst()
                                                     : from->value(0);

@@ -5,7 +5,10 @@
 // The fleet widget against the real thing: two node_exporters over the
 // fixture machines in tests/fixtures/fleet, and two engines scraping both
 // every second, Prometheus and VictoriaMetrics, all on free loopback ports
-// and stopped again by their own process ids. The test advances the machines' counters by fixed
+// and stopped again by their own process ids. As operators run them, the
+// engines scrape more than node CPU counters: a probe without them every
+// five minutes, and machine-b again in a job that claims a tenth of a
+// second. The test advances the machines' counters by fixed
 // amounts per step, so every interval has known fractions whatever the
 // timing; the tolerance is float rounding only (kTolerance).
 #include <QDir>
@@ -162,6 +165,8 @@ private Q_SLOTS:
     void cleanupTestCase();
     void serverShowsBothMachines_data();
     void serverShowsBothMachines();
+    void intervalOfTheProcessorsJobs_data();
+    void intervalOfTheProcessorsJobs();
     void exporterShowsOneMachine();
     void demoShowsTheFleet();
     void serverStopsAndComesBack();
@@ -176,8 +181,8 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<Machine> m_a, m_b;
-    QProcess m_exporterA, m_exporterB, m_prometheus, m_victoria;
-    quint16 m_portA = 0, m_portB = 0, m_portProm = 0, m_portVictoria = 0;
+    QProcess m_exporterA, m_exporterB, m_probe, m_prometheus, m_victoria;
+    quint16 m_portA = 0, m_portB = 0, m_portProbe = 0, m_portProm = 0, m_portVictoria = 0;
     QTimer m_stepper;
     int m_step = 0;
 };
@@ -236,6 +241,12 @@ void TestFleetLive::initTestCase()
     QVERIFY2(m_portA, "node_exporter for machine-a did not come up");
     m_portB = start(m_exporterB, kExporter, exporterArgs(*m_b), QStringLiteral("/metrics"));
     QVERIFY2(m_portB, "node_exporter for machine-b did not come up");
+    // A target with no processor counters, as a blackbox probe is.
+    m_portProbe = start(m_probe, kExporter, [](quint16 port) {
+        return QStringList{QStringLiteral("--collector.disable-defaults"), QStringLiteral("--collector.time"),
+                           QStringLiteral("--web.listen-address=127.0.0.1:%1").arg(port)};
+    }, QStringLiteral("/metrics"));
+    QVERIFY2(m_portProbe, "the probe exporter did not come up");
 
     QFile config(m_dir->filePath(QStringLiteral("prometheus.yml")));
     QVERIFY(config.open(QIODevice::WriteOnly));
@@ -248,9 +259,20 @@ void TestFleetLive::initTestCase()
                                 "      - targets: ['127.0.0.1:%1']\n"
                                 "        labels: {instance: machine-a}\n"
                                 "      - targets: ['127.0.0.1:%2']\n"
+                                "        labels: {instance: machine-b}\n"
+                                "  - job_name: blackbox\n"
+                                "    scrape_interval: 5m\n"
+                                "    static_configs:\n"
+                                "      - targets: ['127.0.0.1:%3']\n"
+                                "  - job_name: fast\n"
+                                "    scrape_interval: 100ms\n"
+                                "    scrape_timeout: 100ms\n"
+                                "    static_configs:\n"
+                                "      - targets: ['127.0.0.1:%2']\n"
                                 "        labels: {instance: machine-b}\n")
                      .arg(m_portA)
                      .arg(m_portB)
+                     .arg(m_portProbe)
                      .toLatin1());
     config.close();
     startPrometheus();
@@ -284,7 +306,7 @@ void TestFleetLive::startPrometheus()
 void TestFleetLive::stopAll()
 {
     m_stepper.stop();
-    for (QProcess *p : {&m_victoria, &m_prometheus, &m_exporterA, &m_exporterB}) {
+    for (QProcess *p : {&m_victoria, &m_prometheus, &m_exporterA, &m_exporterB, &m_probe}) {
         if (p->state() == QProcess::NotRunning)
             continue;
         p->terminate();
@@ -334,6 +356,38 @@ void TestFleetLive::serverShowsBothMachines()
     QTRY_COMPARE_WITH_TIMEOUT(w.statusText(), QStringLiteral("http://127.0.0.1:%1: 2 machines, scraped every 1 s").arg(port),
                               kStartMs);
     QCOMPARE(w.interval(), 1000);
+}
+
+void TestFleetLive::intervalOfTheProcessorsJobs_data()
+{
+    QTest::addColumn<bool>("victoria");
+    QTest::addColumn<QString>("selector");
+    QTest::addColumn<QString>("status");
+    // The probe's five minutes are no processor's: the node job's second is
+    // the largest of the jobs that expose the counters.
+    QTest::newRow("prometheus, every job") << false << QString() << QStringLiteral("2 machines, scraped every 1 s");
+    QTest::newRow("victoria-metrics, every job") << true << QString() << QStringLiteral("2 machines, scraped every 1 s");
+    // A tenth of a second is below what a rate can use.
+    QTest::newRow("prometheus, the fast job") << false << QStringLiteral("job=\"fast\"")
+                                              << QStringLiteral("1 machine, scraped every 1 s or more often");
+    QTest::newRow("victoria-metrics, the fast job") << true << QStringLiteral("job=\"fast\"")
+                                                    << QStringLiteral("1 machine, scraped every 1 s or more often");
+}
+
+void TestFleetLive::intervalOfTheProcessorsJobs()
+{
+    QFETCH(bool, victoria);
+    QFETCH(QString, selector);
+    QFETCH(QString, status);
+    if (victoria && !m_portVictoria)
+        QSKIP("victoria-metrics is not installed (tools/deps.sh installs it)");
+    const quint16 port = victoria ? m_portVictoria : m_portProm;
+    KyFleetCpuWnd w;
+    w.setSelector(selector);
+    w.setSource(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)));
+    QTRY_COMPARE_WITH_TIMEOUT(w.statusText(), QStringLiteral("http://127.0.0.1:%1: ").arg(port) + status, kStartMs);
+    QCOMPARE(w.interval(), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(near(w.machineFractions(QStringLiteral("machine-b")), kFractionsB), kStartMs);
 }
 
 void TestFleetLive::exporterShowsOneMachine()

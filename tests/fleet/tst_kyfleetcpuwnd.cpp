@@ -119,7 +119,11 @@ void TestFleetCpuWnd::serverRows()
     QSignalSpy first(&w, &KyFleetCpuWnd::answered);
     w.setSource(http.url(QStringLiteral("/prom/")));
     QVERIFY(first.wait(5000));
-    QVERIFY(http.requests.value(0).startsWith("GET /prom/api/v1/targets?state=active HTTP/1.1"));
+    // Which jobs expose the processor counters, then their scrape interval.
+    const QByteArray jobs = http.requestsFor("/api/v1/label/").value(0);
+    QVERIFY2(jobs.startsWith("GET /prom/api/v1/label/job/values?match[]=node_cpu_seconds_total{instance!=\"\",mode=\"idle\"}&start="),
+             jobs.constData());
+    QVERIFY(http.requests.value(1).startsWith("GET /prom/api/v1/targets?state=active HTTP/1.1"));
     // The server computes the fractions: the first answer has them.
     const QByteArray query = http.requestsFor("/api/v1/query?").value(0);
     QVERIFY2(query.startsWith("GET /prom/api/v1/query?query=(sum by (instance, cpu) (rate(node_cpu_seconds_total{"
@@ -295,7 +299,7 @@ void TestFleetCpuWnd::outstandingAnswerIsAbandoned()
     w.setInterval(60000);
     QSignalSpy answered(&w, &KyFleetCpuWnd::answered);
     w.setSource(http.url());
-    QTRY_COMPARE(http.requests.size(), 2); // the targets, then the query
+    QTRY_COMPARE(http.requests.size(), 3); // the jobs, the targets, then the query
     w.refresh(); // gives up on the first request at once, asks again
     QCOMPARE(answered.size(), 1);
     QCOMPARE(answered.at(0).at(0).toBool(), false);
@@ -349,13 +353,14 @@ void TestFleetCpuWnd::parsingIsAbandonedOrOutlivesTheWidget()
     QSignalSpy answered(w, &KyFleetCpuWnd::answered);
     gate.hold();
     w->setSource(http.url());
-    QTRY_COMPARE(http.requests.size(), 2); // the targets (refused, not parsed), then the query
+    // The jobs and the targets (refused, not parsed), then the query.
+    QTRY_COMPARE(http.requests.size(), 3);
     QTest::qWait(100); // the answer is in, its parse queued behind the gate
     QCOMPARE(answered.size(), 0);
     w->refresh();
     QCOMPARE(answered.size(), 1);
     QVERIFY(w->statusText().endsWith(QStringLiteral("no complete answer within 60000 ms")));
-    QTRY_COMPARE(http.requests.size(), 3);
+    QTRY_COMPARE(http.requests.size(), 4);
     QTest::qWait(100);
     gate.open();
     QVERIFY(answered.wait(5000));
@@ -396,7 +401,7 @@ void TestFleetCpuWnd::parseUnderWayIsDropped()
     KyFleetCpuWnd w;
     w.setInterval(60000);
     w.setSource(http.url());
-    int asked = 2; // the targets, then the first query
+    int asked = 3; // the jobs, the targets, then the first query
     for (int delay : {20, 80, 200, 400}) {
         QTRY_COMPARE(http.requests.size(), asked);
         QTest::qWait(delay);
@@ -946,19 +951,50 @@ void TestFleetCpuWnd::scrapeInterval_data()
     QTest::addColumn<int>("interval");
     QTest::addColumn<QString>("cadence");
     QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("selector");
+    QTest::addColumn<QByteArray>("jobs"); // the label values answer; empty: 404
 
     const QByteArray targets = "{\"status\":\"success\",\"data\":{\"activeTargets\":["
                                "{\"labels\":{\"job\":\"node\"},\"scrapeInterval\":\"20s\"},"
                                "{\"labels\":{\"job\":\"node\"},\"discoveredLabels\":{\"__scrape_interval__\":\"30s\"}},"
                                "{\"labels\":{\"job\":\"other\"},\"scrapeInterval\":\"5m\"}]}}";
-    QTest::newRow("the fleet's largest") << 200 << targets << 0 << 30000 << "30 s" << "[120s]";
-    QTest::newRow("the host's interval, the server's window") << 200 << targets << 2000 << 2000 << "30 s" << "[120s]";
-    QTest::newRow("refused") << 404 << QByteArray("404 page not found") << 0 << 15000 << "15 s" << "[60s]";
+    const QString node = QStringLiteral("job=\"node\"");
+    QTest::newRow("the fleet's largest") << 200 << targets << 0 << 30000 << "30 s" << "[120s]" << node << QByteArray();
+    QTest::newRow("the host's interval, the server's window") << 200 << targets << 2000 << 2000 << "30 s" << "[120s]"
+                                                              << node << QByteArray();
+    QTest::newRow("refused") << 404 << QByteArray("404 page not found") << 0 << 15000 << "15 s" << "[60s]" << node
+                             << QByteArray();
     QTest::newRow("server error") << 422 << QByteArray("{\"status\":\"error\",\"error\":\"no\"}") << 0 << 15000
-                                  << "15 s" << "[60s]";
-    QTest::newRow("sub-second") << 200 << QByteArray("{\"status\":\"success\",\"data\":{\"activeTargets\":["
-                                                     "{\"labels\":{\"job\":\"node\"},\"scrapeInterval\":\"500ms\"}]}}")
-                                << 0 << 500 << "0.5 s" << "[60s]";
+                                  << "15 s" << "[60s]" << node << QByteArray();
+    auto one = [](const char *interval) {
+        return "{\"status\":\"success\",\"data\":{\"activeTargets\":[{\"labels\":{\"job\":\"node\"},\"scrapeInterval\":\""
+             + QByteArray(interval) + "\"}]}}";
+    };
+    QTest::newRow("sub-second") << 200 << one("500ms") << 0 << 1000 << "1 s or more often" << "[60s]" << node << QByteArray();
+    QTest::newRow("a millisecond") << 200 << one("1ms") << 0 << 1000 << "1 s or more often" << "[60s]" << node << QByteArray();
+    QTest::newRow("a year") << 200 << one("1y") << 0 << 3600000 << "3600 s or less often" << "[14400s]" << node
+                            << QByteArray();
+    QTest::newRow("a year, the host's interval") << 200 << one("1y") << 2000 << 2000 << "3600 s or less often"
+                                                 << "[14400s]" << node << QByteArray();
+    // The largest, wherever it stands in the list.
+    QTest::newRow("largest first") << 200
+                                   << QByteArray("{\"status\":\"success\",\"data\":{\"activeTargets\":["
+                                                 "{\"labels\":{\"job\":\"node\"},\"scrapeInterval\":\"45s\"},"
+                                                 "{\"labels\":{\"job\":\"node\"},\"scrapeInterval\":\"20s\"}]}}")
+                                   << 0 << 45000 << "45 s" << "[180s]" << node << QByteArray();
+    // Four node targets every second and a probe every five minutes: the
+    // processors come from the node job, whose interval counts.
+    QByteArray mixed = "{\"status\":\"success\",\"data\":{\"activeTargets\":[";
+    for (int i = 0; i < 4; ++i)
+        mixed += "{\"labels\":{\"job\":\"node\",\"instance\":\"n" + QByteArray::number(i) + "\"},\"scrapeInterval\":\"1s\"},";
+    mixed += "{\"labels\":{\"job\":\"blackbox\",\"instance\":\"probe\"},\"scrapeInterval\":\"5m\"}]}}";
+    const QByteArray nodeJob = "{\"status\":\"success\",\"data\":[\"node\"]}";
+    QTest::newRow("mixed jobs") << 200 << mixed << 0 << 1000 << "1 s" << "[60s]" << QString() << nodeJob;
+    // An engine without the label API: every target counts.
+    QTest::newRow("mixed jobs, no label API") << 200 << mixed << 0 << 300000 << "300 s" << "[1200s]" << QString()
+                                              << QByteArray();
+    QTest::newRow("mixed jobs, a broken label answer") << 200 << mixed << 0 << 300000 << "300 s" << "[1200s]"
+                                                       << QString() << QByteArray("{\"status\":\"success\"}");
 }
 
 void TestFleetCpuWnd::scrapeInterval()
@@ -969,15 +1005,19 @@ void TestFleetCpuWnd::scrapeInterval()
     QFETCH(int, interval);
     QFETCH(QString, cadence);
     QFETCH(QString, window);
+    QFETCH(QString, selector);
+    QFETCH(QByteArray, jobs);
     KyFakeHttp http;
     KyFakeHttp::Answer a = KyFakeHttp::ok(body);
     a.code = code;
     http.routes.insert("/api/v1/targets", {a});
+    if (!jobs.isEmpty())
+        http.routes.insert("/api/v1/label/", {KyFakeHttp::ok(jobs)});
     http.answers << KyFakeHttp::ok(vectorBody({{"a", {0.5}}}));
     KyFleetCpuWnd w;
     if (hostInterval)
         w.setInterval(hostInterval);
-    w.setSelector(QStringLiteral("job=\"node\""));
+    w.setSelector(selector);
     QSignalSpy answered(&w, &KyFleetCpuWnd::answered);
     w.setSource(http.url());
     QVERIFY(answered.wait(5000));

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "kyfleetjson_p.h"
+#include "kyfleetlabel_p.h"
 
 namespace {
 
@@ -46,6 +47,9 @@ private Q_SLOTS:
     void range();
     void scrapeInterval_data();
     void scrapeInterval();
+    void labelValues_data();
+    void labelValues();
+    void serverTextIsBounded();
 };
 
 void TestFleetJson::instant_data()
@@ -146,20 +150,29 @@ void TestFleetJson::scrapeInterval_data()
     QTest::addColumn<QString>("selector");
     QTest::addColumn<qint64>("ms"); // 0: refused
     QTest::addColumn<qint64>("targets"); // those the selector passes
+    QTest::addColumn<QStringList>("jobs"); // empty: every job
 
     const QByteArray targets = "{\"status\":\"success\",\"data\":{\"activeTargets\":["
                                "{\"labels\":{\"job\":\"node\",\"env\":\"prod\"},\"scrapeInterval\":\"15s\"},"
                                "{\"labels\":{\"job\":\"node\",\"env\":\"dev\"},\"discoveredLabels\":{\"__scrape_interval__\":\"1m30s\"}},"
                                "{\"labels\":{\"job\":\"db\"},\"scrapeInterval\":\"5m\"},"
                                "{\"labels\":{\"job\":\"node\"},\"scrapeInterval\":\"soon\"}]}}";
-    QTest::newRow("largest of all") << targets << "" << qint64(300000) << qint64(4);
-    QTest::newRow("the fleet's only") << targets << "job=\"node\"" << qint64(90000) << qint64(3);
-    QTest::newRow("by regex") << targets << "env=~\"pr.*\"" << qint64(15000) << qint64(1);
-    QTest::newRow("negated") << targets << "job!=\"db\",env!~\"dev\"" << qint64(15000) << qint64(2);
-    QTest::newRow("none match") << targets << "job=\"web\"" << qint64(0) << qint64(0);
-    QTest::newRow("no targets") << QByteArray("{\"status\":\"success\",\"data\":{\"activeTargets\":[]}}") << "" << qint64(0) << qint64(0);
-    QTest::newRow("refused") << kError << "" << qint64(0) << qint64(0);
-    QTest::newRow("not JSON") << QByteArray("404 page not found") << "" << qint64(0) << qint64(0);
+    QTest::newRow("largest of all") << targets << "" << qint64(300000) << qint64(4) << QStringList();
+    QTest::newRow("the fleet's only") << targets << "job=\"node\"" << qint64(90000) << qint64(3) << QStringList();
+    QTest::newRow("by regex") << targets << "env=~\"pr.*\"" << qint64(15000) << qint64(1) << QStringList();
+    QTest::newRow("negated") << targets << "job!=\"db\",env!~\"dev\"" << qint64(15000) << qint64(2) << QStringList();
+    QTest::newRow("none match") << targets << "job=\"web\"" << qint64(0) << qint64(0) << QStringList();
+    QTest::newRow("no targets") << QByteArray("{\"status\":\"success\",\"data\":{\"activeTargets\":[]}}") << "" << qint64(0) << qint64(0) << QStringList();
+    QTest::newRow("refused") << kError << "" << qint64(0) << qint64(0) << QStringList();
+    QTest::newRow("not JSON") << QByteArray("404 page not found") << "" << qint64(0) << qint64(0) << QStringList();
+    // A job's name is matched whole, as the server matches it.
+    QTest::newRow("anchored regex") << QByteArray("{\"status\":\"success\",\"data\":{\"activeTargets\":["
+                                                  "{\"labels\":{\"job\":\"node\"},\"scrapeInterval\":\"15s\"},"
+                                                  "{\"labels\":{\"job\":\"node-backup\"},\"scrapeInterval\":\"5m\"}]}}")
+                                    << "job=~\"node\"" << qint64(15000) << qint64(1) << QStringList();
+    // Only the jobs that expose the processor counters.
+    QTest::newRow("the processors' jobs") << targets << "" << qint64(90000) << qint64(3) << QStringList{"node"};
+    QTest::newRow("no target of those jobs") << targets << "" << qint64(0) << qint64(0) << QStringList{"web"};
 }
 
 void TestFleetJson::scrapeInterval()
@@ -168,14 +181,70 @@ void TestFleetJson::scrapeInterval()
     QFETCH(QString, selector);
     QFETCH(qint64, ms);
     QFETCH(qint64, targets);
+    QFETCH(QStringList, jobs);
     std::vector<kyfleet::Matcher> matchers;
     std::string why;
     QVERIFY(kyfleet::parseSelector(selector.toStdString(), matchers, why));
+    std::vector<std::string> only;
+    for (const QString &j : jobs)
+        only.push_back(j.toStdString());
     std::int64_t got = 0, counted = -1;
-    QCOMPARE(kyfleet::parseScrapeInterval(body, matchers, got, why, &counted), ms > 0);
+    QCOMPARE(kyfleet::parseScrapeInterval(body, matchers, got, why, &counted, only), ms > 0);
     QCOMPARE(qint64(got), ms);
     QCOMPARE(qint64(counted), targets);
     QCOMPARE(why.empty(), ms > 0);
+}
+
+void TestFleetJson::labelValues_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QStringList>("values");
+    QTest::newRow("jobs") << QByteArray("{\"status\":\"success\",\"data\":[\"node\",3,\"h\\u00e9\"]}") << true
+                          << QStringList{QStringLiteral("node"), QStringLiteral("h\u00e9")};
+    QTest::newRow("none") << QByteArray("{\"status\":\"success\",\"data\":[]}") << true << QStringList();
+    QTest::newRow("refused") << kError << false << QStringList();
+    QTest::newRow("no list") << QByteArray("{\"status\":\"success\",\"data\":{}}") << false << QStringList();
+    QTest::newRow("not JSON") << QByteArray("404 page not found") << false << QStringList();
+}
+
+void TestFleetJson::labelValues()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(bool, ok);
+    QFETCH(QStringList, values);
+    std::vector<std::string> out{"stale"};
+    std::string why;
+    QCOMPARE(kyfleet::parseLabelValues(body, out, why), ok);
+    QStringList got;
+    for (const std::string &v : out)
+        got << QString::fromStdString(v);
+    QCOMPARE(got, values);
+    QCOMPARE(why.empty(), ok);
+}
+
+// What a server writes is quoted within a bound, cut on the worker and never
+// inside a surrogate pair: a warning (only the first), an error.
+void TestFleetJson::serverTextIsBounded()
+{
+    const int bound = int(kyfleet::kMaxServerTextChars);
+    // A pair of surrogates straddles the bound.
+    const QByteArray cut = QByteArray(bound - 1, 'w') + "\\ud83d\\ude00" + QByteArray(1000, 'w');
+    kyfleet::AnswerNotes notes;
+    std::vector<kyfleet::Sample> out;
+    kyfleet::parseInstantVector(answer("vector", "[]", ",\"warnings\":[\"" + cut + "\",\"second\"]"), "instance", out, notes);
+    QCOMPARE(int(notes.warnings.size()), 1);
+    QCOMPARE(QString::fromStdString(notes.warnings.front()), QString(bound - 1, QLatin1Char('w')));
+
+    const kyfleet::ParseResult r = kyfleet::parseInstantVector(
+        "{\"status\":\"error\",\"errorType\":\"" + QByteArray(1000, 't') + "\",\"error\":\"" + cut + "\"}", "instance", out,
+        notes);
+    QCOMPARE(QString::fromStdString(r.error),
+             QStringLiteral("server error: ") + QString(bound, QLatin1Char('t')) + QStringLiteral(": ")
+                 + QString(bound - 1, QLatin1Char('w')));
+    // A whole pair at the bound stays whole.
+    const QString pair = QString(bound - 2, QLatin1Char('w')) + QString::fromUtf8("\xf0\x9f\x98\x80");
+    QCOMPARE(kyfleet::boundedText(pair + QStringLiteral("tail"), bound), pair);
 }
 
 QTEST_GUILESS_MAIN(TestFleetJson)

@@ -28,7 +28,8 @@ void addMachine(FleetReading &r, const std::string &label, const QString &counte
         for (const QString &pair : cpus[c].split(QLatin1Char(','))) {
             const QStringList kv = pair.split(QLatin1Char('='));
             const std::string mode = kv[0].toStdString();
-            r.add(label, unsigned(c), kyfleet::modeOfName(mode), kv[1] == QLatin1String("nan") ? qQNaN() : kv[1].toDouble());
+            const double v = kv[1] == QLatin1String("nan") ? qQNaN() : kv[1] == QLatin1String("inf") ? qInf() : kv[1].toDouble();
+            r.add(label, unsigned(c), kyfleet::modeOfName(mode), v);
         }
     }
 }
@@ -91,6 +92,11 @@ void TestFleetModel::fractions_data()
     QTest::newRow("a counter that steps back adds nothing")
         << "user=50,idle=0" << "user=10,idle=4" << "0.000" << 0.0;
     QTest::newRow("NaN adds nothing") << "user=0,idle=0" << "user=nan,idle=4" << "0.000" << 0.0;
+    // One mode past all sense: the other modes still measure the processor.
+    QTest::newRow("+Inf in one mode adds nothing") << "user=0,system=0,idle=0" << "user=inf,system=1,idle=3" << "0.250"
+                                                   << 25.0;
+    QTest::newRow("+Inf before and after") << "user=inf,system=0,idle=0" << "user=inf,system=3,idle=1" << "0.750"
+                                           << 75.0;
     QTest::newRow("a still processor did not run and is not in the mean")
         << "user=0,idle=0|user=5,idle=5" << "user=1,idle=1|user=5,idle=5" << "0.500 -" << 50.0;
     QTest::newRow("an unlisted processor has no cell")
@@ -266,6 +272,11 @@ void TestFleetModel::serverFractions()
     model.apply(r, 2000);
     QVERIFY(!model.find("a")->reachable); // the whole fleet again: a is missing
     QCOMPARE(model.fleetSize(), qint64(2));
+
+    // Exactly 0 is an idle processor, not one that did not run.
+    kyfleet::readFractions({sample("b", 0, 0.0), sample("b", 1, -0.0)}, r);
+    model.apply(r, 3000);
+    QCOMPARE(fractionsOf(*model.find("b")), QStringLiteral("0.000 0.000"));
 }
 
 void TestFleetModel::topRows_data()

@@ -21,6 +21,8 @@ private Q_SLOTS:
     void duration();
     void rateWindow_data();
     void rateWindow();
+    void boundedScrape_data();
+    void boundedScrape();
 };
 
 void TestFleetPromql::selector_data()
@@ -155,6 +157,26 @@ void TestFleetPromql::rateWindow()
     QFETCH(qint64, scrapeMs);
     QFETCH(qint64, seconds);
     QCOMPARE(qint64(kyfleet::rateWindowSeconds(scrapeMs)), seconds);
+}
+
+void TestFleetPromql::boundedScrape_data()
+{
+    QTest::addColumn<qint64>("told");
+    QTest::addColumn<qint64>("ms");
+    QTest::newRow("a millisecond") << qint64(1) << qint64(1000);
+    QTest::newRow("just below a second") << qint64(999) << qint64(1000);
+    QTest::newRow("a second") << qint64(1000) << qint64(1000);
+    QTest::newRow("15 s") << qint64(15000) << qint64(15000);
+    QTest::newRow("an hour") << qint64(3600000) << qint64(3600000);
+    QTest::newRow("just above an hour") << qint64(3600001) << qint64(3600000);
+    QTest::newRow("a year") << qint64(31536000000) << qint64(3600000);
+}
+
+void TestFleetPromql::boundedScrape()
+{
+    QFETCH(qint64, told);
+    QFETCH(qint64, ms);
+    QCOMPARE(qint64(kyfleet::boundedScrapeMs(told)), ms);
 }
 
 QTEST_GUILESS_MAIN(TestFleetPromql)

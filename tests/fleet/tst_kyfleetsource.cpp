@@ -10,6 +10,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "kyfakehttp.h"
 #include "kyfleetanswers.h"
 #include "kyfleetsource.h"
@@ -54,10 +62,16 @@ class TestFleetSource : public QObject
 private Q_SLOTS:
     void viewsHearRowsThenSamples();
     void bearerTokenFile();
+    void bearerTokenFifoIsRefused();
     void largeFleetStartsInTopMode_data();
     void largeFleetStartsInTopMode();
     void scrapeIntervalIsLearnedAgain();
     void refreshWaitsForTheHistory();
+    void failedQueryKeepsTheWholeFleet_data();
+    void failedQueryKeepsTheWholeFleet();
+    void exporterRowIsFedAtOnce();
+    void labelNamesThatNameNoMachine_data();
+    void labelNamesThatNameNoMachine();
 };
 
 void TestFleetSource::viewsHearRowsThenSamples()
@@ -121,10 +135,16 @@ void TestFleetSource::bearerTokenFile()
     QVERIFY(answer(s, false));
     QVERIFY(http.requests.last().contains("\r\nAuthorization: Bearer tok-1\r\n"));
 
-    // The same file again is not read again; a rotated one is.
-    QVERIFY(writeToken(path, "tok-2\n", t0));
+    // A rotated token is taken up: one renamed into place with the old
+    // size and time (as cp -p, rsync -t and tar x leave it), one rewritten
+    // in place with the old time, one with a new time.
+    QVERIFY(writeToken(path + QStringLiteral(".new"), "tok-2\n", t0));
+    QCOMPARE(::rename(QFile::encodeName(path + QStringLiteral(".new")).constData(), QFile::encodeName(path).constData()), 0);
     QVERIFY(answer(s));
-    QVERIFY(http.requests.last().contains("Bearer tok-1"));
+    QVERIFY(http.requests.last().contains("\r\nAuthorization: Bearer tok-2\r\n"));
+    QVERIFY(writeToken(path, "tok-22\n", t0));
+    QVERIFY(answer(s));
+    QVERIFY(http.requests.last().contains("\r\nAuthorization: Bearer tok-22\r\n"));
     QVERIFY(writeToken(path, "tok-2\n", t0.addSecs(10)));
     QVERIFY(answer(s));
     QVERIFY(http.requests.last().contains("\r\nAuthorization: Bearer tok-2\r\n"));
@@ -142,6 +162,13 @@ void TestFleetSource::bearerTokenFile()
     QVERIFY(s.statusText().endsWith(QStringLiteral("the bearer token holds a control character; nothing is sent")));
     QCOMPARE(int(http.requests.size()), asked);
 
+    // An empty token would send "Bearer " and nothing.
+    QVERIFY(writeToken(path, "\n", t0.addSecs(25)));
+    QVERIFY(answer(s));
+    QVERIFY2(s.statusText().endsWith(QStringLiteral("the bearer token is empty; nothing is sent")),
+             qPrintable(s.statusText()));
+    QCOMPARE(int(http.requests.size()), asked);
+
     QVERIFY(writeToken(path, "tok-4", t0.addSecs(30)));
     QVERIFY(answer(s));
     QVERIFY(s.lastAnswerOk());
@@ -149,6 +176,39 @@ void TestFleetSource::bearerTokenFile()
     s.setBearerTokenFile(QString());
     QVERIFY(answer(s));
     QVERIFY(!http.requests.last().contains("Authorization"));
+}
+
+// A FIFO is no token file: reading it would hold the GUI thread until a
+// writer came (here one comes after a while, with a token that must not
+// be taken).
+void TestFleetSource::bearerTokenFifoIsRefused()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray fifo = QFile::encodeName(dir.filePath(QStringLiteral("fifo")));
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    std::atomic<bool> done{false};
+    std::thread writer([&]() {
+        for (int i = 0; i < 300 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) {
+            (void)!::write(fd, "tok-fifo\n", 9);
+            ::close(fd);
+        }
+    });
+    KyFakeHttp http;
+    http.answers << KyFakeHttp::ok(vectorBody({}));
+    KyFleetSource s;
+    s.setInterval(60000);
+    s.setBearerTokenFile(QString::fromLocal8Bit(fifo));
+    done = true;
+    writer.join();
+    s.setSource(http.url());
+    QVERIFY(answer(s));
+    QVERIFY2(s.statusText().endsWith(QStringLiteral("the bearer token file cannot be read; nothing is sent")),
+             qPrintable(s.statusText()));
+    QVERIFY(http.requests.isEmpty());
 }
 
 void TestFleetSource::largeFleetStartsInTopMode_data()
@@ -255,6 +315,101 @@ void TestFleetSource::refreshWaitsForTheHistory()
     QCOMPARE(answered.first().at(0).toBool(), true);
     QCOMPARE(http.requestsFor("/api/v1/query?").size(), 2);
     QCOMPARE(fed, QList<int>({5, 1}));
+}
+
+void TestFleetSource::failedQueryKeepsTheWholeFleet_data()
+{
+    QTest::addColumn<bool>("refused"); // the connection, else HTTP 500
+    QTest::newRow("HTTP 500") << false;
+    QTest::newRow("connection refused") << true;
+}
+
+// Only a query that ran out of time or room says the fleet is too large to
+// ask whole; a server that fails or is away says nothing of its size.
+void TestFleetSource::failedQueryKeepsTheWholeFleet()
+{
+    QFETCH(bool, refused);
+    KyFakeHttp http;
+    http.answers << KyFakeHttp::ok(vectorBody({{"a", {0.5}}}));
+    if (!refused)
+        http.answers << KyFakeHttp::Answer{500, "Internal Server Error", "oops"};
+    http.answers << KyFakeHttp::ok(vectorBody({{"a", {0.5}}}));
+    KyFleetSource s;
+    s.setInterval(60000);
+    s.setSource(http.url());
+    QVERIFY(answer(s, false));
+    QVERIFY(s.lastAnswerOk());
+    const quint16 port = http.port();
+    if (refused)
+        http.close();
+    QVERIFY(answer(s));
+    QVERIFY(!s.lastAnswerOk());
+    if (refused)
+        QVERIFY(http.listen(port));
+    QVERIFY(answer(s));
+    QVERIFY2(s.lastAnswerOk(), qPrintable(s.statusText()));
+    const QList<QByteArray> queries = http.requestsFor("/api/v1/query?");
+    QVERIFY(!queries.isEmpty());
+    for (const QByteArray &q : queries)
+        QVERIFY2(!q.contains("topk"), q.constData());
+    QCOMPARE(s.shownMachines(), QStringList({QStringLiteral("a")}));
+}
+
+// An exporter's row has no history to wait for: its first interval goes
+// to its cells as it is measured.
+void TestFleetSource::exporterRowIsFedAtOnce()
+{
+    auto text = [](int step) {
+        return "node_cpu_seconds_total{cpu=\"0\",mode=\"idle\"} " + QByteArray::number(30 * step) + "\n"
+             + "node_cpu_seconds_total{cpu=\"0\",mode=\"user\"} " + QByteArray::number(10 * step) + "\n";
+    };
+    KyFakeHttp http;
+    http.answers << KyFakeHttp::ok(text(0)) << KyFakeHttp::ok(text(1)) << KyFakeHttp::ok(text(2));
+    KyFleetSource s;
+    s.setInterval(60000);
+    QStringList fed;
+    connect(&s, &KyFleetSource::cellsFed, this, [&](const QString &, const QVector<QVector<float>> &samples) {
+        QStringList cells;
+        for (const QVector<float> &cell : samples)
+            for (float v : cell)
+                cells << QString::number(double(v));
+        fed << cells.join(QLatin1Char(' '));
+    });
+    s.setSource(http.url(QStringLiteral("/metrics")));
+    QVERIFY(answer(s, false));
+    QVERIFY(fed.isEmpty()); // one reading is no interval
+    QVERIFY(answer(s));
+    QVERIFY(answer(s));
+    QCOMPARE(fed, QStringList({QStringLiteral("0.25"), QStringLiteral("0.25")}));
+    QCOMPARE(http.requests.size(), 3);
+}
+
+void TestFleetSource::labelNamesThatNameNoMachine_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("cpu") << QStringLiteral("cpu");
+    QTest::newRow("mode") << QStringLiteral("mode");
+    QTest::newRow("no label name") << QStringLiteral("node name");
+}
+
+// The queries sum by the label and cpu over the modes: neither cpu nor
+// mode names a machine, and nothing is asked.
+void TestFleetSource::labelNamesThatNameNoMachine()
+{
+    QFETCH(QString, name);
+    KyFakeHttp http;
+    http.answers << KyFakeHttp::ok(vectorBody({{"a", {0.5}}}));
+    KyFleetSource s;
+    s.setInterval(60000);
+    s.setLabelName(name);
+    s.setSource(http.url());
+    s.refresh();
+    QTest::qWait(100);
+    QCOMPARE(s.statusText(), QStringLiteral("%1: label name refused: %2").arg(http.url().toDisplayString(), name));
+    QVERIFY(http.requests.isEmpty());
+    s.setLabelName(QStringLiteral("nodename"));
+    QVERIFY(answer(s, false));
+    QVERIFY(http.requestsFor("/api/v1/query?").value(0).contains("sum by (nodename, cpu)"));
 }
 
 QTEST_GUILESS_MAIN(TestFleetSource)

@@ -19,6 +19,9 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
+
+#include <cstdio>
 
 #include <memory>
 
@@ -107,23 +110,28 @@ private Q_SLOTS:
     void sameRowsAsTheWidget_data();
     void sameRowsAsTheWidget();
     void accessible();
+    void tokenFileOverTheToken();
 };
 
 void TestKyFleetMeterItem::sameRowsAsTheWidget_data()
 {
     QTest::addColumn<bool>("history");
+    QTest::addColumn<QByteArray>("second"); // the second machine's label
     // The server's past fills new rows' cells; a history still on its way
     // leaves them unfed.
-    QTest::newRow("history at once") << true;
-    QTest::newRow("not fed yet") << false;
+    QTest::newRow("history at once") << true << QByteArray("bb");
+    QTest::newRow("not fed yet") << false << QByteArray("bb");
+    // Names take at most a third of the width.
+    QTest::newRow("a long name") << true << QByteArray(120, 'b');
 }
 
 void TestKyFleetMeterItem::sameRowsAsTheWidget()
 {
     QFETCH(bool, history);
+    QFETCH(QByteArray, second);
 
     KyFakeHttp http;
-    http.answers << KyFakeHttp::ok(vectorBody({{"a", {0.5, 0.25, -1}}, {"bb", {0.75}}, {"c", {0.1}}}));
+    http.answers << KyFakeHttp::ok(vectorBody({{"a", {0.5, 0.25, -1}}, {second.constData(), {0.75}}, {"c", {0.1}}}));
     KyFakeHttp::Answer past = KyFakeHttp::ok(historyBody());
     past.hang = !history;
     http.routes.insert("/api/v1/query_range", {past});
@@ -146,9 +154,19 @@ void TestKyFleetMeterItem::sameRowsAsTheWidget()
         // A refresh waits for the history on its way, then adds one sample.
         QTRY_COMPARE(http.requestsFor("/api/v1/query_range").size(), 2);
         QVERIFY(bothAnswer(w, scene.item.get()));
+        // Both ask for the same past: as many points, as far back.
+        const QList<QByteArray> asked = http.requestsFor("/api/v1/query_range");
+        auto span = [](const QByteArray &request) {
+            auto param = [&](const char *name) {
+                const QByteArray key = QByteArray("&") + name + '=';
+                return request.mid(request.indexOf(key) + key.size()).split('&').first().split(' ').first().toLongLong();
+            };
+            return QStringLiteral("%1 by %2").arg(param("end") - param("start")).arg(param("step"));
+        };
+        QCOMPARE(span(asked.at(1)), span(asked.at(0)));
     }
 
-    const QStringList machines = {QStringLiteral("a"), QStringLiteral("bb")};
+    const QStringList machines = {QStringLiteral("a"), QString::fromLatin1(second)};
     QCOMPARE(scene.item->property("shownMachines").toStringList(), machines);
     QCOMPARE(w.shownMachines(), machines);
     QCOMPARE(scene.item->property("machineCount").toInt(), 3);
@@ -275,6 +293,36 @@ void TestKyFleetMeterItem::accessible()
     QVERIFY(!QAccessible::accessibleInterface(rows.at(1 - kept)));
     QVERIFY(!QAccessible::accessibleInterface(firstCells.at(1 - kept)));
     QVERIFY(QAccessible::accessibleInterface(firstCells.at(kept)));
+}
+
+// A token file, set before or after a literal token, is what is sent, and
+// its rotation is taken up.
+void TestKyFleetMeterItem::tokenFileOverTheToken()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("token"));
+    auto put = [&](const QByteArray &token) {
+        QFile f(path + QStringLiteral(".new"));
+        return f.open(QIODevice::WriteOnly) && f.write(token) == token.size() && f.flush()
+            && ::rename(QFile::encodeName(f.fileName()).constData(), QFile::encodeName(path).constData()) == 0;
+    };
+    QVERIFY(put("tok-1\n"));
+    KyFakeHttp http;
+    http.answers << KyFakeHttp::ok(vectorBody({{"a", {0.5}}}));
+    Scene scene;
+    scene.item->setProperty("interval", 60000);
+    scene.item->setProperty("bearerTokenFile", path);
+    scene.item->setProperty("bearerToken", QStringLiteral("literal"));
+    QSignalSpy answered(scene.item.get(), SIGNAL(answered(bool)));
+    scene.item->setProperty("source", http.url());
+    QVERIFY(answered.wait(5000));
+    QVERIFY2(http.requests.last().contains("\r\nAuthorization: Bearer tok-1\r\n"), http.requests.last().constData());
+    QVERIFY(put("tok-2\n"));
+    answered.clear();
+    QMetaObject::invokeMethod(scene.item.get(), "refresh");
+    QVERIFY(answered.wait(5000));
+    QVERIFY2(http.requests.last().contains("\r\nAuthorization: Bearer tok-2\r\n"), http.requests.last().constData());
 }
 
 QTEST_MAIN(TestKyFleetMeterItem)
