@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QVariant>
 
 #include <cmath>
@@ -32,18 +33,14 @@ class PanelAccessible : public QAccessibleWidget
 {
 public:
     // The interface exists only once something asked for it, so following
-    // the total from then on costs nothing to a meter nobody inspects.
+    // the total from then on costs nothing to a meter nobody inspects. The
+    // change is told when the panel gains the focus (PanelKeys), not at
+    // every refresh: a reader speaks the description changes of the
+    // object the user is on.
     explicit PanelAccessible(KyCpuInfoWnd *panel) : QAccessibleWidget(panel, QAccessible::Grouping)
     {
-        m_follow = QObject::connect(panel, &KyCpuInfoWnd::totleCpuUsage, panel, [this](const QString &text) {
-            if (text == m_total)
-                return;
-            m_total = text;
-            if (QAccessible::isActive()) {
-                QAccessibleEvent changed(widget(), QAccessible::DescriptionChanged);
-                QAccessible::updateAccessibility(&changed);
-            }
-        });
+        m_follow = QObject::connect(panel, &KyCpuInfoWnd::totleCpuUsage, panel,
+                                    [this](const QString &text) { m_total = text; });
     }
     ~PanelAccessible() override { QObject::disconnect(m_follow); }
 
@@ -110,6 +107,49 @@ private:
     const KyCpuInfoWidget *cell() const { return static_cast<const KyCpuInfoWidget *>(widget()); }
 };
 
+// The panel's keys and focus: the arrow keys move the focus between its
+// cells (a cell ignores keys, so they reach the panel), and gaining the
+// focus tells screen readers the total as it is now, before Qt tells them
+// of the focus.
+class PanelKeys : public QObject
+{
+public:
+    PanelKeys(KyCpuInfoWnd *panel, const QList<KyCpuInfoWidget *> &cells) : QObject(panel), m_cells(cells)
+    {
+        panel->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        QWidget *panel = static_cast<QWidget *>(parent());
+        if (watched != panel)
+            return false;
+        if (event->type() == QEvent::FocusIn && QAccessible::isActive()) {
+            QAccessibleEvent changed(panel, QAccessible::DescriptionChanged);
+            QAccessible::updateAccessibility(&changed);
+        } else if (event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->modifiers() & ~Qt::KeypadModifier)
+                return false;
+            int from = -1;
+            for (int i = 0; i < m_cells.size(); ++i)
+                if (m_cells.at(i)->hasFocus())
+                    from = i;
+            if (from < 0 && !panel->hasFocus())
+                return false;
+            const int to = cellAfterKey(key->key(), from, int(m_cells.size()));
+            if (to < 0)
+                return false;
+            m_cells.at(to)->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    const QList<KyCpuInfoWidget *> m_cells;
+};
+
 } // namespace
 
 QAccessibleInterface *meterAccessibleFactory(const QString &className, QObject *object)
@@ -125,13 +165,36 @@ QAccessibleInterface *meterAccessibleFactory(const QString &className, QObject *
     return nullptr;
 }
 
-void installMeterAccessibility()
+void installMeterAccessibility(KyCpuInfoWnd *panel, const QList<KyCpuInfoWidget *> &cells)
 {
     static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
-    QAccessible::installFactory(&meterAccessibleFactory);
+    if (!installed) {
+        installed = true;
+        QAccessible::installFactory(&meterAccessibleFactory);
+    }
+    // Tab only: a click on the graph leaves the focus where it was.
+    panel->setFocusPolicy(Qt::TabFocus);
+    new PanelKeys(panel, cells);
+}
+
+int cellAfterKey(int key, int from, int count)
+{
+    if (count <= 0)
+        return -1;
+    switch (key) {
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        return from < 0 ? 0 : qMin(from + 1, count - 1);
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        return from < 0 ? -1 : qMax(from - 1, 0);
+    case Qt::Key_Home:
+        return 0;
+    case Qt::Key_End:
+        return count - 1;
+    default:
+        return -1;
+    }
 }
 
 double cellValue(const KyCpuInfoWidget *cell)
@@ -165,12 +228,31 @@ QAccessible::State CellAccessibleBase::state() const
     QAccessible::State s = QAccessibleWidget::state();
     s.disabled = s.disabled || isGreyed();
     s.readOnly = true;
+    s.focusable = true;
     return s;
+}
+
+QStringList CellAccessibleBase::actionNames() const
+{
+    QStringList names = QAccessibleWidget::actionNames();
+    if (!names.contains(setFocusAction()))
+        names.append(setFocusAction());
+    return names;
+}
+
+void CellAccessibleBase::doAction(const QString &action)
+{
+    if (action == setFocusAction())
+        widget()->setFocus(Qt::OtherFocusReason);
+    else
+        QAccessibleWidget::doAction(action);
 }
 
 void announceRefresh(const QList<KyCpuInfoWidget *> &cells, int fed)
 {
     for (int i = 0; i < fed && i < cells.size(); ++i) {
+        if (!cells.at(i)->hasFocus())
+            continue;
         QAccessibleValueChangeEvent changed(cells.at(i), cellValue(cells.at(i)));
         QAccessible::updateAccessibility(&changed);
     }

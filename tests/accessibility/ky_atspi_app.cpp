@@ -1,0 +1,103 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
+// The program the screen-reader check talks to over AT-SPI: a meter
+// ("widget": the panel, "quick": CpuMeter) over a fixture machine of eight
+// processors whose load moves all the time, except cpu5's, which stays at
+// 46 %. It refreshes four times a second and prints "ready" once shown.
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+#include <memory>
+
+#include "kycpuinfownd.h"
+#include "kyfixturemachine.h"
+
+#ifdef KY_QML_IMPORT_DIR
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#endif
+
+namespace {
+
+constexpr int kCpus = 8;
+constexpr int kRefreshMs = 250;
+
+// Advances every processor by 100 ticks: cpu5 spends 46 of them busy, the
+// others a share that changes at every step.
+void step(const KyFixtureMachine &machine, quint64 n)
+{
+    static quint64 busy[kCpus] = {};
+    QList<KyFixtureMachine::Cpu> cpus;
+    for (int i = 0; i < kCpus; ++i) {
+        busy[i] += i == 5 ? 46 : (n * 37 + quint64(i) * 11) % 90 + 5;
+        cpus.append(KyFixtureMachine::Cpu{i, 100 + busy[i], 0, 100, 1000 + 100 * n - busy[i], 0, 0, 0, 0});
+    }
+    machine.setStat(cpus);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("ky_atspi_app"));
+    const QString mode = app.arguments().value(1);
+
+    KyFixtureMachine machine;
+    machine.makeMachine(kCpus);
+    machine.use();
+    quint64 steps = 0;
+    step(machine, ++steps);
+
+    std::unique_ptr<QWidget> window;
+#ifdef KY_QML_IMPORT_DIR
+    QQmlEngine engine;
+    std::unique_ptr<QObject> quick;
+#endif
+    QTimer ticks;
+    if (mode == QLatin1String("widget")) {
+        window.reset(new QWidget);
+        auto *panel = new KyCpuInfoWnd(window.get());
+        panel->setGeometry(0, 0, 8 * 24, 40);
+        window->resize(8 * 24, 40);
+        // The panel's own clock, only faster.
+        if (auto *clock = panel->findChild<QTimer *>())
+            clock->setInterval(kRefreshMs);
+        window->show();
+        window->activateWindow();
+#ifdef KY_QML_IMPORT_DIR
+    } else if (mode == QLatin1String("quick")) {
+        engine.addImportPath(QStringLiteral(KY_QML_IMPORT_DIR));
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick 2.0\nimport QtQuick.Window 2.0\nimport KyCpuUsage 1.0\n"
+                          "Window { width: 192; height: 40; visible: true\n"
+                          "    CpuMeter { anchors.fill: parent; interval: "
+                              + QByteArray::number(kRefreshMs) + " } }\n",
+                          QUrl());
+        quick.reset(component.create());
+        auto *quickWindow = qobject_cast<QQuickWindow *>(quick.get());
+        if (!quickWindow) {
+            std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+            return 2;
+        }
+        quickWindow->requestActivate();
+#endif
+    } else {
+        std::fprintf(stderr, "usage: ky_atspi_app widget|quick\n");
+        return 2;
+    }
+    // The counters move five times between two refreshes, so no refresh
+    // finds a processor that gained no ticks.
+    QObject::connect(&ticks, &QTimer::timeout, [&machine, &steps] { step(machine, ++steps); });
+    ticks.start(kRefreshMs / 5);
+    QTimer::singleShot(0, [] {
+        std::printf("ready\n");
+        std::fflush(stdout);
+    });
+    return app.exec();
+}
