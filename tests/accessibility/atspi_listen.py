@@ -87,7 +87,7 @@ def focused(obj):
 
 
 def value(obj):
-    return obj.get_value().get_current_value()
+    return Atspi.Value.get_current_value(obj)
 
 
 def main():
@@ -143,7 +143,7 @@ def main():
         check(not events, f"{mode}: no value events while the user is elsewhere: {len(events)} seen")
 
         # The user reaches the panel: its name and the total.
-        check(panel.get_component().grab_focus(), f"{mode}: the panel takes the focus")
+        check(Atspi.Component.grab_focus(panel), f"{mode}: the panel takes the focus")
         check(spin(5.0, lambda: focused(panel)), f"{mode}: the panel is focused")
         total = panel.get_description()
         print(f"heard: {panel.get_name()}, {total}")
@@ -155,7 +155,7 @@ def main():
 
         # The user goes to cell 5.
         cell = cells[5]
-        check(cell.get_component().grab_focus(), f"{mode}: cell 5 takes the focus")
+        check(Atspi.Component.grab_focus(cell), f"{mode}: cell 5 takes the focus")
         check(spin(5.0, lambda: focused(cell)), f"{mode}: cell 5 is focused")
         heard = f"{cell.get_name()}, {value(cell):g} percent"
         print(f"heard: {heard}")
