@@ -4,6 +4,7 @@
 
 // Accessible interfaces for the panel and its cells, and their factory.
 #include "kyaccessible_p.h"
+#include "kyaccessiblekeys_p.h"
 #include "kybusypercent_p.h"
 
 #include <QAccessible>
@@ -175,26 +176,6 @@ void installMeterAccessibility(KyCpuInfoWnd *panel, const QList<KyCpuInfoWidget 
     // Tab only: a click on the graph leaves the focus where it was.
     panel->setFocusPolicy(Qt::TabFocus);
     new PanelKeys(panel, cells);
-}
-
-int cellAfterKey(int key, int from, int count)
-{
-    if (count <= 0)
-        return -1;
-    switch (key) {
-    case Qt::Key_Right:
-    case Qt::Key_Down:
-        return from < 0 ? 0 : qMin(from + 1, count - 1);
-    case Qt::Key_Left:
-    case Qt::Key_Up:
-        return from < 0 ? -1 : qMax(from - 1, 0);
-    case Qt::Key_Home:
-        return 0;
-    case Qt::Key_End:
-        return count - 1;
-    default:
-        return -1;
-    }
 }
 
 double cellValue(const KyCpuInfoWidget *cell)

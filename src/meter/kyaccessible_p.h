@@ -44,11 +44,6 @@ void installMeterAccessibility(KyCpuInfoWnd *panel, const QList<KyCpuInfoWidget 
 // empty.)
 void announceRefresh(const QList<KyCpuInfoWidget *> &cells, int fed);
 
-// The cell of cells that the arrow key (Left, Right, Up, Down, Home, End)
-// moves the focus to from cell `from` (-1: the panel itself); -1 for a key
-// that does not move it.
-int cellAfterKey(int key, int from, int count);
-
 // A cell's value as screen readers get it: its busy percentage to one
 // decimal, 0 to 100, or 0 for an offline processor or a cell not fed yet.
 double cellValue(const KyCpuInfoWidget *cell);

@@ -9,6 +9,7 @@
 #include <QAccessibleObject>
 #include <QAccessibleValueInterface>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -20,6 +21,7 @@
 #include <memory>
 #include <utility>
 
+#include "kyaccessiblekeys_p.h"
 #include "kybusypercent_p.h"
 #include "kycpumeteritem_p.h"
 
@@ -44,11 +46,124 @@ double cellValue(const KyCpuMeterItem *meter, int i)
     return kymeter::busyPercent(row.data(KyCpuUsageModel::BusyRole).toDouble());
 }
 
-class CellAccessible : public CellInterface
+// Which of a meter's parts the user is on, as screen readers learn it: the
+// meter itself (-1) or one cell. Tab reaches the meter; the arrow keys,
+// Home and End then walk its cells, each move told as a focus change of
+// the cell's interface. A child of the meter, watching its events.
+class CellFocus : public QObject
+{
+public:
+    explicit CellFocus(KyCpuMeterItem *meter) : QObject(meter) { meter->installEventFilter(this); }
+
+    static CellFocus *of(const KyCpuMeterItem *meter)
+    {
+        for (QObject *child : meter->children())
+            if (auto *focus = dynamic_cast<CellFocus *>(child))
+                return focus;
+        return nullptr;
+    }
+    // The part the user is on while the meter has the focus; -2 otherwise.
+    static int current(const KyCpuMeterItem *meter)
+    {
+        const CellFocus *focus = of(meter);
+        return focus && meter->hasActiveFocus() && focus->m_current < meter->cellCount() ? focus->m_current : -2;
+    }
+
+    // Gives the meter the focus and puts the user on part `to`.
+    void moveTo(int to)
+    {
+        KyCpuMeterItem *meter = this->meter();
+        if (!meter->hasActiveFocus())
+            meter->forceActiveFocus(Qt::OtherFocusReason);
+        if (!meter->hasActiveFocus() || to == m_current)
+            return;
+        m_current = to;
+        if (!QAccessible::isActive())
+            return;
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(meter);
+        QAccessibleInterface *part = iface && to >= 0 ? iface->child(to) : iface;
+        if (part) {
+            QAccessibleEvent focused(part, QAccessible::Focus);
+            QAccessible::updateAccessibility(&focused);
+        }
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != parent())
+            return false;
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            // Arriving, the user is on the meter, which brings its total up
+            // to date before Qt Quick tells of the focus. (A window coming
+            // back keeps the user where they were.)
+            if (static_cast<QFocusEvent *>(event)->reason() != Qt::ActiveWindowFocusReason)
+                m_current = -1;
+            if (QAccessible::isActive()) {
+                QAccessibleEvent changed(meter(), QAccessible::DescriptionChanged);
+                QAccessible::updateAccessibility(&changed);
+            }
+            break;
+        case QEvent::KeyPress: {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->modifiers() & ~Qt::KeypadModifier)
+                return false;
+            const int to = kymeter::cellAfterKey(key->key(), m_current, meter()->cellCount());
+            if (to < 0)
+                return false;
+            moveTo(to);
+            return true;
+        }
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    KyCpuMeterItem *meter() const { return static_cast<KyCpuMeterItem *>(parent()); }
+
+    int m_current = -1;
+};
+
+// The setFocus action, which AT-SPI's grabFocus calls, on the meter or one
+// of its cells.
+class FocusAction : public QAccessibleActionInterface
+{
+public:
+    QStringList actionNames() const override { return {setFocusAction()}; }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+    void doAction(const QString &action) override
+    {
+        if (action != setFocusAction())
+            return;
+        if (CellFocus *focus = focusMeter() ? CellFocus::of(focusMeter()) : nullptr)
+            focus->moveTo(focusPart());
+    }
+
+protected:
+    virtual KyCpuMeterItem *focusMeter() const = 0;
+    virtual int focusPart() const = 0;
+};
+
+class CellAccessible : public CellInterface, public FocusAction
 {
 public:
     CellAccessible(KyCpuMeterItem *meter, int index) : CellInterface(index), m_meter(meter) {}
 
+    void *interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::ActionInterface)
+            return static_cast<QAccessibleActionInterface *>(this);
+        return CellInterface::interface_cast(t);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = CellInterface::state();
+        s.focusable = true;
+        s.focused = isValid() && CellFocus::current(m_meter) == index();
+        return s;
+    }
     bool isValid() const override { return m_meter && index() < m_meter->cellCount(); }
     QWindow *window() const override { return m_meter ? m_meter->window() : nullptr; }
     QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(m_meter); }
@@ -60,15 +175,24 @@ protected:
         return !m_meter->model()->index(index()).data(KyCpuUsageModel::OnlineRole).toBool();
     }
     double busy() const override { return cellValue(m_meter, index()); }
+    KyCpuMeterItem *focusMeter() const override { return isValid() ? m_meter.data() : nullptr; }
+    int focusPart() const override { return index(); }
 
 private:
     QPointer<KyCpuMeterItem> m_meter;
 };
 
-class MeterAccessible : public QAccessibleObject
+class MeterAccessible : public QAccessibleObject, public FocusAction
 {
 public:
     explicit MeterAccessible(KyCpuMeterItem *meter) : QAccessibleObject(meter) {}
+
+    void *interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::ActionInterface)
+            return static_cast<QAccessibleActionInterface *>(this);
+        return QAccessibleObject::interface_cast(t);
+    }
 
     QAccessibleInterface *parent() const override { return parentInterface(meter()); }
     int childCount() const override { return meter()->cellCount(); }
@@ -101,8 +225,14 @@ public:
     {
         QAccessible::State s;
         s.invisible = !meter()->isVisible();
+        s.focusable = true;
+        s.focused = CellFocus::current(meter()) == -1;
         return s;
     }
+
+protected:
+    KyCpuMeterItem *focusMeter() const override { return meter(); }
+    int focusPart() const override { return -1; }
 
 private:
     KyCpuMeterItem *meter() const { return static_cast<KyCpuMeterItem *>(object()); }
@@ -206,17 +336,18 @@ void listInAccessibleTree(QQuickItem *item, QAccessible::InterfaceFactory factor
 void makeAccessible(KyCpuMeterItem *meter)
 {
     listInAccessibleTree(meter, &factory);
+    if (!CellFocus::of(meter))
+        new CellFocus(meter);
 }
 
 void announceRefresh(KyCpuMeterItem *meter)
 {
     if (!QAccessible::isActive())
         return;
-    QAccessibleEvent description(meter, QAccessible::DescriptionChanged);
-    QAccessible::updateAccessibility(&description);
-    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(meter);
-    for (int i = 0; iface && i < meter->cellCount(); ++i) {
-        QAccessibleValueChangeEvent changed(iface->child(i), cellValue(meter, i));
+    const int cell = CellFocus::current(meter);
+    QAccessibleInterface *iface = cell >= 0 ? QAccessible::queryAccessibleInterface(meter) : nullptr;
+    if (QAccessibleInterface *part = iface ? iface->child(cell) : nullptr) {
+        QAccessibleValueChangeEvent changed(part, cellValue(meter, cell));
         QAccessible::updateAccessibility(&changed);
     }
 }

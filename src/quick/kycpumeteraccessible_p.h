@@ -5,6 +5,9 @@
 // What screen readers learn about a CpuMeter, as about the widget panel: a
 // group named "CPU usage" whose description is the total text, with one
 // child "CPU <n>" per cell whose value is its busy percentage, 0 to 100.
+// It speaks only where the user is: Tab reaches the meter (its total is
+// brought up to date then), the arrow keys, Home and End walk the cells,
+// and only the cell the user is on sends its value changes.
 // Internal to the QML module.
 #ifndef KYCPUMETERACCESSIBLE_P_H
 #define KYCPUMETERACCESSIBLE_P_H
@@ -90,13 +93,14 @@ private:
     QList<QAccessible::Id> m_ids;
 };
 
-// Registers the interfaces' factory (once per process) and makes the item
-// part of its window's accessible tree. Called once the item's QML engine
-// is known (componentComplete).
+// Registers the interfaces' factory (once per process), makes the item part
+// of its window's accessible tree and gives it its keys. Called once the
+// item's QML engine is known (componentComplete). The item itself is a Tab
+// stop from its constructor on, so that QML may turn that off.
 void makeAccessible(KyCpuMeterItem *meter);
 
-// After a refresh, while QAccessible::isActive(): one value change per cell
-// and the description change of the total.
+// After a refresh, while QAccessible::isActive(): a value change for the
+// cell the user is on, if any.
 void announceRefresh(KyCpuMeterItem *meter);
 
 } // namespace kyquick

@@ -7,6 +7,8 @@
 // processors whose load moves all the time, except cpu5's, which stays at
 // 46 %. It refreshes four times a second and prints "ready" once shown.
 #include <QApplication>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <QTimer>
 #include <QWidget>
 
@@ -61,10 +63,13 @@ int main(int argc, char **argv)
 #endif
     QTimer ticks;
     if (mode == QLatin1String("widget")) {
+        // The host's own field first, where the focus starts.
         window.reset(new QWidget);
-        auto *panel = new KyCpuInfoWnd(window.get());
-        panel->setGeometry(0, 0, 8 * 24, 40);
-        window->resize(8 * 24, 40);
+        auto *layout = new QVBoxLayout(window.get());
+        layout->addWidget(new QLineEdit);
+        auto *panel = new KyCpuInfoWnd;
+        panel->setMinimumSize(8 * 24, 40);
+        layout->addWidget(panel);
         // The panel's own clock, only faster.
         if (auto *clock = panel->findChild<QTimer *>())
             clock->setInterval(kRefreshMs);
@@ -75,8 +80,9 @@ int main(int argc, char **argv)
         engine.addImportPath(QStringLiteral(KY_QML_IMPORT_DIR));
         QQmlComponent component(&engine);
         component.setData("import QtQuick 2.0\nimport QtQuick.Window 2.0\nimport KyCpuUsage 1.0\n"
-                          "Window { width: 192; height: 40; visible: true\n"
-                          "    CpuMeter { anchors.fill: parent; interval: "
+                          "Window { width: 192; height: 70; visible: true\n"
+                          "    TextInput { width: 192; height: 30; focus: true }\n"
+                          "    CpuMeter { y: 30; width: 192; height: 40; interval: "
                               + QByteArray::number(kRefreshMs) + " } }\n",
                           QUrl());
         quick.reset(component.create());
