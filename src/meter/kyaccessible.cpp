@@ -14,6 +14,7 @@
 #include <QVariant>
 
 #include <cmath>
+#include <utility>
 
 #include "kycellreading_p.h"
 #include "kycpuinfowidget.h"
@@ -35,7 +36,7 @@ class PanelAccessible : public QAccessibleWidget
 public:
     // The interface exists only once something asked for it, so following
     // the total from then on costs nothing to a meter nobody inspects. The
-    // change is told when the panel gains the focus (PanelKeys), not at
+    // change is told when the panel gains the focus (CellKeys), not at
     // every refresh: a reader speaks the description changes of the
     // object the user is on.
     explicit PanelAccessible(KyCpuInfoWnd *panel) : QAccessibleWidget(panel, QAccessible::Grouping)
@@ -108,16 +109,17 @@ private:
     const KyCpuInfoWidget *cell() const { return static_cast<const KyCpuInfoWidget *>(widget()); }
 };
 
-// The panel's keys and focus: the arrow keys move the focus between its
-// cells (a cell ignores keys, so they reach the panel), and gaining the
-// focus tells screen readers the total as it is now, before Qt tells them
-// of the focus.
-class PanelKeys : public QObject
+// A meter's keys and focus: the arrow keys move the focus between its
+// cells (a cell ignores keys, so they reach the meter), and gaining the
+// focus tells screen readers the meter's description as it is now, before
+// Qt tells them of the focus.
+class CellKeys : public QObject
 {
 public:
-    PanelKeys(KyCpuInfoWnd *panel, const QList<KyCpuInfoWidget *> &cells) : QObject(panel), m_cells(cells)
+    CellKeys(QWidget *meter, std::function<QList<KyCpuInfoWidget *>()> cells)
+        : QObject(meter), m_cells(std::move(cells))
     {
-        panel->installEventFilter(this);
+        meter->installEventFilter(this);
     }
 
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -132,23 +134,24 @@ public:
             const auto *key = static_cast<QKeyEvent *>(event);
             if (key->modifiers() & ~Qt::KeypadModifier)
                 return false;
+            const QList<KyCpuInfoWidget *> cells = m_cells();
             int from = -1;
-            for (int i = 0; i < m_cells.size(); ++i)
-                if (m_cells.at(i)->hasFocus())
+            for (int i = 0; i < cells.size(); ++i)
+                if (cells.at(i)->hasFocus())
                     from = i;
             if (from < 0 && !panel->hasFocus())
                 return false;
-            const int to = cellAfterKey(key->key(), from, int(m_cells.size()));
+            const int to = cellAfterKey(key->key(), from, int(cells.size()));
             if (to < 0)
                 return false;
-            m_cells.at(to)->setFocus(Qt::OtherFocusReason);
+            cells.at(to)->setFocus(Qt::OtherFocusReason);
             return true;
         }
         return false;
     }
 
 private:
-    const QList<KyCpuInfoWidget *> m_cells;
+    const std::function<QList<KyCpuInfoWidget *>()> m_cells;
 };
 
 } // namespace
@@ -173,9 +176,14 @@ void installMeterAccessibility(KyCpuInfoWnd *panel, const QList<KyCpuInfoWidget 
         installed = true;
         QAccessible::installFactory(&meterAccessibleFactory);
     }
+    walkCellsWithKeys(panel, [cells] { return cells; });
+}
+
+void walkCellsWithKeys(QWidget *meter, std::function<QList<KyCpuInfoWidget *>()> cells)
+{
     // Tab only: a click on the graph leaves the focus where it was.
-    panel->setFocusPolicy(Qt::TabFocus);
-    new PanelKeys(panel, cells);
+    meter->setFocusPolicy(Qt::TabFocus);
+    new CellKeys(meter, std::move(cells));
 }
 
 double cellValue(const KyCpuInfoWidget *cell)

@@ -21,6 +21,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class QObject;
 class KyCpuInfoWidget;
 class KyCpuInfoWnd;
@@ -36,6 +38,12 @@ QAccessibleInterface *meterAccessibleFactory(const QString &className, QObject *
 // whose arrow keys walk its cells. Called by every panel's constructor,
 // so before any interface for a panel can have been made.
 void installMeterAccessibility(KyCpuInfoWnd *panel, const QList<KyCpuInfoWidget *> &cells);
+
+// Makes meter (a panel, a fleet widget) one Tab stop from which the arrow
+// keys, Home and End move the focus along cells() (asked at each key), and
+// which tells screen readers its description as it is when it gains the
+// focus.
+void walkCellsWithKeys(QWidget *meter, std::function<QList<KyCpuInfoWidget *>()> cells);
 
 // After a refresh, and only while QAccessible::isActive(): a value-change
 // event for the one of the first fed cells that has the focus, if any.
