@@ -46,106 +46,6 @@ double cellValue(const KyCpuMeterItem *meter, int i)
     return kymeter::busyPercent(row.data(KyCpuUsageModel::BusyRole).toDouble());
 }
 
-// Which of a meter's parts the user is on, as screen readers learn it: the
-// meter itself (-1) or one cell. Tab reaches the meter; the arrow keys,
-// Home and End then walk its cells, each move told as a focus change of
-// the cell's interface. A child of the meter, watching its events.
-class CellFocus : public QObject
-{
-public:
-    explicit CellFocus(KyCpuMeterItem *meter) : QObject(meter) { meter->installEventFilter(this); }
-
-    static CellFocus *of(const KyCpuMeterItem *meter)
-    {
-        for (QObject *child : meter->children())
-            if (auto *focus = dynamic_cast<CellFocus *>(child))
-                return focus;
-        return nullptr;
-    }
-    // The part the user is on while the meter has the focus; -2 otherwise.
-    static int current(const KyCpuMeterItem *meter)
-    {
-        const CellFocus *focus = of(meter);
-        return focus && meter->hasActiveFocus() && focus->m_current < meter->cellCount() ? focus->m_current : -2;
-    }
-
-    // Gives the meter the focus and puts the user on part `to`.
-    void moveTo(int to)
-    {
-        KyCpuMeterItem *meter = this->meter();
-        if (!meter->hasActiveFocus())
-            meter->forceActiveFocus(Qt::OtherFocusReason);
-        if (!meter->hasActiveFocus() || to == m_current)
-            return;
-        m_current = to;
-        if (!QAccessible::isActive())
-            return;
-        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(meter);
-        QAccessibleInterface *part = iface && to >= 0 ? iface->child(to) : iface;
-        if (part) {
-            QAccessibleEvent focused(part, QAccessible::Focus);
-            QAccessible::updateAccessibility(&focused);
-        }
-    }
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched != parent())
-            return false;
-        switch (event->type()) {
-        case QEvent::FocusIn:
-            // Arriving, the user is on the meter, which brings its total up
-            // to date before Qt Quick tells of the focus. (A window coming
-            // back keeps the user where they were.)
-            if (static_cast<QFocusEvent *>(event)->reason() != Qt::ActiveWindowFocusReason)
-                m_current = -1;
-            if (QAccessible::isActive()) {
-                QAccessibleEvent changed(meter(), QAccessible::DescriptionChanged);
-                QAccessible::updateAccessibility(&changed);
-            }
-            break;
-        case QEvent::KeyPress: {
-            const auto *key = static_cast<QKeyEvent *>(event);
-            if (key->modifiers() & ~Qt::KeypadModifier)
-                return false;
-            const int to = kymeter::cellAfterKey(key->key(), m_current, meter()->cellCount());
-            if (to < 0)
-                return false;
-            moveTo(to);
-            return true;
-        }
-        default:
-            break;
-        }
-        return false;
-    }
-
-private:
-    KyCpuMeterItem *meter() const { return static_cast<KyCpuMeterItem *>(parent()); }
-
-    int m_current = -1;
-};
-
-// The setFocus action, which AT-SPI's grabFocus calls, on the meter or one
-// of its cells.
-class FocusAction : public QAccessibleActionInterface
-{
-public:
-    QStringList actionNames() const override { return {setFocusAction()}; }
-    QStringList keyBindingsForAction(const QString &) const override { return {}; }
-    void doAction(const QString &action) override
-    {
-        if (action != setFocusAction())
-            return;
-        if (CellFocus *focus = focusMeter() ? CellFocus::of(focusMeter()) : nullptr)
-            focus->moveTo(focusPart());
-    }
-
-protected:
-    virtual KyCpuMeterItem *focusMeter() const = 0;
-    virtual int focusPart() const = 0;
-};
-
 class CellAccessible : public CellInterface, public FocusAction
 {
 public:
@@ -161,7 +61,7 @@ public:
     {
         QAccessible::State s = CellInterface::state();
         s.focusable = true;
-        s.focused = isValid() && CellFocus::current(m_meter) == index();
+        s.focused = isValid() && CellFocus::userOn(m_meter) == this;
         return s;
     }
     bool isValid() const override { return m_meter && index() < m_meter->cellCount(); }
@@ -175,8 +75,7 @@ protected:
         return !m_meter->model()->index(index()).data(KyCpuUsageModel::OnlineRole).toBool();
     }
     double busy() const override { return cellValue(m_meter, index()); }
-    KyCpuMeterItem *focusMeter() const override { return isValid() ? m_meter.data() : nullptr; }
-    int focusPart() const override { return index(); }
+    QQuickItem *focusItem() const override { return isValid() ? m_meter.data() : nullptr; }
 
 private:
     QPointer<KyCpuMeterItem> m_meter;
@@ -226,13 +125,12 @@ public:
         QAccessible::State s;
         s.invisible = !meter()->isVisible();
         s.focusable = true;
-        s.focused = CellFocus::current(meter()) == -1;
+        s.focused = CellFocus::userOn(meter()) == this;
         return s;
     }
 
 protected:
-    KyCpuMeterItem *focusMeter() const override { return meter(); }
-    int focusPart() const override { return -1; }
+    QQuickItem *focusItem() const override { return meter(); }
 
 private:
     KyCpuMeterItem *meter() const { return static_cast<KyCpuMeterItem *>(object()); }
@@ -297,6 +195,106 @@ int PartInterfaces::indexOf(const QAccessibleInterface *part) const
     return -1;
 }
 
+CellFocus::CellFocus(QQuickItem *item, std::function<QList<QAccessibleInterface *>()> parts)
+    : QObject(item), m_parts(std::move(parts))
+{
+    item->installEventFilter(this);
+}
+
+CellFocus *CellFocus::of(const QQuickItem *item)
+{
+    for (QObject *child : item->children())
+        if (auto *focus = dynamic_cast<CellFocus *>(child))
+            return focus;
+    return nullptr;
+}
+
+QAccessibleInterface *CellFocus::userOn(const QQuickItem *item)
+{
+    const CellFocus *focus = of(item);
+    if (!focus || !item->hasActiveFocus())
+        return nullptr;
+    if (focus->m_current < 0)
+        return QAccessible::queryAccessibleInterface(const_cast<QQuickItem *>(item));
+    return focus->m_parts().value(focus->m_current);
+}
+
+void CellFocus::moveTo(QAccessibleInterface *part)
+{
+    QQuickItem *item = this->item();
+    if (!item->hasActiveFocus())
+        item->forceActiveFocus(Qt::OtherFocusReason);
+    if (item->hasActiveFocus())
+        moveTo(int(m_parts().indexOf(part)));
+}
+
+void CellFocus::moveTo(int to)
+{
+    if (to == m_current)
+        return;
+    m_current = to;
+    if (!QAccessible::isActive())
+        return;
+    if (QAccessibleInterface *on = userOn(item())) {
+        QAccessibleEvent focused(on, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focused);
+    }
+}
+
+bool CellFocus::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != parent())
+        return false;
+    if (event->type() == QEvent::FocusIn) {
+        // Arriving, the user is on the item, which brings its description
+        // up to date before Qt Quick tells of the focus. (A window coming
+        // back keeps the user where they were.)
+        if (static_cast<QFocusEvent *>(event)->reason() != Qt::ActiveWindowFocusReason)
+            m_current = -1;
+        if (QAccessible::isActive()) {
+            QAccessibleEvent changed(item(), QAccessible::DescriptionChanged);
+            QAccessible::updateAccessibility(&changed);
+        }
+    } else if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() & ~Qt::KeypadModifier)
+            return false;
+        const int to = kymeter::cellAfterKey(key->key(), m_current, int(m_parts().size()));
+        if (to < 0)
+            return false;
+        moveTo(to);
+        return true;
+    }
+    return false;
+}
+
+QQuickItem *CellFocus::item() const
+{
+    return static_cast<QQuickItem *>(parent());
+}
+
+void walkPartsWithKeys(QQuickItem *item, std::function<QList<QAccessibleInterface *>()> parts)
+{
+    if (!CellFocus::of(item))
+        new CellFocus(item, std::move(parts));
+}
+
+void announceUserValue(const QQuickItem *item)
+{
+    QAccessibleInterface *on = CellFocus::userOn(item);
+    if (QAccessibleValueInterface *value = on ? on->valueInterface() : nullptr) {
+        QAccessibleValueChangeEvent changed(on, value->currentValue());
+        QAccessible::updateAccessibility(&changed);
+    }
+}
+
+void FocusAction::doAction(const QString &action)
+{
+    QQuickItem *item = action == setFocusAction() ? focusItem() : nullptr;
+    if (CellFocus *focus = item ? CellFocus::of(item) : nullptr)
+        focus->moveTo(dynamic_cast<QAccessibleInterface *>(this));
+}
+
 QRect onScreen(const QQuickItem *item, const QRectF &local)
 {
     if (!item->window())
@@ -336,20 +334,20 @@ void listInAccessibleTree(QQuickItem *item, QAccessible::InterfaceFactory factor
 void makeAccessible(KyCpuMeterItem *meter)
 {
     listInAccessibleTree(meter, &factory);
-    if (!CellFocus::of(meter))
-        new CellFocus(meter);
+    walkPartsWithKeys(meter, [meter] {
+        QList<QAccessibleInterface *> cells;
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(meter);
+        for (int i = 0; iface && i < iface->childCount(); ++i)
+            cells.append(iface->child(i));
+        return cells;
+    });
 }
 
 void announceRefresh(KyCpuMeterItem *meter)
 {
     if (!QAccessible::isActive())
         return;
-    const int cell = CellFocus::current(meter);
-    QAccessibleInterface *iface = cell >= 0 ? QAccessible::queryAccessibleInterface(meter) : nullptr;
-    if (QAccessibleInterface *part = iface ? iface->child(cell) : nullptr) {
-        QAccessibleValueChangeEvent changed(part, cellValue(meter, cell));
-        QAccessible::updateAccessibility(&changed);
-    }
+    announceUserValue(meter);
 }
 
 } // namespace kyquick

@@ -33,6 +33,7 @@ except (ImportError, ValueError) as missing:
 VALUE_EVENTS = ("object:property-change:accessible-value", "object:value-changed")
 QUIET_SECONDS = 3.0
 FIND_SECONDS = 30.0
+FOCUS_SECONDS = 15.0
 
 failures = []
 
@@ -56,14 +57,14 @@ def spin(seconds, until=None):
 
 
 def find_app(pid):
-    desktop = Atspi.get_desktop(0)
-    for i in range(desktop.get_child_count()):
-        app = desktop.get_child_at_index(i)
-        try:
+    try:
+        desktop = Atspi.get_desktop(0)
+        for i in range(desktop.get_child_count()):
+            app = desktop.get_child_at_index(i)
             if app and app.get_process_id() == pid:
                 return app
-        except GLib.Error:
-            pass
+    except GLib.Error:
+        pass  # the registry or the program is still starting
     return None
 
 
@@ -93,6 +94,8 @@ def value(obj):
 def main():
     app_path, mode = sys.argv[1], sys.argv[2]
     Atspi.init()
+    # Calls wait longer than the default on a loaded machine.
+    Atspi.set_timeout(10000, 30000)
     events = []
 
     def on_event(event):
@@ -144,7 +147,7 @@ def main():
 
         # The user reaches the panel: its name and the total.
         check(Atspi.Component.grab_focus(panel), f"{mode}: the panel takes the focus")
-        check(spin(5.0, lambda: focused(panel)), f"{mode}: the panel is focused")
+        check(spin(FOCUS_SECONDS, lambda: focused(panel)), f"{mode}: the panel is focused")
         total = panel.get_description()
         print(f"heard: {panel.get_name()}, {total}")
         check(panel.get_name() == "CPU usage" and total.startswith("CPU:") and total.endswith("%"),
@@ -156,7 +159,7 @@ def main():
         # The user goes to cell 5.
         cell = cells[5]
         check(Atspi.Component.grab_focus(cell), f"{mode}: cell 5 takes the focus")
-        check(spin(5.0, lambda: focused(cell)), f"{mode}: cell 5 is focused")
+        check(spin(FOCUS_SECONDS, lambda: focused(cell)), f"{mode}: cell 5 is focused")
         heard = f"{cell.get_name()}, {value(cell):g} percent"
         print(f"heard: {heard}")
         check(heard == "CPU 5, 46 percent", f"{mode}: cell 5 says {heard!r}")
@@ -172,8 +175,11 @@ def main():
         except subprocess.TimeoutExpired:
             proc.kill()
             proc.wait()
-        listener.deregister(VALUE_EVENTS[0])
-        listener.deregister(VALUE_EVENTS[1])
+        for kind in VALUE_EVENTS:
+            try:
+                listener.deregister(kind)
+            except GLib.Error:
+                pass
 
 
 if __name__ == "__main__":

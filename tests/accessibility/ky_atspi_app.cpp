@@ -21,6 +21,7 @@
 #ifdef KY_QML_IMPORT_DIR
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #endif
 
@@ -61,7 +62,13 @@ int main(int argc, char **argv)
     QQmlEngine engine;
     std::unique_ptr<QObject> quick;
 #endif
+    // The counters move once after each refresh (the timer is started by
+    // the meter's refresh signal), so that every refresh finds one step,
+    // however late a loaded machine runs it.
     QTimer ticks;
+    ticks.setSingleShot(true);
+    ticks.setInterval(0);
+    QObject::connect(&ticks, &QTimer::timeout, [&machine, &steps] { step(machine, ++steps); });
     if (mode == QLatin1String("widget")) {
         // The host's own field first, where the focus starts.
         window.reset(new QWidget);
@@ -73,6 +80,7 @@ int main(int argc, char **argv)
         // The panel's own clock, only faster.
         if (auto *clock = panel->findChild<QTimer *>())
             clock->setInterval(kRefreshMs);
+        QObject::connect(panel, SIGNAL(totleCpuUsage(QString)), &ticks, SLOT(start()));
         window->show();
         window->activateWindow();
 #ifdef KY_QML_IMPORT_DIR
@@ -87,20 +95,18 @@ int main(int argc, char **argv)
                           QUrl());
         quick.reset(component.create());
         auto *quickWindow = qobject_cast<QQuickWindow *>(quick.get());
-        if (!quickWindow) {
+        QObject *meter = quickWindow ? quickWindow->contentItem()->childItems().value(1) : nullptr;
+        if (!meter) {
             std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
             return 2;
         }
+        QObject::connect(meter, SIGNAL(refreshed()), &ticks, SLOT(start()));
         quickWindow->requestActivate();
 #endif
     } else {
         std::fprintf(stderr, "usage: ky_atspi_app widget|quick\n");
         return 2;
     }
-    // The counters move five times between two refreshes, so no refresh
-    // finds a processor that gained no ticks.
-    QObject::connect(&ticks, &QTimer::timeout, [&machine, &steps] { step(machine, ++steps); });
-    ticks.start(kRefreshMs / 5);
     QTimer::singleShot(0, [] {
         std::printf("ready\n");
         std::fflush(stdout);
