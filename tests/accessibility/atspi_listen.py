@@ -16,6 +16,7 @@ value-change events:
 Prints "SKIP: ..." and exits 0 when the AT-SPI client library is missing.
 """
 
+import os
 import subprocess
 import sys
 import threading
@@ -25,7 +26,7 @@ try:
     import gi
 
     gi.require_version("Atspi", "2.0")
-    from gi.repository import Atspi, GLib
+    from gi.repository import Atspi, Gio, GLib
 except (ImportError, ValueError) as missing:
     print(f"SKIP: the AT-SPI client library is missing ({missing})")
     sys.exit(0)
@@ -54,6 +55,15 @@ def spin(seconds, until=None):
             return True
         time.sleep(0.01)
     return bool(until and until())
+
+
+def announce_screen_reader():
+    """Says on the session bus that a screen reader runs, as Orca does when
+    it starts; toolkits that wait for it (Qt 5) then join the bus."""
+    Gio.bus_get_sync(Gio.BusType.SESSION, None).call_sync(
+        "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
+        GLib.Variant("(ssv)", ("org.a11y.Status", "ScreenReaderEnabled", GLib.Variant("b", True))),
+        None, Gio.DBusCallFlags.NONE, 10000, None)
 
 
 def find_app(pid):
@@ -93,6 +103,7 @@ def value(obj):
 
 def main():
     app_path, mode = sys.argv[1], sys.argv[2]
+    announce_screen_reader()
     Atspi.init()
     # Calls wait longer than the default on a loaded machine.
     Atspi.set_timeout(10000, 30000)
@@ -108,7 +119,12 @@ def main():
     for kind in VALUE_EVENTS:
         listener.register(kind)
 
-    proc = subprocess.Popen([app_path, mode], stdout=subprocess.PIPE, text=True)
+    # The program joins the bus because a screen reader is said to run, as
+    # in a user's session, not because it is forced to (which Qt 5 does
+    # before it has the accessibility bus, and then never joins).
+    env = dict(os.environ)
+    env.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
+    proc = subprocess.Popen([app_path, mode], stdout=subprocess.PIPE, text=True, env=env)
     try:
         # The program's own output (the library logs to it) until "ready",
         # then drained so that it never blocks on a full pipe.
