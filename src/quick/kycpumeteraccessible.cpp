@@ -46,24 +46,11 @@ double cellValue(const KyCpuMeterItem *meter, int i)
     return kymeter::busyPercent(row.data(KyCpuUsageModel::BusyRole).toDouble());
 }
 
-class CellAccessible : public CellInterface, public FocusAction
+class CellAccessible : public CellInterface
 {
 public:
     CellAccessible(KyCpuMeterItem *meter, int index) : CellInterface(index), m_meter(meter) {}
 
-    void *interface_cast(QAccessible::InterfaceType t) override
-    {
-        if (t == QAccessible::ActionInterface)
-            return static_cast<QAccessibleActionInterface *>(this);
-        return CellInterface::interface_cast(t);
-    }
-    QAccessible::State state() const override
-    {
-        QAccessible::State s = CellInterface::state();
-        s.focusable = true;
-        s.focused = isValid() && CellFocus::userOn(m_meter) == this;
-        return s;
-    }
     bool isValid() const override { return m_meter && index() < m_meter->cellCount(); }
     QWindow *window() const override { return m_meter ? m_meter->window() : nullptr; }
     QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(m_meter); }
@@ -161,12 +148,19 @@ QAccessible::State CellInterface::state() const
     QAccessible::State s;
     s.readOnly = true;
     s.disabled = isValid() && isGreyed();
+    s.focusable = true;
+    QQuickItem *item = isValid() ? focusItem() : nullptr;
+    s.focused = item && CellFocus::userOn(item) == this;
     return s;
 }
 
 void *CellInterface::interface_cast(QAccessible::InterfaceType t)
 {
-    return t == QAccessible::ValueInterface ? static_cast<QAccessibleValueInterface *>(this) : nullptr;
+    if (t == QAccessible::ValueInterface)
+        return static_cast<QAccessibleValueInterface *>(this);
+    if (t == QAccessible::ActionInterface)
+        return static_cast<QAccessibleActionInterface *>(this);
+    return nullptr;
 }
 
 QVariant CellInterface::currentValue() const

@@ -92,9 +92,11 @@ protected:
 
 // One processor's cell, in whichever item draws it: a read-only progress
 // bar named "CPU <n>" (translated) with a value from 0 to 100, without
-// children or an object of its own. The item's kind says whether the cell
-// is still there, where it is drawn, whether it is greyed and its value.
-class CellInterface : public QAccessibleInterface, public QAccessibleValueInterface
+// children or an object of its own, that the user can be put on (focused
+// while CellFocus has the user on it). The item's kind says whether the
+// cell is still there, where it is drawn, which item holds it, whether it
+// is greyed and its value.
+class CellInterface : public QAccessibleInterface, public QAccessibleValueInterface, public FocusAction
 {
 public:
     explicit CellInterface(int index) : m_index(index) {}

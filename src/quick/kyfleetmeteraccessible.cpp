@@ -50,26 +50,12 @@ double cellValue(const KyFleetMeterItem *meter, const QString &machine, int cell
     return kymeter::busyPercent(fractions.at(cell));
 }
 
-class CellAccessible : public CellInterface, public FocusAction
+class CellAccessible : public CellInterface
 {
 public:
     CellAccessible(KyFleetMeterItem *meter, const QString &machine, int index, QAccessibleInterface *row)
         : CellInterface(index), m_meter(meter), m_machine(machine), m_row(row)
     {
-    }
-
-    void *interface_cast(QAccessible::InterfaceType t) override
-    {
-        if (t == QAccessible::ActionInterface)
-            return static_cast<QAccessibleActionInterface *>(this);
-        return CellInterface::interface_cast(t);
-    }
-    QAccessible::State state() const override
-    {
-        QAccessible::State s = CellInterface::state();
-        s.focusable = true;
-        s.focused = isValid() && CellFocus::userOn(m_meter) == this;
-        return s;
     }
 
     bool isValid() const override
