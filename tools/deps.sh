@@ -15,6 +15,7 @@ packages=(
     libbenchmark-dev
     xvfb xauth locales valgrind python3
     dbus-daemon at-spi2-core
+    python3-pyatspi  # the screen-reader check: a client on the real AT-SPI bus
     sysstat  # mpstat, the yardstick of bench/host
     clang libclang-rt-dev
     prometheus prometheus-node-exporter victoria-metrics  # the fleet tests: two real engines

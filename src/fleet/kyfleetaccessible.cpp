@@ -122,17 +122,17 @@ public:
 private:
     KyFleetCpuWnd *fleet() const { return static_cast<KyFleetCpuWnd *>(widget()); }
 
-    // Every row's total and every cell's value may have moved.
+    // Every row's total and every cell's value may have moved; only what
+    // the user is on says so (a screen reader speaks each change it hears,
+    // and the meter is told its description when it gains the focus).
     void announceAnswer()
     {
         if (!QAccessible::isActive())
             return;
-        QAccessibleEvent described(widget(), QAccessible::DescriptionChanged);
-        QAccessible::updateAccessibility(&described);
         for (QWidget *row : rowsOf(fleet())) {
-            QAccessibleEvent total(row, QAccessible::DescriptionChanged);
-            QAccessible::updateAccessibility(&total);
             for (KyCpuInfoWidget *cell : cellsOf(row)) {
+                if (!cell->hasFocus())
+                    continue;
                 QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(cell);
                 if (!iface || !iface->valueInterface())
                     continue;
@@ -268,13 +268,20 @@ QAccessibleInterface *fleetAccessibleFactory(const QString &className, QObject *
 
 } // namespace
 
-void installFleetAccessibility()
+void installFleetAccessibility(KyFleetCpuWnd *fleet)
 {
     static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
-    QAccessible::installFactory(&fleetAccessibleFactory);
+    if (!installed) {
+        installed = true;
+        QAccessible::installFactory(&fleetAccessibleFactory);
+    }
+    // Every cell of every row shown, row after row, at each key.
+    kymeter::walkCellsWithKeys(fleet, [fleet] {
+        QList<KyCpuInfoWidget *> cells;
+        for (const QWidget *row : rowsOf(fleet))
+            cells += cellsOf(row);
+        return cells;
+    });
 }
 
 } // namespace kyfleet

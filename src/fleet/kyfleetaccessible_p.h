@@ -15,9 +15,12 @@ class KyFleetCpuWnd;
 
 namespace kyfleet {
 
-// Registers the interfaces' factory, once per process. Called by every
-// fleet widget's constructor, before any interface for one can be made.
-void installFleetAccessibility();
+// Registers the interfaces' factory (once per process) and makes the
+// widget one Tab stop whose arrow keys walk its cells, row after row. Only
+// the cell with the focus tells its value changes, and the widget tells
+// its description when it gains the focus. Called by every fleet widget's
+// constructor, before any interface for one can be made.
+void installFleetAccessibility(KyFleetCpuWnd *fleet);
 
 } // namespace kyfleet
 

@@ -359,7 +359,7 @@ public:
 
 KyFleetCpuWnd::KyFleetCpuWnd(QWidget *parent) : QWidget(parent), d(new Private(this))
 {
-    kyfleet::installFleetAccessibility();
+    kyfleet::installFleetAccessibility(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->setSpacing(2);

@@ -4,14 +4,17 @@
 
 // Accessible interfaces for the panel and its cells, and their factory.
 #include "kyaccessible_p.h"
+#include "kyaccessiblekeys_p.h"
 #include "kybusypercent_p.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QVariant>
 
 #include <cmath>
+#include <utility>
 
 #include "kycellreading_p.h"
 #include "kycpuinfowidget.h"
@@ -32,18 +35,14 @@ class PanelAccessible : public QAccessibleWidget
 {
 public:
     // The interface exists only once something asked for it, so following
-    // the total from then on costs nothing to a meter nobody inspects.
+    // the total from then on costs nothing to a meter nobody inspects. The
+    // change is told when the panel gains the focus (CellKeys), not at
+    // every refresh: a reader speaks the description changes of the
+    // object the user is on.
     explicit PanelAccessible(KyCpuInfoWnd *panel) : QAccessibleWidget(panel, QAccessible::Grouping)
     {
-        m_follow = QObject::connect(panel, &KyCpuInfoWnd::totleCpuUsage, panel, [this](const QString &text) {
-            if (text == m_total)
-                return;
-            m_total = text;
-            if (QAccessible::isActive()) {
-                QAccessibleEvent changed(widget(), QAccessible::DescriptionChanged);
-                QAccessible::updateAccessibility(&changed);
-            }
-        });
+        m_follow = QObject::connect(panel, &KyCpuInfoWnd::totleCpuUsage, panel,
+                                    [this](const QString &text) { m_total = text; });
     }
     ~PanelAccessible() override { QObject::disconnect(m_follow); }
 
@@ -110,6 +109,51 @@ private:
     const KyCpuInfoWidget *cell() const { return static_cast<const KyCpuInfoWidget *>(widget()); }
 };
 
+// A meter's keys and focus: the arrow keys move the focus between its
+// cells (a cell ignores keys, so they reach the meter), and gaining the
+// focus tells screen readers the meter's description as it is now, before
+// Qt tells them of the focus.
+class CellKeys : public QObject
+{
+public:
+    CellKeys(QWidget *meter, std::function<QList<KyCpuInfoWidget *>()> cells)
+        : QObject(meter), m_cells(std::move(cells))
+    {
+        meter->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        QWidget *panel = static_cast<QWidget *>(parent());
+        if (watched != panel)
+            return false;
+        if (event->type() == QEvent::FocusIn && QAccessible::isActive()) {
+            QAccessibleEvent changed(panel, QAccessible::DescriptionChanged);
+            QAccessible::updateAccessibility(&changed);
+        } else if (event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->modifiers() & ~Qt::KeypadModifier)
+                return false;
+            const QList<KyCpuInfoWidget *> cells = m_cells();
+            int from = -1;
+            for (int i = 0; i < cells.size(); ++i)
+                if (cells.at(i)->hasFocus())
+                    from = i;
+            if (from < 0 && !panel->hasFocus())
+                return false;
+            const int to = cellAfterKey(key->key(), from, int(cells.size()));
+            if (to < 0)
+                return false;
+            cells.at(to)->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    const std::function<QList<KyCpuInfoWidget *>()> m_cells;
+};
+
 } // namespace
 
 QAccessibleInterface *meterAccessibleFactory(const QString &className, QObject *object)
@@ -125,13 +169,21 @@ QAccessibleInterface *meterAccessibleFactory(const QString &className, QObject *
     return nullptr;
 }
 
-void installMeterAccessibility()
+void installMeterAccessibility(KyCpuInfoWnd *panel, const QList<KyCpuInfoWidget *> &cells)
 {
     static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
-    QAccessible::installFactory(&meterAccessibleFactory);
+    if (!installed) {
+        installed = true;
+        QAccessible::installFactory(&meterAccessibleFactory);
+    }
+    walkCellsWithKeys(panel, [cells] { return cells; });
+}
+
+void walkCellsWithKeys(QWidget *meter, std::function<QList<KyCpuInfoWidget *>()> cells)
+{
+    // Tab only: a click on the graph leaves the focus where it was.
+    meter->setFocusPolicy(Qt::TabFocus);
+    new CellKeys(meter, std::move(cells));
 }
 
 double cellValue(const KyCpuInfoWidget *cell)
@@ -165,12 +217,31 @@ QAccessible::State CellAccessibleBase::state() const
     QAccessible::State s = QAccessibleWidget::state();
     s.disabled = s.disabled || isGreyed();
     s.readOnly = true;
+    s.focusable = true;
     return s;
+}
+
+QStringList CellAccessibleBase::actionNames() const
+{
+    QStringList names = QAccessibleWidget::actionNames();
+    if (!names.contains(setFocusAction()))
+        names.append(setFocusAction());
+    return names;
+}
+
+void CellAccessibleBase::doAction(const QString &action)
+{
+    if (action == setFocusAction())
+        widget()->setFocus(Qt::OtherFocusReason);
+    else
+        QAccessibleWidget::doAction(action);
 }
 
 void announceRefresh(const QList<KyCpuInfoWidget *> &cells, int fed)
 {
     for (int i = 0; i < fed && i < cells.size(); ++i) {
+        if (!cells.at(i)->hasFocus())
+            continue;
         QAccessibleValueChangeEvent changed(cells.at(i), cellValue(cells.at(i)));
         QAccessible::updateAccessibility(&changed);
     }

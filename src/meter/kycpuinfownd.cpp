@@ -53,7 +53,7 @@ KyCpuInfoWnd::KyCpuInfoWnd()
     // Hover texts and screen-reader interfaces; neither costs a refresh
     // anything until someone hovers or a screen reader is active.
     kymeter::installTooltips(this, m_cpuWidgets);
-    kymeter::installMeterAccessibility();
+    kymeter::installMeterAccessibility(this, m_cpuWidgets);
 }
 
 // Forms compiled by uic construct every widget with its parent.

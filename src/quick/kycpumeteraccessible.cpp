@@ -9,6 +9,7 @@
 #include <QAccessibleObject>
 #include <QAccessibleValueInterface>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -20,6 +21,7 @@
 #include <memory>
 #include <utility>
 
+#include "kyaccessiblekeys_p.h"
 #include "kybusypercent_p.h"
 #include "kycpumeteritem_p.h"
 
@@ -60,15 +62,23 @@ protected:
         return !m_meter->model()->index(index()).data(KyCpuUsageModel::OnlineRole).toBool();
     }
     double busy() const override { return cellValue(m_meter, index()); }
+    QQuickItem *focusItem() const override { return isValid() ? m_meter.data() : nullptr; }
 
 private:
     QPointer<KyCpuMeterItem> m_meter;
 };
 
-class MeterAccessible : public QAccessibleObject
+class MeterAccessible : public QAccessibleObject, public FocusAction
 {
 public:
     explicit MeterAccessible(KyCpuMeterItem *meter) : QAccessibleObject(meter) {}
+
+    void *interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::ActionInterface)
+            return static_cast<QAccessibleActionInterface *>(this);
+        return QAccessibleObject::interface_cast(t);
+    }
 
     QAccessibleInterface *parent() const override { return parentInterface(meter()); }
     int childCount() const override { return meter()->cellCount(); }
@@ -101,8 +111,13 @@ public:
     {
         QAccessible::State s;
         s.invisible = !meter()->isVisible();
+        s.focusable = true;
+        s.focused = CellFocus::userOn(meter()) == this;
         return s;
     }
+
+protected:
+    QQuickItem *focusItem() const override { return meter(); }
 
 private:
     KyCpuMeterItem *meter() const { return static_cast<KyCpuMeterItem *>(object()); }
@@ -133,12 +148,19 @@ QAccessible::State CellInterface::state() const
     QAccessible::State s;
     s.readOnly = true;
     s.disabled = isValid() && isGreyed();
+    s.focusable = true;
+    QQuickItem *item = isValid() ? focusItem() : nullptr;
+    s.focused = item && CellFocus::userOn(item) == this;
     return s;
 }
 
 void *CellInterface::interface_cast(QAccessible::InterfaceType t)
 {
-    return t == QAccessible::ValueInterface ? static_cast<QAccessibleValueInterface *>(this) : nullptr;
+    if (t == QAccessible::ValueInterface)
+        return static_cast<QAccessibleValueInterface *>(this);
+    if (t == QAccessible::ActionInterface)
+        return static_cast<QAccessibleActionInterface *>(this);
+    return nullptr;
 }
 
 QVariant CellInterface::currentValue() const
@@ -165,6 +187,106 @@ int PartInterfaces::indexOf(const QAccessibleInterface *part) const
         if (QAccessible::accessibleInterface(m_ids.at(i)) == part)
             return i;
     return -1;
+}
+
+CellFocus::CellFocus(QQuickItem *item, std::function<QList<QAccessibleInterface *>()> parts)
+    : QObject(item), m_parts(std::move(parts))
+{
+    item->installEventFilter(this);
+}
+
+CellFocus *CellFocus::of(const QQuickItem *item)
+{
+    for (QObject *child : item->children())
+        if (auto *focus = dynamic_cast<CellFocus *>(child))
+            return focus;
+    return nullptr;
+}
+
+QAccessibleInterface *CellFocus::userOn(const QQuickItem *item)
+{
+    const CellFocus *focus = of(item);
+    if (!focus || !item->hasActiveFocus())
+        return nullptr;
+    if (focus->m_current < 0)
+        return QAccessible::queryAccessibleInterface(const_cast<QQuickItem *>(item));
+    return focus->m_parts().value(focus->m_current);
+}
+
+void CellFocus::moveTo(QAccessibleInterface *part)
+{
+    QQuickItem *item = this->item();
+    if (!item->hasActiveFocus())
+        item->forceActiveFocus(Qt::OtherFocusReason);
+    if (item->hasActiveFocus())
+        moveTo(int(m_parts().indexOf(part)));
+}
+
+void CellFocus::moveTo(int to)
+{
+    if (to == m_current)
+        return;
+    m_current = to;
+    if (!QAccessible::isActive())
+        return;
+    if (QAccessibleInterface *on = userOn(item())) {
+        QAccessibleEvent focused(on, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focused);
+    }
+}
+
+bool CellFocus::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != parent())
+        return false;
+    if (event->type() == QEvent::FocusIn) {
+        // Arriving, the user is on the item, which brings its description
+        // up to date before Qt Quick tells of the focus. (A window coming
+        // back keeps the user where they were.)
+        if (static_cast<QFocusEvent *>(event)->reason() != Qt::ActiveWindowFocusReason)
+            m_current = -1;
+        if (QAccessible::isActive()) {
+            QAccessibleEvent changed(item(), QAccessible::DescriptionChanged);
+            QAccessible::updateAccessibility(&changed);
+        }
+    } else if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() & ~Qt::KeypadModifier)
+            return false;
+        const int to = kymeter::cellAfterKey(key->key(), m_current, int(m_parts().size()));
+        if (to < 0)
+            return false;
+        moveTo(to);
+        return true;
+    }
+    return false;
+}
+
+QQuickItem *CellFocus::item() const
+{
+    return static_cast<QQuickItem *>(parent());
+}
+
+void walkPartsWithKeys(QQuickItem *item, std::function<QList<QAccessibleInterface *>()> parts)
+{
+    if (!CellFocus::of(item))
+        new CellFocus(item, std::move(parts));
+}
+
+void announceUserValue(const QQuickItem *item)
+{
+    QAccessibleInterface *on = CellFocus::userOn(item);
+    if (QAccessibleValueInterface *value = on ? on->valueInterface() : nullptr) {
+        QAccessibleValueChangeEvent changed(on, value->currentValue());
+        QAccessible::updateAccessibility(&changed);
+    }
+}
+
+void FocusAction::doAction(const QString &action)
+{
+    QQuickItem *item = action == setFocusAction() ? focusItem() : nullptr;
+    if (CellFocus *focus = item ? CellFocus::of(item) : nullptr)
+        focus->moveTo(dynamic_cast<QAccessibleInterface *>(this));
 }
 
 QRect onScreen(const QQuickItem *item, const QRectF &local)
@@ -206,19 +328,20 @@ void listInAccessibleTree(QQuickItem *item, QAccessible::InterfaceFactory factor
 void makeAccessible(KyCpuMeterItem *meter)
 {
     listInAccessibleTree(meter, &factory);
+    walkPartsWithKeys(meter, [meter] {
+        QList<QAccessibleInterface *> cells;
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(meter);
+        for (int i = 0; iface && i < iface->childCount(); ++i)
+            cells.append(iface->child(i));
+        return cells;
+    });
 }
 
 void announceRefresh(KyCpuMeterItem *meter)
 {
     if (!QAccessible::isActive())
         return;
-    QAccessibleEvent description(meter, QAccessible::DescriptionChanged);
-    QAccessible::updateAccessibility(&description);
-    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(meter);
-    for (int i = 0; iface && i < meter->cellCount(); ++i) {
-        QAccessibleValueChangeEvent changed(iface->child(i), cellValue(meter, i));
-        QAccessible::updateAccessibility(&changed);
-    }
+    announceUserValue(meter);
 }
 
 } // namespace kyquick

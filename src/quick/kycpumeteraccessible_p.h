@@ -5,13 +5,18 @@
 // What screen readers learn about a CpuMeter, as about the widget panel: a
 // group named "CPU usage" whose description is the total text, with one
 // child "CPU <n>" per cell whose value is its busy percentage, 0 to 100.
+// It speaks only where the user is: Tab reaches the meter (its total is
+// brought up to date then), the arrow keys, Home and End walk the cells,
+// and only the cell the user is on sends its value changes.
 // Internal to the QML module.
 #ifndef KYCPUMETERACCESSIBLE_P_H
 #define KYCPUMETERACCESSIBLE_P_H
 
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAccessibleValueInterface>
 #include <QList>
+#include <QObject>
 #include <QRect>
 
 #include <functional>
@@ -35,11 +40,63 @@ QAccessibleInterface *parentInterface(const QQuickItem *item);
 // item's QML engine, so it is called from componentComplete.
 void listInAccessibleTree(QQuickItem *item, QAccessible::InterfaceFactory factory);
 
+// Which of an item's parts the user is on, as screen readers learn it:
+// the item itself or one of parts() (cells, asked for at each use). Tab
+// reaches the item (activeFocusOnTab); with the focus on it the arrow keys,
+// Home and End walk the parts, each move told as a focus change of the
+// part's interface. Gaining the focus puts the user on the item and tells
+// its description as it is then. A child of the item, watching its events.
+class CellFocus : public QObject
+{
+public:
+    CellFocus(QQuickItem *item, std::function<QList<QAccessibleInterface *>()> parts);
+
+    static CellFocus *of(const QQuickItem *item);
+    // The interface the user is on while the item has the focus; null
+    // without the focus (or a part that has gone).
+    static QAccessibleInterface *userOn(const QQuickItem *item);
+
+    // Gives the item the focus and puts the user on part (the item itself
+    // for any interface not among the parts).
+    void moveTo(QAccessibleInterface *part);
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void moveTo(int to);
+    QQuickItem *item() const;
+
+    const std::function<QList<QAccessibleInterface *>()> m_parts;
+    int m_current = -1;
+};
+
+// Gives item its CellFocus (once). Called from makeAccessible.
+void walkPartsWithKeys(QQuickItem *item, std::function<QList<QAccessibleInterface *>()> parts);
+
+// While QAccessible::isActive(): a value change for the part the user is
+// on, if it has a value.
+void announceUserValue(const QQuickItem *item);
+
+// The setFocus action, which AT-SPI's grabFocus calls, on an item or one of
+// its parts: focusItem() is the item holding the interface.
+class FocusAction : public QAccessibleActionInterface
+{
+public:
+    QStringList actionNames() const override { return {setFocusAction()}; }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+    void doAction(const QString &action) override;
+
+protected:
+    virtual QQuickItem *focusItem() const = 0;
+};
+
 // One processor's cell, in whichever item draws it: a read-only progress
 // bar named "CPU <n>" (translated) with a value from 0 to 100, without
-// children or an object of its own. The item's kind says whether the cell
-// is still there, where it is drawn, whether it is greyed and its value.
-class CellInterface : public QAccessibleInterface, public QAccessibleValueInterface
+// children or an object of its own, that the user can be put on (focused
+// while CellFocus has the user on it). The item's kind says whether the
+// cell is still there, where it is drawn, which item holds it, whether it
+// is greyed and its value.
+class CellInterface : public QAccessibleInterface, public QAccessibleValueInterface, public FocusAction
 {
 public:
     explicit CellInterface(int index) : m_index(index) {}
@@ -90,13 +147,14 @@ private:
     QList<QAccessible::Id> m_ids;
 };
 
-// Registers the interfaces' factory (once per process) and makes the item
-// part of its window's accessible tree. Called once the item's QML engine
-// is known (componentComplete).
+// Registers the interfaces' factory (once per process), makes the item part
+// of its window's accessible tree and gives it its keys. Called once the
+// item's QML engine is known (componentComplete). The item itself is a Tab
+// stop from its constructor on, so that QML may turn that off.
 void makeAccessible(KyCpuMeterItem *meter);
 
-// After a refresh, while QAccessible::isActive(): one value change per cell
-// and the description change of the total.
+// After a refresh, while QAccessible::isActive(): a value change for the
+// cell the user is on, if any.
 void announceRefresh(KyCpuMeterItem *meter);
 
 } // namespace kyquick

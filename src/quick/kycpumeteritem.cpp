@@ -53,6 +53,8 @@ KyCpuMeterItem::KyCpuMeterItem(QQuickItem *parent)
         m_active.append(true);
     }
     setImplicitSize(2 * kMargin + n * kCellHintWidth + (n - 1) * kSpacing, 2 * kMargin + kCellHeight);
+    // A Tab stop, from which screen-reader users walk the cells.
+    setActiveFocusOnTab(true);
     connect(m_model, &KyCpuUsageModel::refreshed, this, [this] {
         const QRect changed = feed();
         if (!changed.isEmpty())

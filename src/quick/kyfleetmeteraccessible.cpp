@@ -72,6 +72,7 @@ public:
 protected:
     bool isGreyed() const override { return !m_meter->fleetSource()->isCellActive(m_machine, index()); }
     double busy() const override { return cellValue(m_meter, m_machine, index()); }
+    QQuickItem *focusItem() const override { return isValid() ? m_meter.data() : nullptr; }
 
 private:
     QPointer<KyFleetMeterItem> m_meter;
@@ -132,9 +133,16 @@ private:
     mutable PartInterfaces m_cells;
 };
 
-class MeterAccessible : public QAccessibleObject
+class MeterAccessible : public QAccessibleObject, public FocusAction
 {
 public:
+    void *interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::ActionInterface)
+            return static_cast<QAccessibleActionInterface *>(this);
+        return QAccessibleObject::interface_cast(t);
+    }
+
     explicit MeterAccessible(KyFleetMeterItem *meter) : QAccessibleObject(meter)
     {
         // A machine that is no longer shown takes its row and cells along.
@@ -209,8 +217,13 @@ public:
     {
         QAccessible::State s;
         s.invisible = !fleet()->isVisible();
+        s.focusable = true;
+        s.focused = CellFocus::userOn(fleet()) == this;
         return s;
     }
+
+protected:
+    QQuickItem *focusItem() const override { return fleet(); }
 
 private:
     KyFleetMeterItem *fleet() const { return static_cast<KyFleetMeterItem *>(object()); }
@@ -232,24 +245,22 @@ QAccessibleInterface *factory(const QString &className, QObject *object)
 void makeAccessible(KyFleetMeterItem *meter)
 {
     listInAccessibleTree(meter, &factory);
+    // Every cell of every row shown, row after row.
+    walkPartsWithKeys(meter, [meter] {
+        QList<QAccessibleInterface *> cells;
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(meter);
+        for (int r = 0; iface && r < iface->childCount(); ++r)
+            if (QAccessibleInterface *row = iface->child(r))
+                for (int i = 0; i < row->childCount(); ++i)
+                    cells.append(row->child(i));
+        return cells;
+    });
 }
 
 void announceAnswer(KyFleetMeterItem *meter)
 {
-    if (!QAccessible::isActive())
-        return;
-    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(meter);
-    for (int r = 0; iface && r < iface->childCount(); ++r) {
-        QAccessibleInterface *row = iface->child(r);
-        if (!row)
-            continue;
-        QAccessibleEvent described(row, QAccessible::DescriptionChanged);
-        QAccessible::updateAccessibility(&described);
-        for (int i = 0; i < row->childCount(); ++i) {
-            QAccessibleValueChangeEvent changed(row->child(i), row->child(i)->valueInterface()->currentValue());
-            QAccessible::updateAccessibility(&changed);
-        }
-    }
+    if (QAccessible::isActive())
+        announceUserValue(meter);
 }
 
 } // namespace kyquick

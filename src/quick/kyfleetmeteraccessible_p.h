@@ -20,8 +20,9 @@ namespace kyquick {
 // part of its window's accessible tree. Called from componentComplete.
 void makeAccessible(KyFleetMeterItem *meter);
 
-// After an answer, while QAccessible::isActive(): each row's description
-// change (its total) and one value change per cell.
+// After an answer, while QAccessible::isActive(): a value change for the
+// cell the user is on, if any. Tab reaches the meter, whose arrow keys,
+// Home and End walk the cells, row after row (CellFocus).
 void announceAnswer(KyFleetMeterItem *meter);
 
 } // namespace kyquick

@@ -57,6 +57,8 @@ KyFleetMeterItem::KyFleetMeterItem(QQuickItem *parent)
     , m_source(new KyFleetSource(this))
 {
     m_interval = m_source->interval();
+    // A Tab stop, from which screen-reader users walk the cells.
+    setActiveFocusOnTab(true);
     connect(m_source, &KyFleetSource::rowsChanged, this, [this]() {
         syncRows();
         Q_EMIT rowsChanged();

@@ -13,6 +13,10 @@
 #include <QLocale>
 #include <QSignalSpy>
 
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include "kyaccessiblekeys_p.h"
 #include "kycpuinfoex.h"
 #include "kycpuinfowidget.h"
 #include "kycpuinfownd.h"
@@ -69,7 +73,10 @@ private Q_SLOTS:
     void panelDescriptionIsTheTotal();
     void hostNamesWin();
     void cellOutsideAPanelIsLeftAlone();
-    void refreshSendsValueEvents();
+    void cellAfterKey_data();
+    void cellAfterKey();
+    void keysWalkTheCells();
+    void onlyTheFocusedCellSpeaks();
 };
 
 void TestKyAccessible::initTestCase()
@@ -164,30 +171,137 @@ void TestKyAccessible::cellOutsideAPanelIsLeftAlone()
     QVERIFY(!iface->valueInterface());
 }
 
-void TestKyAccessible::refreshSendsValueEvents()
+void TestKyAccessible::cellAfterKey_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("to");
+    // from -1 is the panel itself; to -1 leaves the focus where it is.
+    QTest::newRow("right from the panel") << int(Qt::Key_Right) << -1 << 4 << 0;
+    QTest::newRow("down from the panel") << int(Qt::Key_Down) << -1 << 4 << 0;
+    QTest::newRow("right") << int(Qt::Key_Right) << 1 << 4 << 2;
+    QTest::newRow("right at the last") << int(Qt::Key_Right) << 3 << 4 << 3;
+    QTest::newRow("left") << int(Qt::Key_Left) << 2 << 4 << 1;
+    QTest::newRow("up at the first") << int(Qt::Key_Up) << 0 << 4 << 0;
+    QTest::newRow("left from the panel") << int(Qt::Key_Left) << -1 << 4 << -1;
+    QTest::newRow("home") << int(Qt::Key_Home) << 3 << 4 << 0;
+    QTest::newRow("end from the panel") << int(Qt::Key_End) << -1 << 4 << 3;
+    QTest::newRow("no cells") << int(Qt::Key_Right) << -1 << 0 << -1;
+    QTest::newRow("other key") << int(Qt::Key_A) << 1 << 4 << -1;
+}
+
+void TestKyAccessible::cellAfterKey()
+{
+    QFETCH(int, key);
+    QFETCH(int, from);
+    QFETCH(int, count);
+    QFETCH(int, to);
+    QCOMPARE(kymeter::cellAfterKey(key, from, count), to);
+}
+
+namespace {
+
+// A panel between two line edits in one active window; the first has the
+// focus.
+struct Host {
+    KyFixtureMachine machine;
+    QWidget window;
+    QLineEdit *before, *after;
+    KyCpuInfoWnd *panel;
+    QList<KyCpuInfoWidget *> cells;
+
+    Host()
+    {
+        machine.makeMachine(3);
+        machine.use();
+        CKyCpuInfoEx::m_nCpuNumber = 0;
+        auto *layout = new QVBoxLayout(&window);
+        before = new QLineEdit;
+        layout->addWidget(before);
+        panel = new KyCpuInfoWnd;
+        panel->setMinimumSize(60, 23);
+        layout->addWidget(panel);
+        after = new QLineEdit;
+        layout->addWidget(after);
+        cells = panel->findChildren<KyCpuInfoWidget *>();
+        window.show();
+        window.activateWindow();
+        before->setFocus();
+    }
+};
+
+} // namespace
+
+void TestKyAccessible::keysWalkTheCells()
+{
+    Host h;
+    QVERIFY(QTest::qWaitForWindowActive(&h.window));
+    QCOMPARE(h.cells.size(), 3);
+    QTRY_VERIFY(h.before->hasFocus());
+
+    // One Tab stop, whose arrows walk the cells; a click leaves the focus.
+    QTest::mouseClick(h.cells.at(1), Qt::LeftButton);
+    QVERIFY(h.before->hasFocus());
+    QTest::keyClick(h.before, Qt::Key_Tab);
+    QVERIFY(h.panel->hasFocus());
+    QTest::keyClick(h.panel, Qt::Key_Right);
+    QVERIFY(h.cells.at(0)->hasFocus());
+    QTest::keyClick(h.cells.at(0), Qt::Key_End);
+    QVERIFY(h.cells.at(2)->hasFocus());
+    QTest::keyClick(h.cells.at(2), Qt::Key_Left);
+    QVERIFY(h.cells.at(1)->hasFocus());
+    QTest::keyClick(h.cells.at(1), Qt::Key_Tab);
+    QVERIFY(h.after->hasFocus());
+    QTest::keyClick(h.after, Qt::Key_Backtab);
+    QVERIFY(h.panel->hasFocus());
+
+    // What a screen reader's "focus this" does, though Tab passes cells by.
+    QAccessibleInterface *cell = QAccessible::queryAccessibleInterface(h.cells.at(2));
+    QVERIFY(cell->actionInterface());
+    QVERIFY(cell->actionInterface()->actionNames().contains(QAccessibleActionInterface::setFocusAction()));
+    QVERIFY(!cell->state().focused);
+    cell->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
+    QVERIFY(h.cells.at(2)->hasFocus());
+    QVERIFY(cell->state().focusable);
+    QVERIFY(cell->state().focused);
+    QCOMPARE(h.cells.at(2)->focusPolicy(), Qt::NoFocus);
+}
+
+void TestKyAccessible::onlyTheFocusedCellSpeaks()
 {
     if (!QAccessible::isActive())
         QSKIP("accessibility is not active here (see tst_kyaccessible_active)");
     Meter m;
+    m.panel->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m.panel.get()));
+    m.panel->clearFocus();
     QAccessible::queryAccessibleInterface(m.panel.get()); // as a screen reader would have
     m.refresh(45);
     QAccessible::installUpdateHandler(record);
+
+    // Nobody on the meter: silence, although the values and the total move.
     m.refresh(90);
+    QCOMPARE(seenFor(QAccessible::ValueChanged).size(), 0);
+    QCOMPARE(seenFor(QAccessible::DescriptionChanged).size(), 0);
 
-    const QList<Seen> values = seenFor(QAccessible::ValueChanged);
-    QCOMPARE(values.size(), 2);
-    QCOMPARE(values.at(0).object, static_cast<QObject *>(m.cells.at(0)));
-    QCOMPARE(values.at(0).value.toDouble(), 0.0);
-    QCOMPARE(values.at(1).object, static_cast<QObject *>(m.cells.at(1)));
-    QCOMPARE(values.at(1).value.toDouble(), 90.0);
-    const QList<Seen> descriptions = seenFor(QAccessible::DescriptionChanged);
-    QCOMPARE(descriptions.size(), 1);
-    QCOMPARE(descriptions.at(0).object, static_cast<QObject *>(m.panel.get()));
+    // Reaching the panel brings its total up to date, once.
+    m.panel->setFocus();
+    QCOMPARE(seenFor(QAccessible::DescriptionChanged).size(), 1);
+    QCOMPARE(seenFor(QAccessible::DescriptionChanged).at(0).object, static_cast<QObject *>(m.panel.get()));
+    m.refresh(45);
+    QCOMPARE(seenFor(QAccessible::ValueChanged).size(), 0);
+    QCOMPARE(seenFor(QAccessible::DescriptionChanged).size(), 1);
 
-    // The same total again: values are sent, the description did not change.
+    // On cpu1, its value changes alone are told.
+    QTest::keyClick(m.panel.get(), Qt::Key_End);
+    QVERIFY(m.cells.at(1)->hasFocus());
     seen().clear();
     m.refresh(90);
-    QCOMPARE(seenFor(QAccessible::ValueChanged).size(), 2);
+    const QList<Seen> values = seenFor(QAccessible::ValueChanged);
+    QCOMPARE(values.size(), 1);
+    QCOMPARE(values.at(0).object, static_cast<QObject *>(m.cells.at(1)));
+    QCOMPARE(values.at(0).value.toDouble(), 90.0);
     QCOMPARE(seenFor(QAccessible::DescriptionChanged).size(), 0);
 }
 

@@ -170,37 +170,50 @@ void TestFleetAccessible::hostTextsWin()
     QCOMPARE(fleet->childCount(), 0);
 }
 
-// Once a screen reader has asked, every answer tells it the fleet's and each
-// row's description and each cell's value afresh.
+// Answers are told only where the user is: the widget's description when
+// it gains the focus, and the value of the cell with the focus, reached
+// with the arrow keys.
 void TestFleetAccessible::answerIsAnnounced()
 {
     if (!QAccessible::isActive())
         QSKIP("accessibility is not active here (see tst_kyfleetaccessible_active)");
     KyFleetCpuWnd w;
     KyFakeHttp http;
-    http.answers << KyFakeHttp::ok(vectorBody({{"a", {0.5, 0.25}}})) << KyFakeHttp::ok(vectorBody({{"a", {0.75, -1}}}));
+    http.answers << KyFakeHttp::ok(vectorBody({{"a", {0.5, 0.25}}})) << KyFakeHttp::ok(vectorBody({{"a", {0.75, -1}}}))
+                 << KyFakeHttp::ok(vectorBody({{"a", {0.75, 0.5}}}));
     w.setInterval(60000);
     QSignalSpy first(&w, &KyFleetCpuWnd::answered);
     w.setSource(http.url());
     QVERIFY(first.wait(5000));
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.clearFocus();
     QAccessibleInterface *fleet = QAccessible::queryAccessibleInterface(&w);
     QWidget *row = qobject_cast<QWidget *>(fleet->child(0)->object());
     QVERIFY(row);
 
     seen().clear();
     QAccessible::installUpdateHandler(record);
+    QVERIFY(answer(w));
+    QCOMPARE(seenFor(QAccessible::DescriptionChanged).size(), 0);
+    QCOMPARE(seenFor(QAccessible::ValueChanged).size(), 0);
+
+    w.setFocus();
+    QCOMPARE(seenFor(QAccessible::DescriptionChanged).size(), 1);
+    QCOMPARE(seenFor(QAccessible::DescriptionChanged).at(0).object, static_cast<QObject *>(&w));
+    QTest::keyClick(&w, Qt::Key_End);
+    QObject *cell1 = fleet->child(0)->child(1)->object();
+    QVERIFY(static_cast<QWidget *>(cell1)->hasFocus());
+    seen().clear();
     const bool answered = answer(w);
     QAccessible::installUpdateHandler(nullptr);
     QVERIFY(answered);
-
-    QList<QObject *> described;
-    for (const Seen &s : seenFor(QAccessible::DescriptionChanged))
-        described << s.object;
-    QList<double> values;
-    for (const Seen &s : seenFor(QAccessible::ValueChanged))
-        values << s.value.toDouble();
-    QCOMPARE(described, QList<QObject *>({&w, row}));
-    QCOMPARE(values, QList<double>({75.0, 0.0}));
+    QCOMPARE(seenFor(QAccessible::DescriptionChanged).size(), 0);
+    const QList<Seen> values = seenFor(QAccessible::ValueChanged);
+    QCOMPARE(values.size(), 1);
+    QCOMPARE(values.at(0).object, cell1);
+    QCOMPARE(values.at(0).value.toDouble(), 50.0);
 }
 
 QTEST_MAIN(TestFleetAccessible)
