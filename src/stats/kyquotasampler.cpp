@@ -8,6 +8,8 @@
 #include <ctime>
 #include <new>
 
+#include "kysysquery_p.h"
+
 namespace kysys {
 
 bool quotaShare(std::uint64_t usageBeforeNs, std::uint64_t usageNowNs, std::uint64_t wallBeforeNs,
@@ -33,6 +35,7 @@ QuotaSample QuotaSampler::sample()
 void QuotaSampler::reset()
 {
     m_cgroupText.clear();
+    m_stale = true;
     m_havePlace = false;
     m_haveBase = false;
 }
@@ -41,14 +44,19 @@ QuotaSample QuotaSampler::sample(std::uint64_t wallNs)
 {
     QuotaSample out;
     try {
+        const std::uint64_t roots = rootsGeneration();
+        if (roots != m_roots)
+            reset();
+        m_roots = roots;
         std::string text;
         if (!readProcCgroupText(m_pid, &text)) {
             reset();
             return out;
         }
-        if (!m_havePlace || text != m_cgroupText) {
+        if (m_stale || text != m_cgroupText) {
             m_havePlace = readCgroupCpuPlace(text, &m_place);
             m_cgroupText = text;
+            m_stale = false;
         }
         CgroupCpuLimit limit;
         const QuotaText found = m_havePlace ? readCgroupCpuLimit(m_place, &limit) : QuotaText::Malformed;
@@ -59,9 +67,11 @@ QuotaSample QuotaSampler::sample(std::uint64_t wallNs)
         }
         std::uint64_t usage = 0;
         if (found != QuotaText::Limited || !readCgroupCpuUsage(limit, &usage)) {
-            // A place that no longer reads is looked for afresh next time.
-            if (found == QuotaText::Malformed)
-                m_havePlace = false;
+            // A place that no longer reads is looked for afresh next time;
+            // a membership with no place is not looked at again until it
+            // changes.
+            if (found == QuotaText::Malformed && m_havePlace)
+                m_stale = true;
             m_haveBase = false;
             return out;
         }

@@ -39,10 +39,11 @@ struct QuotaSample {
 // refresh. Each sample rereads the process's cgroup membership (a process
 // may be moved), the quota files up its hierarchy (a quota may be changed
 // at any time) and the limited cgroup's CPU time; the mount table only when
-// the membership changed or the last place failed. The first sample, and
-// the first one after the limit moved to another cgroup or changed, has no
-// share: it is the baseline. Not thread-safe: one thread at a time per
-// sampler (separate samplers share nothing).
+// the membership changed, the place found stopped reading, or the roots
+// changed (KySetSystemRoots). The first sample, and the first one after the
+// limit moved to another cgroup or changed, has no share: it is the
+// baseline. Not thread-safe: one thread at a time per sampler (separate
+// samplers share nothing).
 class QuotaSampler
 {
 public:
@@ -53,13 +54,15 @@ public:
     // At CLOCK_MONOTONIC's reading now.
     QuotaSample sample();
 
-    // Forgets the baseline and the place found (after KySetSystemRoots,
-    // say): the next sample starts afresh.
+    // Forgets the baseline and the place found: the next sample starts
+    // afresh.
     void reset();
 
 private:
     int m_pid;
-    std::string m_cgroupText; // the membership the place was found for
+    std::uint64_t m_roots = 0; // the roots generation of the place
+    std::string m_cgroupText;  // the membership the place was looked for
+    bool m_stale = true;       // look for the place again
     bool m_havePlace = false;
     CgroupCpuPlace m_place;
     bool m_haveBase = false;

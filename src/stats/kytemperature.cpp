@@ -19,6 +19,7 @@
 
 #include "kykernelfile_p.h"
 #include "kyprocparse_p.h"
+#include "kysysquery_p.h"
 
 namespace kysys {
 
@@ -309,8 +310,10 @@ void TemperatureReader::reset()
 const std::vector<Temperature> &TemperatureReader::refresh(unsigned count)
 {
     try {
-        if (!m_found || count != m_count) {
+        const std::uint64_t roots = rootsGeneration();
+        if (!m_found || count != m_count || roots != m_roots) {
             reset();
+            m_roots = roots;
             const std::vector<HwmonChip> chips = readChips();
             const std::vector<TemperatureSensor> zones = readZones();
             const bool withL3 = std::any_of(chips.begin(), chips.end(),

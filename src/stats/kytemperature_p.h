@@ -29,6 +29,7 @@
 #define KYTEMPERATURE_P_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -72,8 +73,9 @@ struct Temperature {
 // sysfs root in force (class/hwmon, class/thermal, devices/system/cpu) on
 // the first refresh, and rereads only the mapped sensors' values on the
 // next ones. A sensor that fails to read is unknown for that refresh; the
-// layout is found afresh when the count changes or after reset(). Not
-// thread-safe: one thread at a time per reader.
+// layout is found afresh when the count or the roots (KySetSystemRoots)
+// change, or after reset(). Not thread-safe: one thread at a time per
+// reader.
 class TemperatureReader
 {
 public:
@@ -84,6 +86,7 @@ public:
 private:
     bool m_found = false;
     unsigned m_count = 0;
+    std::uint64_t m_roots = 0; // the roots generation of the layout
     std::vector<std::string> m_inputs; // the flat sensor list's files
     std::vector<int> m_source;        // per processor, into m_inputs
     std::vector<Temperature> m_values;

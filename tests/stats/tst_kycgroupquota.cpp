@@ -435,6 +435,14 @@ void TestKyCgroupQuota::sampler()
     QVERIFY(!sampler.sample(18 * s).limited);
     m.write(QStringLiteral("proc/self/cgroup"), "0::/box\n");
     QVERIFY(sampler.sample(19 * s).limited);
+
+    // Other roots, the same paths: another machine's counter, a baseline.
+    KyFixtureMachine other;
+    writeTree(other, "0::/box\n", kMountsV2, Files{{"box/cpu.max", "100000 100000\n"}, {"box/cpu.stat", cpuStat(900000000)}});
+    other.use();
+    q = sampler.sample(20 * s);
+    QVERIFY(q.limited);
+    QVERIFY(!q.hasShare);
 }
 
 namespace {

@@ -165,8 +165,8 @@ void TestKyTemperature::values_data()
     QTest::newRow("below zero") << QByteArray("-5000\n") << true << -5000;
     QTest::newRow("lowest") << QByteArray("-40000") << true << -40000;
     QTest::newRow("highest") << QByteArray("150000") << true << 150000;
-    QTest::newRow("sensor fault, too cold") << QByteArray("-273000\n") << false << 0;
-    QTest::newRow("sensor fault, too hot") << QByteArray("255000\n") << false << 0;
+    QTest::newRow("sensor fault, too cold") << QByteArray("-45000\n") << false << 0;
+    QTest::newRow("sensor fault, too hot") << QByteArray("170000\n") << false << 0;
     QTest::newRow("huge") << QByteArray("99999999999999999999\n") << false << 0;
     QTest::newRow("junk") << QByteArray("45.5\n") << false << 0;
     QTest::newRow("only a sign") << QByteArray("-") << false << 0;
@@ -233,6 +233,9 @@ void TestKyTemperature::rereadsOnlyValues()
     QCOMPARE(millis(reader.refresh(1)), Millis{62000});
     reader.reset();
     QCOMPARE(millis(reader.refresh(1)), Millis{50000}); // "Core 9" is no core of cpu0
+    // Other roots: their own layout.
+    useTree("arm-board");
+    QCOMPARE(millis(reader.refresh(1)), Millis{45277});
 }
 
 QTEST_GUILESS_MAIN(TestKyTemperature)
