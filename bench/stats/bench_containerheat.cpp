@@ -19,8 +19,8 @@
 #include <sys/stat.h>
 
 #include "kybench.h"
+#include "kybenchcpusample.h"
 #include "kyquotasampler_p.h"
-#include "kysysquery_p.h"
 #include "kysystemroots.h"
 #include "kytemperature_p.h"
 
@@ -43,19 +43,9 @@ void writeFile(const std::string &path, const std::string &text)
 void BM_CpuSample_Live(benchmark::State &state)
 {
     KySetSystemRoots(nullptr, nullptr);
-    const host_t host = kysys::mach_host_self();
-    for (auto _ : state) {
-        natural_t count = 0;
-        processor_info_array_t array = nullptr;
-        mach_msg_type_number_t elements = 0;
-        if (kysys::host_processor_info(host, PROCESSOR_CPU_LOAD_INFO, &count, &array, &elements) != KERN_SUCCESS) {
-            state.SkipWithError("host_processor_info failed");
-            break;
-        }
-        benchmark::DoNotOptimize(array[0]);
-        kysys::vm_deallocate(kysys::mach_task_self(), reinterpret_cast<vm_address_t>(array),
-                             elements * sizeof(natural_t));
-    }
+    kysys::natural_t cpus = 0;
+    kyCpuSampleLoop(state, &cpus);
+    state.counters["cpus"] = cpus;
 }
 
 void BM_QuotaSampler_Live(benchmark::State &state)

@@ -61,6 +61,24 @@ std::string unescaped(const std::string &s)
     return out;
 }
 
+// Calls each(line, eol) for every line of [data, data + len), the last one
+// with or without its newline; stops at the first call that returns false.
+template <typename Fn>
+bool forEachLine(const char *data, std::size_t len, Fn each)
+{
+    const char *p = data;
+    const char *const end = data + len;
+    while (p < end) {
+        const char *eol = static_cast<const char *>(std::memchr(p, '\n', std::size_t(end - p)));
+        if (!eol)
+            eol = end;
+        if (!each(p, eol))
+            return false;
+        p = eol < end ? eol + 1 : end;
+    }
+    return true;
+}
+
 bool hasDotDot(const std::string &path)
 {
     std::size_t p = 0;
@@ -124,42 +142,32 @@ bool readText(Root root, const std::string &path, std::string *text)
 bool parseProcCgroup(const char *data, std::size_t len, std::vector<CgroupLine> &out)
 {
     out.clear();
-    const char *p = data;
-    const char *const end = data + len;
-    while (p < end) {
-        const char *eol = static_cast<const char *>(std::memchr(p, '\n', std::size_t(end - p)));
-        if (!eol)
-            eol = end;
-        if (eol > p) {
-            const char *c1 = static_cast<const char *>(std::memchr(p, ':', std::size_t(eol - p)));
-            const char *c2 = c1 ? static_cast<const char *>(std::memchr(c1 + 1, ':', std::size_t(eol - c1 - 1)))
-                                : nullptr;
-            std::uint64_t id = 0;
-            if (!c2 || !kyproc::parseUnsigned(p, std::size_t(c1 - p), &id) || c1 == p
-                || id > std::numeric_limits<unsigned>::max() || c2 + 1 >= eol || c2[1] != '/') {
-                out.clear();
-                return false;
-            }
-            CgroupLine line;
-            line.hierarchy = unsigned(id);
-            line.controllers.assign(c1 + 1, c2);
-            line.path.assign(c2 + 1, eol);
-            out.push_back(std::move(line));
-        }
-        p = eol < end ? eol + 1 : end;
-    }
+    const bool ok = forEachLine(data, len, [&out](const char *p, const char *eol) {
+        if (eol == p)
+            return true;
+        const char *c1 = static_cast<const char *>(std::memchr(p, ':', std::size_t(eol - p)));
+        const char *c2 =
+            c1 ? static_cast<const char *>(std::memchr(c1 + 1, ':', std::size_t(eol - c1 - 1))) : nullptr;
+        std::uint64_t id = 0;
+        if (!c2 || c1 == p || !kyproc::parseUnsigned(p, std::size_t(c1 - p), &id)
+            || id > std::numeric_limits<unsigned>::max() || c2 + 1 >= eol || c2[1] != '/')
+            return false;
+        CgroupLine line;
+        line.hierarchy = unsigned(id);
+        line.controllers.assign(c1 + 1, c2);
+        line.path.assign(c2 + 1, eol);
+        out.push_back(std::move(line));
+        return true;
+    });
+    if (!ok)
+        out.clear();
     return !out.empty();
 }
 
 void parseCgroupMounts(const char *data, std::size_t len, std::vector<CgroupMount> &out)
 {
     out.clear();
-    const char *p = data;
-    const char *const end = data + len;
-    while (p < end) {
-        const char *eol = static_cast<const char *>(std::memchr(p, '\n', std::size_t(end - p)));
-        if (!eol)
-            eol = end;
+    forEachLine(data, len, [&out](const char *p, const char *eol) {
         // id parent major:minor root mount-point options [optional...] - type source super-options
         const std::vector<std::string> w = words(p, eol);
         std::size_t dash = 6;
@@ -173,8 +181,8 @@ void parseCgroupMounts(const char *data, std::size_t len, std::vector<CgroupMoun
             m.superOptions = w[dash + 3];
             out.push_back(std::move(m));
         }
-        p = eol < end ? eol + 1 : end;
-    }
+        return true;
+    });
 }
 
 bool listNames(const std::string &list, const char *name)
@@ -282,28 +290,18 @@ QuotaText parseCfsQuota(const std::string &quotaText, const std::string &periodT
 
 bool parseCpuStatUsage(const char *data, std::size_t len, std::uint64_t *ns)
 {
-    static const char kKey[] = "usage_usec";
-    const std::size_t keyLen = sizeof kKey - 1;
     const char *p = data;
-    const char *const end = data + len;
-    while (p < end) {
-        const char *eol = static_cast<const char *>(std::memchr(p, '\n', std::size_t(end - p)));
-        if (!eol)
-            eol = end;
-        if (std::size_t(eol - p) > keyLen && std::memcmp(p, kKey, keyLen) == 0 && isBlank(p[keyLen])) {
-            std::uint64_t usec = 0;
-            const char *v = p + keyLen;
-            while (v < eol && isBlank(*v))
-                ++v;
-            if (!kyproc::parseUnsigned(v, std::size_t(eol - v), &usec)
-                || usec > std::numeric_limits<std::uint64_t>::max() / 1000)
-                return false;
-            *ns = usec * 1000;
-            return true;
-        }
-        p = eol < end ? eol + 1 : end;
-    }
-    return false;
+    const char *v = nullptr;
+    const char *eol = nullptr;
+    std::uint64_t usec = 0;
+    // The kernel prints "usage_usec %llu"; the blank keeps other keys that
+    // start alike out.
+    if (!kyproc::nextKeyLine(p, data + len, "usage_usec ", &v, &eol)
+        || !kyproc::parseUnsigned(v, std::size_t(eol - v), &usec)
+        || usec > std::numeric_limits<std::uint64_t>::max() / 1000)
+        return false;
+    *ns = usec * 1000;
+    return true;
 }
 
 bool parseCpuacctUsage(const char *data, std::size_t len, std::uint64_t *ns)

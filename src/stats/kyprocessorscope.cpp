@@ -6,7 +6,6 @@
 #include "kyprocessorscope_p.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 #include <utility>
 
@@ -36,29 +35,17 @@ bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 bool parseCpusAllowedList(const char *data, std::size_t len, std::string *value)
 {
-    static const char kKey[] = "Cpus_allowed_list:";
-    const std::size_t keyLen = sizeof kKey - 1;
     const char *p = data;
-    const char *const end = data + len;
-    while (p < end) {
-        const char *eol = static_cast<const char *>(std::memchr(p, '\n', std::size_t(end - p)));
-        if (!eol)
-            eol = end;
-        if (std::size_t(eol - p) >= keyLen && std::memcmp(p, kKey, keyLen) == 0) {
-            const char *b = p + keyLen;
-            const char *e = eol;
-            while (b < e && isBlank(*b))
-                ++b;
-            while (e > b && isBlank(e[-1]))
-                --e;
-            if (b == e)
-                return false;
-            value->assign(b, e);
-            return true;
-        }
-        p = eol < end ? eol + 1 : end;
-    }
-    return false;
+    const char *b = nullptr;
+    const char *e = nullptr;
+    if (!kyproc::nextKeyLine(p, data + len, "Cpus_allowed_list:", &b, &e))
+        return false;
+    while (e > b && isBlank(e[-1]))
+        --e;
+    if (b == e)
+        return false;
+    value->assign(b, e);
+    return true;
 }
 
 bool scopeProcessors(const std::string &allowed, const std::string &online, std::vector<unsigned> &out)
