@@ -56,6 +56,20 @@ int findLabel(const HwmonChip &chip, const std::string &label)
     return -1;
 }
 
+// The chip's package sensor, "Package id P" ("Physical id P" before Linux
+// 3.8), and P; -1 when it has none.
+int packageSensor(const HwmonChip &chip, long *package)
+{
+    for (std::size_t i = 0; i < chip.sensors.size(); ++i) {
+        *package = numberAfter(chip.sensors[i].label, "Package id ");
+        if (*package < 0)
+            *package = numberAfter(chip.sensors[i].label, "Physical id ");
+        if (*package >= 0)
+            return int(i);
+    }
+    return -1;
+}
+
 bool namesProcessor(const std::string &type)
 {
     std::string lower(type);
@@ -197,16 +211,23 @@ std::vector<int> mapTemperatureSensors(const std::vector<ProcessorTopology> &cpu
     // k10temp: chips in order, paired with the packages in order.
     std::map<int, std::size_t> k10tempOf;
     std::size_t k10 = 0;
+    std::vector<std::size_t> unlabelled; // coretemp before Sandy Bridge: no package sensor
     for (std::size_t c = 0; c < chips.size(); ++c) {
         if (chips[c].name == "coretemp") {
-            for (const TemperatureSensor &s : chips[c].sensors) {
-                const long p = numberAfter(s.label, "Package id ");
-                if (p >= 0)
-                    coretempOf.emplace(int(p), c);
-            }
+            long p = -1;
+            if (packageSensor(chips[c], &p) >= 0)
+                coretempOf.emplace(int(p), c);
+            else
+                unlabelled.push_back(c);
         } else if (chips[c].name == "k10temp" && k10 < packages.size()) {
             k10tempOf.emplace(packages[k10++], c);
         }
+    }
+    // Those pair with the packages no labelled chip names, in order.
+    std::size_t next = 0;
+    for (int package : packages) {
+        if (next < unlabelled.size() && coretempOf.find(package) == coretempOf.end())
+            coretempOf.emplace(package, unlabelled[next++]);
     }
 
     for (std::size_t cpu = 0; cpu < cpus.size(); ++cpu) {
@@ -217,8 +238,9 @@ std::vector<int> mapTemperatureSensors(const std::vector<ProcessorTopology> &cpu
         if (ct != coretempOf.end()) {
             const HwmonChip &chip = chips[ct->second];
             int i = t.core >= 0 ? findLabel(chip, "Core " + std::to_string(t.core)) : -1;
+            long unused = -1;
             if (i < 0)
-                i = findLabel(chip, "Package id " + std::to_string(t.package));
+                i = packageSensor(chip, &unused);
             if (i >= 0)
                 out[cpu] = chipBase[ct->second] + i;
             continue;

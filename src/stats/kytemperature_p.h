@@ -7,9 +7,11 @@
 // refresh. Internal: not installed, not exported.
 //
 // Sources, in order, for each processor:
-// - coretemp (Intel): one hwmon chip per package, labelled "Package id P";
-//   its "Core C" sensor for the processors whose topology/core_id is C in
-//   package P, else the package's own sensor;
+// - coretemp (Intel): one hwmon chip per package, labelled "Package id P"
+//   ("Physical id P" on old kernels); its "Core C" sensor for the
+//   processors whose topology/core_id is C in package P, else the
+//   package's own sensor. Chips without a package sensor (processors
+//   before Sandy Bridge) pair with the remaining packages in order;
 // - k10temp (AMD): one chip per package (chips in hwmon order paired with
 //   the packages in ascending order). "Tccd1".."Tccd8" are the dies that
 //   hold the cores (CCDs), but sysfs links no die to a processor, and

@@ -84,6 +84,10 @@ void TestKyHostContainer::cgroupQuota()
     std::string text;
     if (!readProcCgroupText(0, &text))
         QSKIP("no /proc/self/cgroup");
+    // A cgroup outside this process's cgroup namespace is shown with ".."
+    // and cannot be reached.
+    if (QByteArray::fromStdString(text).contains("/.."))
+        QSKIP("the cgroup lies outside this cgroup namespace");
     CgroupCpuPlace place;
     if (!readCgroupCpuPlace(text, &place)) {
         if (readAll(QStringLiteral("/proc/self/mountinfo")).contains(" - cgroup"))

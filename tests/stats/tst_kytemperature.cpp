@@ -108,6 +108,15 @@ void TestKyTemperature::mapping_data()
     QTest::newRow("coretemp: sparse core ids") << Topology{at(0, 0), at(0, 4), at(0, 8)}
                                                << Chips{chip("coretemp", {"Package id 0", "Core 8", "Core 0", "Core 4"})}
                                                << Zones{} << Sources{2, 3, 1};
+    // Nehalem: no package sensor; old kernels: "Physical id".
+    QTest::newRow("coretemp: no package sensor, two sockets")
+        << Topology{at(0, 1), at(1, 1)}
+        << Chips{chip("coretemp", {"Core 0", "Core 1"}), chip("coretemp", {"Core 0", "Core 1"})} << Zones{}
+        << Sources{1, 3};
+    QTest::newRow("coretemp: Physical id")
+        << Topology{at(0, 0), at(1, 2)}
+        << Chips{chip("coretemp", {"Physical id 1", "Core 0"}), chip("coretemp", {"Physical id 0", "Core 0"})}
+        << Zones{} << Sources{3, 0};
     QTest::newRow("coretemp: no core sensor, the package's")
         << Topology{at(0, 0), at(0, 7)} << Chips{chip("coretemp", {"Package id 0", "Core 0"})} << Zones{}
         << Sources{1, 0};
