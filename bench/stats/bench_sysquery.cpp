@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "kybench.h"
+#include "kybenchcpusample.h"
 #include "kyprocparse_p.h"
 #include "kysysquery_p.h"
 #include "kysystemroots.h"
@@ -32,31 +33,13 @@ namespace {
 
 const std::string kFixture1024 = std::string(KY_FIXTURES_DIR) + "/stats/cpu1024";
 
-void hostProcessorInfoLoop(benchmark::State &state, natural_t *cpus)
-{
-    const host_t host = kysys::mach_host_self();
-    const vm_map_t task = kysys::mach_task_self();
-    natural_t count = 0;
-    for (auto _ : state) {
-        processor_info_array_t array = nullptr;
-        mach_msg_type_number_t elements = 0;
-        if (kysys::host_processor_info(host, PROCESSOR_CPU_LOAD_INFO, &count, &array, &elements) != KERN_SUCCESS) {
-            state.SkipWithError("host_processor_info failed");
-            break;
-        }
-        benchmark::DoNotOptimize(array[0]);
-        kysys::vm_deallocate(task, reinterpret_cast<vm_address_t>(array), elements * sizeof(natural_t));
-    }
-    *cpus = count;
-}
-
 void BM_Floor_ProcStatReread(benchmark::State &state) { kyRereadLoop(state, "/proc/stat"); }
 
 void BM_HostProcessorInfo_Live(benchmark::State &state)
 {
     KySetSystemRoots(nullptr, nullptr);
     natural_t cpus = 0;
-    hostProcessorInfoLoop(state, &cpus);
+    kyCpuSampleLoop(state, &cpus);
     state.counters["cpus"] = cpus;
 }
 
@@ -71,7 +54,7 @@ void BM_HostProcessorInfo_Fixture1024(benchmark::State &state)
 {
     KySetSystemRoots((kFixture1024 + "/proc").c_str(), (kFixture1024 + "/sys").c_str());
     natural_t cpus = 0;
-    hostProcessorInfoLoop(state, &cpus);
+    kyCpuSampleLoop(state, &cpus);
     KySetSystemRoots(nullptr, nullptr);
     state.counters["cpus"] = cpus;
     state.counters["per_cpu"] = benchmark::Counter(cpus, benchmark::Counter::kIsIterationInvariantRate

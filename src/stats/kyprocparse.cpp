@@ -49,27 +49,6 @@ inline const char *lineEnd(const char *p, const char *end)
     return nl ? static_cast<const char *>(nl) : end;
 }
 
-// Finds the next line, from p on, that starts with key, and moves p past
-// it: *value is where the blanks after the key end, *eol the line's end.
-bool nextKeyLine(const char *&p, const char *end, const char *key, const char **value, const char **eol)
-{
-    const std::size_t keyLen = std::strlen(key);
-    while (p < end) {
-        const char *const line = p;
-        const char *const e = lineEnd(p, end);
-        p = e < end ? e + 1 : end;
-        if (static_cast<std::size_t>(e - line) >= keyLen && std::memcmp(line, key, keyLen) == 0) {
-            const char *q = line + keyLen;
-            while (q < e && isBlank(*q))
-                ++q;
-            *value = q;
-            *eol = e;
-            return true;
-        }
-    }
-    return false;
-}
-
 // Whether only white space is left of the line.
 bool onlySpaceLeft(const char *q, const char *eol)
 {
@@ -156,6 +135,25 @@ bool parseProcStatLines(const char *data, std::size_t len, std::vector<StatCpuLi
 }
 
 } // namespace
+
+bool nextKeyLine(const char *&p, const char *end, const char *key, const char **value, const char **eol)
+{
+    const std::size_t keyLen = std::strlen(key);
+    while (p < end) {
+        const char *const line = p;
+        const char *const e = lineEnd(p, end);
+        p = e < end ? e + 1 : end;
+        if (static_cast<std::size_t>(e - line) >= keyLen && std::memcmp(line, key, keyLen) == 0) {
+            const char *q = line + keyLen;
+            while (q < e && isBlank(*q))
+                ++q;
+            *value = q;
+            *eol = e;
+            return true;
+        }
+    }
+    return false;
+}
 
 bool parseProcStat(const char *data, std::size_t len, std::vector<StatCpuLine> &out)
 {

@@ -64,6 +64,12 @@ bool parseCpuList(const char *data, std::size_t len, unsigned *count, unsigned *
 // list is empty or malformed by the rules above.
 bool forEachCpuRange(const char *data, std::size_t len, const std::function<void(unsigned, unsigned)> &each);
 
+// Finds the next line, from p on, that starts with key, and moves p past
+// it: *value is where the blanks after the key end, *eol the line's end
+// (its newline, or end). False, with p at end, when no line is left that
+// starts with key.
+bool nextKeyLine(const char *&p, const char *end, const char *key, const char **value, const char **eol);
+
 // A single unsigned decimal number, optionally followed by white space (a
 // sysfs value such as cpufreq's "2450000\n"). False otherwise.
 bool parseUnsigned(const char *data, std::size_t len, std::uint64_t *value);

@@ -29,7 +29,7 @@ build=${2:-${KY_FUZZ_BUILD_DIR:-$root/build-fuzz}}
 cxx=${KY_FUZZ_CXX:-clang++}
 rss=${KY_FUZZ_RSS_MB:-2048}
 fixtures=$root/tests/fixtures
-targets=${KY_FUZZ_TARGETS:-"fuzz_proc_stat fuzz_cpu_list fuzz_unsigned fuzz_cpuinfo_mhz fuzz_loadavg fuzz_pid_stat fuzz_sysquery fuzz_sampler fuzz_fleet_query fuzz_fleet_text fuzz_cpu_model"}
+targets=${KY_FUZZ_TARGETS:-"fuzz_proc_stat fuzz_cpu_list fuzz_unsigned fuzz_cpuinfo_mhz fuzz_loadavg fuzz_pid_stat fuzz_sysquery fuzz_sampler fuzz_cgroup fuzz_fleet_query fuzz_fleet_text fuzz_cpu_model"}
 
 case $seconds in
     '' | *[!0-9]*) echo "run_fuzzers.sh: SECONDS_PER_TARGET must be a whole number" >&2; exit 2 ;;
