@@ -67,12 +67,14 @@ public:
 
     // The busy fraction of processor c of machine m; -1 for one that never
     // runs (its counters do not move). Three decimals, so every counter
-    // below is exact as written.
+    // below is exact as written. Past 997 machines the step between
+    // processors grows, so the busiest machines' means stay apart: tied
+    // rows would be chosen afresh by every top query.
     static double fraction(int m, int c)
     {
         if (c == 1 && m % 10 == 3)
             return -1;
-        return double((m * 37 + c * 11) % 997) / 1000.0;
+        return double((m * 37 + c * (11 + m / 997)) % 997) / 1000.0;
     }
 
     // The machine's mean over the processors that run.
@@ -112,31 +114,12 @@ public:
             return false;
         config.write("global:\n  scrape_interval: 15s\n"); // nothing to scrape: the data is all there
         config.close();
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            QTcpServer probe;
-            probe.listen(QHostAddress::LocalHost, 0);
-            port = probe.serverPort();
-            probe.close();
-            server.setProcessChannelMode(QProcess::MergedChannels);
-            server.setStandardOutputFile(dir + QStringLiteral("/prometheus-%1.log").arg(port));
-            server.start(QLatin1String(kPrometheus),
-                         {QStringLiteral("--config.file=") + config.fileName(),
-                          QStringLiteral("--storage.tsdb.path=") + dir + QStringLiteral("/tsdb"),
-                          QStringLiteral("--storage.tsdb.retention.time=1y"),
-                          QStringLiteral("--web.listen-address=127.0.0.1:%1").arg(port)});
-            if (!server.waitForStarted(5000))
-                continue;
-            QElapsedTimer t;
-            t.start();
-            while (t.elapsed() < 60000 && server.state() == QProcess::Running) {
-                if (status(QStringLiteral("/-/ready")) == 200)
-                    return true;
-                QThread::msleep(200);
-            }
-            stop();
-        }
-        error = QStringLiteral("prometheus did not come up");
-        return false;
+        return serve(QLatin1String(kPrometheus), dir + QStringLiteral("/prometheus-%1.log"), [&](quint16 p) {
+            return QStringList{QStringLiteral("--config.file=") + config.fileName(),
+                               QStringLiteral("--storage.tsdb.path=") + dir + QStringLiteral("/tsdb"),
+                               QStringLiteral("--storage.tsdb.retention.time=1y"),
+                               QStringLiteral("--web.listen-address=127.0.0.1:%1").arg(p)};
+        }, QStringLiteral("/-/ready"));
     }
 
     void stop()
@@ -159,7 +142,10 @@ public:
     QProcess server;
 
 private:
-    bool startVictoria(const QString &dir)
+    // Starts program on a free loopback port (tried three times) until
+    // readyPath answers 200; its output goes to log, %1 the port.
+    template<typename Args>
+    bool serve(const QString &program, const QString &log, Args &&args, const QString &readyPath)
     {
         for (int attempt = 0; attempt < 3; ++attempt) {
             QTcpServer probe;
@@ -167,26 +153,32 @@ private:
             port = probe.serverPort();
             probe.close();
             server.setProcessChannelMode(QProcess::MergedChannels);
-            server.setStandardOutputFile(dir + QStringLiteral("/victoria-%1.log").arg(port));
-            // No result cache: every query is computed as the first one is.
-            server.start(QLatin1String(kVictoriaMetrics),
-                         {QStringLiteral("-httpListenAddr=127.0.0.1:%1").arg(port),
-                          QStringLiteral("-storageDataPath=") + dir + QStringLiteral("/victoria"),
-                          QStringLiteral("-retentionPeriod=1y"), QStringLiteral("-search.disableCache"),
-                          QStringLiteral("-search.latencyOffset=1s")});
+            server.setStandardOutputFile(log.arg(port));
+            server.start(program, args(port));
             if (!server.waitForStarted(5000))
                 continue;
             QElapsedTimer t;
             t.start();
             while (t.elapsed() < 60000 && server.state() == QProcess::Running) {
-                if (status(QStringLiteral("/health")) == 200)
-                    return import() && post(QStringLiteral("/internal/force_flush"), {}) ;
+                if (status(readyPath) == 200)
+                    return true;
                 QThread::msleep(200);
             }
             stop();
         }
-        error = QStringLiteral("victoria-metrics did not come up");
+        error = program + QStringLiteral(" did not come up");
         return false;
+    }
+
+    bool startVictoria(const QString &dir)
+    {
+        // No result cache: every query is computed as the first one is.
+        return serve(QLatin1String(kVictoriaMetrics), dir + QStringLiteral("/victoria-%1.log"), [&](quint16 p) {
+            return QStringList{QStringLiteral("-httpListenAddr=127.0.0.1:%1").arg(p),
+                               QStringLiteral("-storageDataPath=") + dir + QStringLiteral("/victoria"),
+                               QStringLiteral("-retentionPeriod=1y"), QStringLiteral("-search.disableCache"),
+                               QStringLiteral("-search.latencyOffset=1s")};
+        }, QStringLiteral("/health")) && import() && post(QStringLiteral("/internal/force_flush"), {});
     }
 
     // Sends the series in pieces of about 64 MB of text.
