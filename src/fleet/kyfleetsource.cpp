@@ -592,6 +592,10 @@ public:
             QString why = QStringLiteral("HTTP %1 %2").arg(job->code).arg(job->reason);
             if (job->step != Step::Exporter && result.serverError)
                 why += QStringLiteral(", ") + text(result.error);
+            // A query over the server's own limits (series or samples it may
+            // touch) comes back 422: as much too large as one out of time.
+            if (job->code == 422 && (job->step == Step::PerCpu || job->step == Step::Top))
+                overrun = true;
             fail(why.trimmed());
             return;
         }

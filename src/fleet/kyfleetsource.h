@@ -38,8 +38,10 @@
 /// per-machine busy fractions the fleet has; the rows and the fleet's size
 /// then come from the best of them (kycpuusage.rules.yml's record for the
 /// meter's window, then the node_exporter mixin's), and statusText() names
-/// it. Two top queries in a row out of time with none recorded make the
-/// status say what would help.
+/// it. Two top queries in a row out of time, or refused as over the
+/// server's limits (HTTP 422), with none recorded make the status say what
+/// would help; a query for the whole fleet refused so starts top mode, as
+/// one out of time does.
 ///
 /// Create, use and destroy it on the GUI thread. It owns its timer, its
 /// network access and every request; destroying it abandons any answer

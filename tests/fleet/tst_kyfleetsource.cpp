@@ -81,6 +81,7 @@ private Q_SLOTS:
     void topQueryReadsRecordedSeries();
     void recordedSeriesAreFoundOncePerLearning();
     void topTimeoutsSayWhatWouldHelp();
+    void queriesOverTheServersLimits();
     void refreshWaitsForTheHistory();
 };
 
@@ -369,6 +370,34 @@ void TestFleetSource::topTimeoutsSayWhatWouldHelp()
                  + QStringLiteral("; the server reads every processor's counters to choose the busiest machines: "
                                   "recording instance:kycpuusage_busy:avg_ratio_rate1m (the rules in kycpuusage.rules.yml) "
                                   "would let it answer in time"));
+}
+
+// A server refuses a query that would touch more series than its limit
+// (VictoriaMetrics: 300000 by default) with 422: the whole fleet is then
+// too large to ask for, and a top query refused so is one that recorded
+// series would let through.
+void TestFleetSource::queriesOverTheServersLimits()
+{
+    KyFakeHttp http;
+    const KyFakeHttp::Answer refused{422, "Unprocessable Entity",
+                                     "{\"status\":\"error\",\"errorType\":\"422\",\"error\":\"the number of matching "
+                                     "timeseries exceeds 300000\"}"};
+    http.answers << refused;
+    KyFleetSource s;
+    s.setInterval(60000);
+    s.setMaxRows(2);
+    s.setSource(http.url());
+    QVERIFY(answer(s, false));
+    QVERIFY(answer(s));
+    const QList<QByteArray> queries = http.requestsFor("/api/v1/query?");
+    QCOMPARE(queries.size(), 3);
+    QVERIFY(queries.at(1).contains("count by (__name__)"));
+    QVERIFY(queries.at(2).contains("topk"));
+    QVERIFY(answer(s));
+    QVERIFY2(s.statusText().endsWith(QStringLiteral("exceeds 300000; the server reads every processor's counters to choose "
+                                                    "the busiest machines: recording instance:kycpuusage_busy:avg_ratio_rate1m "
+                                                    "(the rules in kycpuusage.rules.yml) would let it answer in time")),
+             qPrintable(s.statusText()));
 }
 
 // The past of a row new to the view comes before its present: a refresh
