@@ -13,7 +13,8 @@
 // the server holds what recording rules give it: each machine's recorded
 // busy fraction, and the counters of only the KY_FLEET_RAW (64) busiest
 // machines, the ones the top rows can show; the top query reads the
-// recorded series, and the raw counters' figure is left out. First,
+// recorded series, and the raw counters' figure is left out.
+// KY_FLEET_VM_FLAGS adds flags to VictoriaMetrics's command line. First,
 // the widget itself against the server, at its default interval, for
 // KY_FLEET_WIDGET_SECONDS (120): how long each answer held the GUI thread
 // (kyfleethold_p.h) and whether every refresh brought a good answer; the
@@ -297,6 +298,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     KyFleetScale fleet;
     fleet.victoria = qgetenv("KY_FLEET_ENGINE") == "victoria";
+    fleet.victoriaFlags = QString::fromLocal8Bit(qgetenv("KY_FLEET_VM_FLAGS")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (fleet.victoria ? !KyFleetScale::victoriaInstalled() : !KyFleetScale::installed()) {
         std::printf("SKIP: %s is not installed\n", fleet.victoria ? "victoria-metrics" : "prometheus (with promtool)");
         return 0;

@@ -48,8 +48,10 @@ public:
     int aheadSeconds = 240;
     // The time the data was written at, in seconds since the epoch.
     qint64 writtenAt = 0;
-    // Served by VictoriaMetrics instead of Prometheus.
+    // Served by VictoriaMetrics instead of Prometheus, with these flags
+    // besides the fixture's own.
     bool victoria = false;
+    QStringList victoriaFlags;
     // A recorded series of each machine's mean() by this name, as the
     // rules file records it; none when empty.
     QString recorded;
@@ -177,7 +179,8 @@ private:
             return QStringList{QStringLiteral("-httpListenAddr=127.0.0.1:%1").arg(p),
                                QStringLiteral("-storageDataPath=") + dir + QStringLiteral("/victoria"),
                                QStringLiteral("-retentionPeriod=1y"), QStringLiteral("-search.disableCache"),
-                               QStringLiteral("-search.latencyOffset=1s")};
+                               QStringLiteral("-search.latencyOffset=1s")}
+                 + victoriaFlags;
         }, QStringLiteral("/health")) && import() && post(QStringLiteral("/internal/force_flush"), {});
     }
 
