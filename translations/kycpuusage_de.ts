@@ -185,6 +185,26 @@
         <extracomment>Why a fleet meter sends nothing: &quot;Authorization: Bearer &quot; with no token after it cannot work.</extracomment>
         <translation>das Bearer-Token ist leer; es wird nichts gesendet</translation>
     </message>
+    <message>
+        <source>%1; busiest by %2, which counts steal time as idle</source>
+        <extracomment>Appended to a fleet meter&apos;s status; %1 is the status so far, %2 the name of a recorded series.</extracomment>
+        <translation>%1; die ausgelastetsten nach %2, das Steal-Zeit als Leerlauf zählt</translation>
+    </message>
+    <message>
+        <source>%1; busiest by %2, which counts iowait as busy</source>
+        <extracomment>Appended to a fleet meter&apos;s status; %1 is the status so far, %2 the name of a recorded series.</extracomment>
+        <translation>%1; die ausgelastetsten nach %2, das iowait als belegt zählt</translation>
+    </message>
+    <message>
+        <source>%1; busiest by %2</source>
+        <extracomment>Appended to a fleet meter&apos;s status; %1 is the status so far, %2 the name of a recorded series.</extracomment>
+        <translation>%1; die ausgelastetsten nach %2</translation>
+    </message>
+    <message>
+        <source>%1; the server reads every processor&apos;s counters to choose the busiest machines: recording %2 (the rules in kycpuusage.rules.yml) would let it answer in time</source>
+        <extracomment>Appended to a fleet meter&apos;s status when the server keeps taking too long; %1 is what went wrong, %2 the name of a recorded series.</extracomment>
+        <translation>%1; der Server liest die Zähler jedes Prozessors, um die ausgelastetsten Maschinen zu wählen: eine Aufzeichnung von %2 (die Regeln in kycpuusage.rules.yml) ließe ihn rechtzeitig antworten</translation>
+    </message>
 </context>
 <context>
     <name>KyMeterAccessible</name>

@@ -185,6 +185,26 @@
         <extracomment>Why a fleet meter sends nothing: &quot;Authorization: Bearer &quot; with no token after it cannot work.</extracomment>
         <translation>le jeton d’accès est vide&#xa0;; rien n’est envoyé</translation>
     </message>
+    <message>
+        <source>%1; busiest by %2, which counts steal time as idle</source>
+        <extracomment>Appended to a fleet meter&apos;s status; %1 is the status so far, %2 the name of a recorded series.</extracomment>
+        <translation>%1&#xa0;; les plus chargées selon %2, qui compte le temps volé comme inactif</translation>
+    </message>
+    <message>
+        <source>%1; busiest by %2, which counts iowait as busy</source>
+        <extracomment>Appended to a fleet meter&apos;s status; %1 is the status so far, %2 the name of a recorded series.</extracomment>
+        <translation>%1&#xa0;; les plus chargées selon %2, qui compte iowait comme occupé</translation>
+    </message>
+    <message>
+        <source>%1; busiest by %2</source>
+        <extracomment>Appended to a fleet meter&apos;s status; %1 is the status so far, %2 the name of a recorded series.</extracomment>
+        <translation>%1&#xa0;; les plus chargées selon %2</translation>
+    </message>
+    <message>
+        <source>%1; the server reads every processor&apos;s counters to choose the busiest machines: recording %2 (the rules in kycpuusage.rules.yml) would let it answer in time</source>
+        <extracomment>Appended to a fleet meter&apos;s status when the server keeps taking too long; %1 is what went wrong, %2 the name of a recorded series.</extracomment>
+        <translation>%1&#xa0;; le serveur lit les compteurs de chaque processeur pour choisir les machines les plus chargées&#xa0;: enregistrer %2 (les règles de kycpuusage.rules.yml) lui permettrait de répondre à temps</translation>
+    </message>
 </context>
 <context>
     <name>KyMeterAccessible</name>

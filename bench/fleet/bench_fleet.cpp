@@ -4,10 +4,17 @@
 
 // The fleet meter against a real Prometheus serving a generated fleet
 // (tests/fleet/kyfleetscale.h; KY_FLEET_MACHINES x KY_FLEET_CPUS, 1000 x 64
-// by default), 16 rows shown, per minute of watching at a 15 s scrape:
-// the bytes of all queries, the client's CPU to parse and apply them, the
-// server's own query time (stats=all), and, beside them in the same run,
-// what the raw instant query of every counter once a second costs. First,
+// by default), or a real VictoriaMetrics with KY_FLEET_ENGINE=victoria, 16
+// rows shown, per minute of watching at a 15 s scrape: the bytes of all
+// queries, the client's CPU to parse and apply them, the server's time
+// (Prometheus's own, stats=all; VictoriaMetrics gives none, so the time
+// from request to answer), and, beside them in the same run, what the raw
+// instant query of every counter once a second costs. With KY_FLEET_RULES=1
+// the server holds what recording rules give it: each machine's recorded
+// busy fraction, and the counters of only the KY_FLEET_RAW (64) busiest
+// machines, the ones the top rows can show; the top query reads the
+// recorded series, and the raw counters' figure is left out.
+// KY_FLEET_VM_FLAGS adds flags to VictoriaMetrics's command line. First,
 // the widget itself against the server, at its default interval, for
 // KY_FLEET_WIDGET_SECONDS (120): how long each answer held the GUI thread
 // (kyfleethold_p.h) and whether every refresh brought a good answer; the
@@ -15,6 +22,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -32,6 +40,7 @@
 #include "kyfleetjson_p.h"
 #include "kyfleetmodel_p.h"
 #include "kyfleetpromql_p.h"
+#include "kyfleetrules_p.h"
 #include "kyfleetscale.h"
 
 namespace {
@@ -41,11 +50,19 @@ constexpr int kRefreshesPerMinute = 4; // one per 15 s scrape
 KyFleetScale *g_fleet = nullptr;
 int g_widgetSeconds = 120;
 
+bool g_rules = false;
+
 struct Answer {
     qint64 wireBytes = 0;
     QByteArray body; // inflated
     double serverSeconds = 0;
 };
+
+// The query the meter's top step sends for this fleet.
+std::string topQueryFor(const kyfleet::FleetQuery &q)
+{
+    return kyfleet::topQuery(q, kRows, g_rules ? kyfleet::ownRecordName(q.windowSeconds) : std::string());
+}
 
 // Evaluated at the moment the data was written, whenever the run gets there.
 qint64 evaluatedAt()
@@ -68,6 +85,8 @@ Answer get(const QString &endpoint, QList<QPair<QString, QString>> items)
     QNetworkAccessManager nam;
     QNetworkRequest request(url);
     request.setRawHeader("Accept-Encoding", "gzip");
+    QElapsedTimer wall;
+    wall.start();
     QNetworkReply *reply = nam.get(request);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
@@ -79,7 +98,8 @@ Answer get(const QString &endpoint, QList<QPair<QString, QString>> items)
     delete reply;
     const QJsonObject stats = QJsonDocument::fromJson(a.body).object().value(QLatin1String("data")).toObject().value(
         QLatin1String("stats")).toObject();
-    a.serverSeconds = stats.value(QLatin1String("timings")).toObject().value(QLatin1String("execTotalTime")).toDouble();
+    a.serverSeconds = stats.isEmpty() ? double(wall.nsecsElapsed()) * 1e-9
+                                      : stats.value(QLatin1String("timings")).toObject().value(QLatin1String("execTotalTime")).toDouble();
     return a;
 }
 
@@ -102,7 +122,7 @@ void BM_WatchMinute(benchmark::State &state)
         kyfleet::FleetModel model;
         bytes = inflated = clientCpu = server = serverTop = worstApply = 0;
         for (int i = 0; i < kRefreshesPerMinute; ++i) {
-            const Answer top = get(QStringLiteral("query"), {{QStringLiteral("query"), QString::fromStdString(kyfleet::topQuery(q, kRows))}});
+            const Answer top = get(QStringLiteral("query"), {{QStringLiteral("query"), QString::fromStdString(topQueryFor(q))}});
             double t0 = cpuSeconds();
             std::vector<kyfleet::Sample> samples;
             kyfleet::AnswerNotes notes;
@@ -139,6 +159,25 @@ void BM_WatchMinute(benchmark::State &state)
     state.counters["rows"] = double(shown);
 }
 
+// Which recorded series there are: one query per source and relearning.
+void BM_ProbeOnce(benchmark::State &state)
+{
+    kyfleet::FleetQuery q;
+    double bytes = 0, server = 0, found = 0;
+    for (auto _ : state) {
+        const Answer a = get(QStringLiteral("query"), {{QStringLiteral("query"), QString::fromStdString(kyfleet::recordedProbeQuery(q))}});
+        bytes = double(a.wireBytes);
+        server = a.serverSeconds;
+        std::vector<kyfleet::Sample> samples;
+        kyfleet::AnswerNotes notes;
+        kyfleet::parseInstantVector(a.body, "__name__", samples, notes);
+        found = double(samples.size());
+    }
+    state.counters["wire_KB"] = bytes / 1e3;
+    state.counters["server_ms"] = server * 1e3;
+    state.counters["names_found"] = found;
+}
+
 // The history of 16 new rows: one range query, once.
 void BM_HistoryOnce(benchmark::State &state)
 {
@@ -165,6 +204,37 @@ void BM_HistoryOnce(benchmark::State &state)
     state.counters["wire_MB"] = bytes / 1e6;
     state.counters["client_cpu_ms"] = clientCpu * 1e3;
     state.counters["server_ms"] = server * 1e3;
+}
+
+// What the shipped recording rule costs the server per evaluation: its
+// expression, read from the rules file, as one instant query over every
+// machine's counters.
+void BM_RuleEvaluation(benchmark::State &state)
+{
+    QFile file(QStringLiteral(KY_RULES_FILE));
+    QString expr;
+    if (file.open(QIODevice::ReadOnly)) {
+        bool in = false;
+        for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+            if (line.trimmed() == QLatin1String("expr: |"))
+                in = true;
+            else if (in && line.startsWith(QLatin1String("          ")))
+                expr += line.trimmed() + QLatin1Char(' ');
+            else if (in)
+                break;
+        }
+    }
+    double server = 0, series = 0;
+    for (auto _ : state) {
+        const Answer a = get(QStringLiteral("query"), {{QStringLiteral("query"), expr}});
+        server = a.serverSeconds;
+        std::vector<kyfleet::Sample> samples;
+        kyfleet::AnswerNotes notes;
+        kyfleet::parseInstantVector(a.body, "instance", samples, notes);
+        series = double(samples.size());
+    }
+    state.counters["server_ms"] = server * 1e3;
+    state.counters["machines"] = series;
 }
 
 // What the raw counters cost the same server in the same run, asked once a
@@ -226,11 +296,18 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     KyFleetHoldApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    if (!KyFleetScale::installed()) {
-        std::printf("SKIP: prometheus (with promtool) is not installed\n");
+    KyFleetScale fleet;
+    fleet.victoria = qgetenv("KY_FLEET_ENGINE") == "victoria";
+    fleet.victoriaFlags = QString::fromLocal8Bit(qgetenv("KY_FLEET_VM_FLAGS")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (fleet.victoria ? !KyFleetScale::victoriaInstalled() : !KyFleetScale::installed()) {
+        std::printf("SKIP: %s is not installed\n", fleet.victoria ? "victoria-metrics" : "prometheus (with promtool)");
         return 0;
     }
-    KyFleetScale fleet;
+    g_rules = kyFleetEnvInt("KY_FLEET_RULES", 0) != 0;
+    if (g_rules) {
+        fleet.recorded = QString::fromStdString(kyfleet::ownRecordName(kyfleet::rateWindowSeconds(15000)));
+        fleet.rawMachines = kyFleetEnvInt("KY_FLEET_RAW", 64);
+    }
     fleet.machines = kyFleetEnvInt("KY_FLEET_MACHINES", 1000);
     fleet.cpus = kyFleetEnvInt("KY_FLEET_CPUS", 64);
     fleet.stepSeconds = 15;
@@ -249,14 +326,20 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s\n", qPrintable(fleet.error));
         return 1;
     }
-    std::printf("fleet: %d machines x %d processors, %d rows shown, served after %.1f s\n", fleet.machines, fleet.cpus,
-                kRows, double(t.elapsed()) / 1000);
+    std::printf("fleet: %d machines x %d processors on %s, %s, %d rows shown, served after %.1f s\n", fleet.machines,
+                fleet.cpus, fleet.victoria ? "victoria-metrics" : "prometheus",
+                g_rules ? "recorded series for all, counters for the busiest" : "counters for all", kRows,
+                double(t.elapsed()) / 1000);
     std::fflush(stdout);
     g_fleet = &fleet;
     benchmark::RegisterBenchmark("BM_WidgetHoldsTheGuiThread", BM_WidgetHoldsTheGuiThread)->Iterations(1)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_WatchMinute", BM_WatchMinute)->Iterations(3)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_ProbeOnce", BM_ProbeOnce)->Iterations(3)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_HistoryOnce", BM_HistoryOnce)->Iterations(3)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_RawCountersMinute", BM_RawCountersMinute)->Iterations(3)->Unit(benchmark::kMillisecond);
+    if (!g_rules) { // the counters of every machine are not there to ask
+        benchmark::RegisterBenchmark("BM_RuleEvaluation", BM_RuleEvaluation)->Iterations(3)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_RawCountersMinute", BM_RawCountersMinute)->Iterations(3)->Unit(benchmark::kMillisecond);
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     fleet.stop();

@@ -33,7 +33,14 @@
 /// the server's /api/v1/targets (15 s when it will not tell), again every
 /// ten minutes, and asks once per scrape: the largest interval of the jobs
 /// whose targets expose node_cpu_seconds_total (by /api/v1/label/job/values;
-/// of every target where the server will not say), kept within 1 s and 1 h. Rows new to the view get their cells' history at once, from
+/// of every target where the server will not say), kept within 1 s and 1 h.
+/// Where the server records each machine's busy fraction (the rules file
+/// shipped with the library, or the node_exporter mixin's
+/// instance:node_cpu_utilisation, whose busy differs as the status text
+/// says), the rows and the count come from those series, one per machine,
+/// instead of every processor's counters; whether it does is asked before
+/// the first such query and again with the targets. Rows new to the view get
+/// their cells' history at once, from
 /// one query_range. From an exporter the meter takes the counters'
 /// differences itself; counters that step back count 0. A machine's total is
 /// the mean over its processors that ran in the interval; processors that

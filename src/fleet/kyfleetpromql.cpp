@@ -342,13 +342,25 @@ std::string perCpuQuery(const FleetQuery &q, const std::vector<std::string> &mac
          + " == 0) - 1)";
 }
 
-std::string topQuery(const FleetQuery &q, int rows)
+std::string topQuery(const FleetQuery &q, int rows, const std::string &recorded)
 {
-    const std::string mean = "avg by (" + q.label + ") (" + sumOfRates(q, {}, "mode!~\"idle|iowait\"") + " / ("
-                           + sumOfRates(q, {}, {}) + " > 0))";
-    // Counting needs no rate(): every machine with a processor counter.
-    const std::string machines = "count by (" + q.label + ") (node_cpu_seconds_total" + selectorFor(q, {}, {}) + ")";
+    std::string mean, machines;
+    if (recorded.empty()) {
+        mean = "avg by (" + q.label + ") (" + sumOfRates(q, {}, "mode!~\"idle|iowait\"") + " / ("
+             + sumOfRates(q, {}, {}) + " > 0))";
+        // Counting needs no rate(): every machine with a processor counter.
+        machines = "count by (" + q.label + ") (node_cpu_seconds_total" + selectorFor(q, {}, {}) + ")";
+    } else {
+        const std::string series = recorded + selectorFor(q, {}, {});
+        mean = "avg by (" + q.label + ") (" + series + ")";
+        machines = "count by (" + q.label + ") (" + series + ")";
+    }
     return "topk(" + std::to_string(std::max(1, rows)) + ", " + mean + ") or count(" + machines + ")";
+}
+
+std::string seriesSelector(const FleetQuery &q)
+{
+    return selectorFor(q, {}, {});
 }
 
 } // namespace kyfleet

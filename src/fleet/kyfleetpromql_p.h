@@ -82,8 +82,13 @@ std::string cpuSeries(const FleetQuery &q);
 // The rows: the rows busiest machines by the mean fraction over the
 // processors that ran, one sample each labelled with the machine label, and
 // one sample without labels counting every machine that has processor
-// counters.
-std::string topQuery(const FleetQuery &q, int rows);
+// counters. With a recorded series named (kyfleetrules_p.h), both come from
+// its one series per machine instead: the counters are not read.
+std::string topQuery(const FleetQuery &q, int rows, const std::string &recorded = {});
+
+// The selector every query gives a series: the host's matchers and a
+// non-empty machine label, braces included.
+std::string seriesSelector(const FleetQuery &q);
 
 } // namespace kyfleet
 

@@ -38,6 +38,7 @@
 #include "kyfleetparse_p.h"
 #include "kyfleetpromql_p.h"
 #include "kykernelfile_p.h"
+#include "kyfleetrules_p.h"
 #include "kylocale_p.h"
 
 namespace {
@@ -48,6 +49,7 @@ enum class Step {
     Exporter, // one node_exporter's /metrics
     Jobs,     // the jobs whose targets expose the processor counters
     Targets,  // the scrape interval
+    Rules,    // which recorded series the top query may read
     Top,      // the busiest machines and the fleet's size
     PerCpu,   // the shown machines' processors (all machines when they fit)
     History,  // the recent past of rows new to the view
@@ -121,6 +123,7 @@ struct ParseJob {
         case Step::Targets:
             result.ok = kyfleet::parseScrapeInterval(text, selector, scrapeMs, result.error, &targets, jobs);
             break;
+        case Step::Rules: result = kyfleet::parseInstantVector(text, "__name__", samples, notes); break;
         case Step::Top:
             result = kyfleet::parseInstantVector(text, label, samples, notes);
             kyfleet::readTop(samples, topRows, topSize);
@@ -223,6 +226,12 @@ public:
     QElapsedTimer learned;
     int relearnMs = 600000;
     bool topMode = false; // the fleet outgrew the rows: the server chooses them
+    // Whether the server was asked which recorded series it has, since the
+    // source or its targets were last learned, and which the top query reads
+    // (no name: the counters).
+    bool rulesKnown = false;
+    kyfleet::RecordedBusy recorded;
+    int topMisses = 0; // top queries in a row that ran out of time
     std::vector<std::string> topRows;
     std::int64_t topSize = -1;
     std::vector<std::string> pendingHistory; // rows waiting for their past
@@ -327,9 +336,20 @@ public:
                                 {QStringLiteral("start"),
                                  QString::number(QDateTime::currentMSecsSinceEpoch() / 1000 - kJobsLookBackSeconds)}}));
             return;
-        case Step::Targets: start(step, apiUrl(QStringLiteral("targets"), {{QStringLiteral("state"), QStringLiteral("active")}})); return;
+        case Step::Targets:
+            rulesKnown = false;
+            start(step, apiUrl(QStringLiteral("targets"), {{QStringLiteral("state"), QStringLiteral("active")}}));
+            return;
+        case Step::Rules:
+            start(step, apiUrl(QStringLiteral("query"), {{QStringLiteral("query"), text(kyfleet::recordedProbeQuery(query))}}));
+            return;
         case Step::Top:
-            start(step, apiUrl(QStringLiteral("query"), {{QStringLiteral("query"), text(kyfleet::topQuery(query, maxRows))}}));
+            if (!rulesKnown) {
+                ask(Step::Rules);
+                return;
+            }
+            start(step, apiUrl(QStringLiteral("query"),
+                               {{QStringLiteral("query"), text(kyfleet::topQuery(query, maxRows, recorded.name))}}));
             return;
         case Step::PerCpu:
             start(step, apiUrl(QStringLiteral("query"),
@@ -453,9 +473,12 @@ public:
         }
     }
 
-    // A step whose failure fails nothing: the interval falls back, the
-    // history stays empty.
-    static bool optional(Step step) { return step == Step::Jobs || step == Step::Targets || step == Step::History; }
+    // A step whose failure fails nothing: the interval falls back, the top
+    // query reads the counters, the history stays empty.
+    static bool optional(Step step)
+    {
+        return step == Step::Jobs || step == Step::Targets || step == Step::Rules || step == Step::History;
+    }
 
     void finished(QNetworkReply *r)
     {
@@ -476,8 +499,8 @@ public:
         const QNetworkReply::NetworkError error = r->error();
         if (code == 0 || (error != QNetworkReply::NoError && (code == 200 || error < 200))) {
             received = QByteArray();
-            if (step == Step::History)
-                skipped(step);
+            if (step == Step::History || step == Step::Rules)
+                skipped(step, true);
             else
                 fail(networkReason(r));
             return;
@@ -549,6 +572,14 @@ public:
                 scrapeMs = kFallbackScrapeMs;
             followInterval();
             ask(topMode ? Step::Top : Step::PerCpu);
+        } else if (step == Step::Rules) {
+            // This refresh reads the counters. Unanswered, the probe is sent
+            // again before the next top query; refused, once the targets
+            // are learned again.
+            rulesKnown = true;
+            recorded = kyfleet::RecordedBusy();
+            ask(Step::Top);
+            rulesKnown = !askAgain;
         } else {
             // The rows waiting for their past take the present from now on.
             pendingHistory.clear();
@@ -625,6 +656,10 @@ public:
             QString why = QStringLiteral("HTTP %1 %2").arg(job->code).arg(job->reason);
             if (job->step != Step::Exporter && result.serverError)
                 why += QStringLiteral(", ") + text(result.error);
+            // A query over the server's own limits (series or samples it may
+            // touch) comes back 422: as much too large as one out of time.
+            if (job->code == 422 && (job->step == Step::PerCpu || job->step == Step::Top))
+                overrun = true;
             fail(why.trimmed());
             return;
         }
@@ -639,9 +674,22 @@ public:
             return;
         case Step::Jobs:
         case Step::Targets: return;
+        case Step::Rules: {
+            std::vector<std::pair<std::string, double>> counts;
+            for (const kyfleet::Sample &s : job->samples)
+                counts.emplace_back(s.machine, s.value);
+            recorded = kyfleet::pickRecorded(fleetQuery(), counts);
+            rulesKnown = true;
+            ask(Step::Top);
+            return;
+        }
         case Step::Top:
             topRows = std::move(job->topRows);
             topSize = job->topSize;
+            topMisses = 0;
+            // Recorded series that stopped: the next top query looks again.
+            if (!recorded.name.empty() && topSize <= 0)
+                rulesKnown = false;
             if (topSize <= maxRows) {
                 topMode = false; // all of them fit: one query from now on
                 topRows.clear();
@@ -694,12 +742,31 @@ public:
                 //: Appended to a fleet meter's status; %1 is the status so far, %2 how often the server collects data, in seconds.
                 text = KyFleetSource::tr("%1, scraped every %2 s").arg(text, seconds);
         }
+        if (topMode && !recorded.name.empty())
+            text = recordedNote(text);
         if (!notes.warnings.empty())
             //: A fleet meter's status; %1 is the status so far, %2 a warning from the server, left as the server wrote it.
             text = KyFleetSource::tr("%1 (the server warns: %2)").arg(text, Private::text(notes.warnings.front()));
         setStatus(text);
         syncRows();
         Q_EMIT q->answered(true);
+    }
+
+    // Says which recorded series chose the rows, and how its busy differs.
+    QString recordedNote(const QString &sofar) const
+    {
+        const QString name = text(recorded.name);
+        switch (recorded.differs) {
+        case kyfleet::RecordedBusy::Differs::StealIdle:
+            //: Appended to a fleet meter's status; %1 is the status so far, %2 the name of a recorded series.
+            return KyFleetSource::tr("%1; busiest by %2, which counts steal time as idle").arg(sofar, name);
+        case kyfleet::RecordedBusy::Differs::IowaitBusy:
+            //: Appended to a fleet meter's status; %1 is the status so far, %2 the name of a recorded series.
+            return KyFleetSource::tr("%1; busiest by %2, which counts iowait as busy").arg(sofar, name);
+        case kyfleet::RecordedBusy::Differs::Not: break;
+        }
+        //: Appended to a fleet meter's status; %1 is the status so far, %2 the name of a recorded series.
+        return KyFleetSource::tr("%1; busiest by %2").arg(sofar, name);
     }
 
     void fillHistory(const std::map<std::string, std::map<int, std::vector<float>>> &histories, int points)
@@ -730,11 +797,17 @@ public:
         // too large to send whole: the server chooses the rows from now on.
         if (replyStep == Step::PerCpu && !topMode && overrun)
             topMode = true;
+        QString said = why;
+        if (replyStep == Step::Top && overrun && ++topMisses >= 2 && recorded.name.empty())
+            //: Appended to a fleet meter's status when the server keeps taking too long; %1 is what went wrong, %2 the name of a recorded series.
+            said = KyFleetSource::tr("%1; the server reads every processor's counters to choose the busiest machines: "
+                                      "recording %2 (the rules in kycpuusage.rules.yml) would let it answer in time")
+                        .arg(why, text(kyfleet::ownRecordName(fleetQuery().windowSeconds)));
         overrun = false;
         lastOk = false;
         model.markAllUnreachable();
         //: A fleet meter's status; %1 is the source URL, %2 what went wrong.
-        setStatus(KyFleetSource::tr("%1: %2").arg(shownUrl, why));
+        setStatus(KyFleetSource::tr("%1: %2").arg(shownUrl, said));
         syncRows();
         Q_EMIT q->answered(false);
     }
@@ -796,6 +869,9 @@ public:
         scrapeKnown = false;
         topMode = false;
         topRows.clear();
+        rulesKnown = false;
+        recorded = kyfleet::RecordedBusy();
+        topMisses = 0;
         pendingHistory.clear();
         refreshDue = false;
         if (url.isEmpty() && urlRefusal.isEmpty())

@@ -33,7 +33,15 @@
 /// maxRows(): such a fleet is never asked for all its processors at once.
 /// Without that count, the first answer for the whole fleet decides. A top
 /// answer that counts no more machines than the rows goes back to one
-/// query for the whole fleet.
+/// query for the whole fleet. In top mode the server is first asked (one
+/// query, again whenever the targets are learned again) which recorded
+/// per-machine busy fractions the fleet has; the rows and the fleet's size
+/// then come from the best of them (kycpuusage.rules.yml's record for the
+/// meter's window, then the node_exporter mixin's), and statusText() names
+/// it. Two top queries in a row out of time, or refused as over the
+/// server's limits (HTTP 422), with none recorded make the status say what
+/// would help; a query for the whole fleet refused so starts top mode, as
+/// one out of time does.
 ///
 /// Create, use and destroy it on the GUI thread. It owns its timer, its
 /// network access and every request; destroying it abandons any answer

@@ -67,6 +67,7 @@ public:
         bool hang = false; // read the request, never answer
         bool noLength = false; // no Content-Length: the body ends with the connection
         bool stall = false; // send the head and half the body, then nothing
+        bool cut = false; // send the head and half the body, then close
         bool deflate = false; // sent compressed, as Content-Encoding: deflate
         bool gzip = false; // sent compressed, as Content-Encoding: gzip
         int delayMs = 0; // how long to wait before answering
@@ -119,7 +120,8 @@ public:
     // whose path starts with a key of routes takes that route's answers
     // instead, in the same way; without a route, the Prometheus API's
     // targets, label values and query_range are 404, as an engine without
-    // them answers.
+    // them answers, and the question which recorded series there are (a
+    // count by __name__) has none.
     QList<Answer> answers;
     QMap<QByteArray, QList<Answer>> routes;
     QList<QByteArray> requests;
@@ -171,9 +173,13 @@ private:
             missing.body = "404 page not found\n";
             const bool api = path.contains("/api/v1/targets") || path.contains("/api/v1/query_range")
                           || path.contains("/api/v1/label/");
-            const Answer a = from == &answers && api ? missing
-                           : from->size() > 1       ? from->takeFirst()
-                                                    : from->value(0);
+            Answer unrecorded;
+            unrecorded.body = "{\"status\":\"success\",\"data\":{\"resultType\":\"vector\",\"result\":[]}}";
+            const bool probe = path.contains("query=count%20by%20%28__name__%29");
+            const Answer a = from == &answers && api   ? missing
+                           : from == &answers && probe ? unrecorded
+                           : from->size() > 1         ? from->takeFirst()
+                                                      : from->value(0);
             if (a.hang)
                 return;
             if (a.delayMs > 0) {
@@ -207,8 +213,10 @@ private:
         if (!a.noLength)
             out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
         out += "Connection: close\r\n\r\n";
-        if (a.stall) {
+        if (a.stall || a.cut) {
             s->write(out + body.left(body.size() / 2));
+            if (a.cut)
+                s->disconnectFromHost();
             return;
         }
         s->write(out + body);

@@ -8,13 +8,18 @@
 // and stopped again by their own process ids. As operators run them, the
 // engines scrape more than node CPU counters: a probe without them every
 // five minutes, and machine-b again in a job that claims a tenth of a
-// second. The test advances the machines' counters by fixed
+// second. A second Prometheus loads the shipped recording rules, and
+// vmalert evaluates the same file against VictoriaMetrics. The test
+// advances the machines' counters by fixed
 // amounts per step, so every interval has known fractions whatever the
 // timing; the tolerance is float rounding only (kTolerance).
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -33,6 +38,8 @@ namespace {
 const char kExporter[] = "/usr/bin/prometheus-node-exporter";
 const char kPrometheus[] = "/usr/bin/prometheus";
 const char kVictoriaMetrics[] = "/usr/bin/victoria-metrics";
+const char kVmalert[] = "/usr/bin/vmalert";
+const char kRecord[] = "instance:kycpuusage_busy:avg_ratio_rate1m";
 const float kTolerance = 0.001f; // of a fraction; the counters' ratios are exact
 const int kStartMs = 20000;
 
@@ -53,6 +60,26 @@ quint16 freePort()
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
     return probe.serverPort();
+}
+
+// The samples of an instant query, by instance; empty when it failed.
+QMap<QString, double> instantQuery(quint16 port, const QString &query)
+{
+    QNetworkAccessManager nam;
+    QUrl url(QStringLiteral("http://127.0.0.1:%1/api/v1/query").arg(port));
+    url.setQuery(QStringLiteral("query=") + QString::fromLatin1(QUrl::toPercentEncoding(query)));
+    QNetworkRequest request(url);
+    request.setTransferTimeout(2000);
+    QNetworkReply *reply = nam.get(request);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    QMap<QString, double> out;
+    const QJsonArray result = QJsonDocument::fromJson(reply->readAll()).object()[QLatin1String("data")].toObject()[QLatin1String("result")].toArray();
+    for (const QJsonValue &v : result)
+        out[v[QLatin1String("metric")][QLatin1String("instance")].toString()] = v[QLatin1String("value")][1].toString().toDouble();
+    delete reply;
+    return out;
 }
 
 int httpStatus(const QUrl &url)
@@ -170,6 +197,8 @@ private Q_SLOTS:
     void exporterShowsOneMachine();
     void demoShowsTheFleet();
     void serverStopsAndComesBack();
+    void topRowsFromRecordedSeries_data();
+    void topRowsFromRecordedSeries();
 
 private:
     // Starts program with args on a free port (retried if the port was taken
@@ -181,8 +210,8 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<Machine> m_a, m_b;
-    QProcess m_exporterA, m_exporterB, m_probe, m_prometheus, m_victoria;
-    quint16 m_portA = 0, m_portB = 0, m_portProbe = 0, m_portProm = 0, m_portVictoria = 0;
+    QProcess m_exporterA, m_exporterB, m_probe, m_prometheus, m_victoria, m_promRules, m_vmalert;
+    quint16 m_portA = 0, m_portB = 0, m_portProbe = 0, m_portProm = 0, m_portVictoria = 0, m_portPromRules = 0;
     QTimer m_stepper;
     int m_step = 0;
 };
@@ -278,6 +307,19 @@ void TestFleetLive::initTestCase()
     startPrometheus();
     QVERIFY2(m_portProm, "prometheus did not come up");
 
+    // The same scrapes, with the shipped rules evaluated every second.
+    QFile base(config.fileName()), rules(m_dir->filePath(QStringLiteral("prometheus-rules.yml")));
+    QVERIFY(base.open(QIODevice::ReadOnly) && rules.open(QIODevice::WriteOnly));
+    rules.write(base.readAll().replace("global:\n", "global:\n  evaluation_interval: 1s\n")
+                + "rule_files: ['" KY_RULES_FILE "']\n");
+    rules.close();
+    m_portPromRules = start(m_promRules, kPrometheus, [this](quint16 port) {
+        return QStringList{QStringLiteral("--config.file=") + m_dir->filePath(QStringLiteral("prometheus-rules.yml")),
+                           QStringLiteral("--storage.tsdb.path=") + m_dir->filePath(QStringLiteral("tsdb-rules")),
+                           QStringLiteral("--web.listen-address=127.0.0.1:%1").arg(port)};
+    }, QStringLiteral("/-/ready"));
+    QVERIFY2(m_portPromRules, "prometheus with the rules did not come up");
+
     if (QFile::exists(QString::fromLatin1(kVictoriaMetrics))) {
         // It scrapes the same exporters by the same file. Its default hides
         // the newest 30 s of data; 1 s keeps the test short, and the widget
@@ -306,7 +348,7 @@ void TestFleetLive::startPrometheus()
 void TestFleetLive::stopAll()
 {
     m_stepper.stop();
-    for (QProcess *p : {&m_victoria, &m_prometheus, &m_exporterA, &m_exporterB, &m_probe}) {
+    for (QProcess *p : {&m_vmalert, &m_victoria, &m_promRules, &m_prometheus, &m_exporterA, &m_exporterB, &m_probe}) {
         if (p->state() == QProcess::NotRunning)
             continue;
         p->terminate();
@@ -440,6 +482,60 @@ void TestFleetLive::serverStopsAndComesBack()
                                  && activity(w, QStringLiteral("machine-b")) == QLatin1String("++.+"),
                              kStartMs);
     QTRY_VERIFY_WITH_TIMEOUT(near(w.machineFractions(QStringLiteral("machine-a")), kFractionsA), kStartMs);
+}
+
+void TestFleetLive::topRowsFromRecordedSeries_data()
+{
+    QTest::addColumn<bool>("victoria");
+    QTest::addColumn<bool>("rules");
+    QTest::newRow("prometheus, counters") << false << false;
+    QTest::newRow("prometheus, shipped rules") << false << true;
+    // vmalert starts with its row, after the one without it.
+    QTest::newRow("victoria-metrics, counters") << true << false;
+    QTest::newRow("victoria-metrics, shipped rules by vmalert") << true << true;
+}
+
+// With the rules evaluated, each machine's recorded busy fraction is the
+// mean over its processors that ran; the top query reads it, and where no
+// rules are the counters, to the same rows.
+void TestFleetLive::topRowsFromRecordedSeries()
+{
+    QFETCH(bool, victoria);
+    QFETCH(bool, rules);
+    if (victoria && !m_portVictoria)
+        QSKIP("victoria-metrics is not installed (tools/deps.sh installs it)");
+    if (victoria && rules && m_vmalert.state() == QProcess::NotRunning) {
+        if (!QFile::exists(QString::fromLatin1(kVmalert)))
+            QSKIP("vmalert is not installed (victoria-metrics ships it)");
+        const QString vm = QStringLiteral("http://127.0.0.1:%1").arg(m_portVictoria);
+        QVERIFY2(start(m_vmalert, kVmalert, [vm](quint16 port) {
+            return QStringList{QStringLiteral("-rule=" KY_RULES_FILE), QStringLiteral("-datasource.url=") + vm,
+                               QStringLiteral("-remoteWrite.url=") + vm, QStringLiteral("-evaluationInterval=1s"),
+                               QStringLiteral("-httpListenAddr=127.0.0.1:%1").arg(port)};
+        }, QStringLiteral("/health")), "vmalert did not come up");
+    }
+    const quint16 port = victoria ? m_portVictoria : rules ? m_portPromRules : m_portProm;
+    const QString record = QString::fromLatin1(kRecord);
+    if (rules) {
+        // The engine evaluates the file: both machines' means, as the meter
+        // would compute them.
+        QTRY_VERIFY_WITH_TIMEOUT(instantQuery(port, record).size() == 2
+                                     && qAbs(instantQuery(port, record).value(QStringLiteral("machine-a")) - 0.5) < kTolerance
+                                     && qAbs(instantQuery(port, record).value(QStringLiteral("machine-b")) - 0.3) < kTolerance,
+                                 kStartMs);
+    } else {
+        QVERIFY(instantQuery(port, record).isEmpty());
+    }
+    KyFleetCpuWnd w;
+    w.setMaxRows(1);
+    w.setSelector(QStringLiteral("job=\"node\""));
+    w.setSource(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)));
+    QTRY_VERIFY_WITH_TIMEOUT(w.lastAnswerOk() && near(w.machineFractions(QStringLiteral("machine-a")), kFractionsA),
+                             kStartMs);
+    QCOMPARE(w.shownMachines(), QStringList(QStringLiteral("machine-a")));
+    QCOMPARE(w.machineCount(), 2);
+    QCOMPARE(w.hiddenCount(), 1);
+    QCOMPARE(w.statusText().endsWith(QStringLiteral("; busiest by ") + record), rules);
 }
 
 QTEST_MAIN(TestFleetLive)

@@ -743,13 +743,15 @@ void TestFleetCpuWnd::rowCap()
     QCOMPARE(hidden->text(), QStringLiteral("37 more machines are hidden; the busiest are shown"));
 
     QVERIFY(answer(w));
+    // The first top query comes after asking for recorded series.
     const QList<QByteArray> queries = http.requestsFor("/api/v1/query?");
-    QCOMPARE(queries.size(), 3);
-    QVERIFY2(queries.at(1).contains("query=topk(3, avg by (instance) (")
-                 && queries.at(1).contains(") or count(count by (instance) (node_cpu_seconds_total{instance!=\"\"}))"),
-             queries.at(1).constData());
+    QCOMPARE(queries.size(), 4);
+    QVERIFY(queries.at(1).contains("count by (__name__)"));
+    QVERIFY2(queries.at(2).contains("query=topk(3, avg by (instance) (")
+                 && queries.at(2).contains(") or count(count by (instance) (node_cpu_seconds_total{instance!=\"\"}))"),
+             queries.at(2).constData());
     // The shown machines' names, as regular expressions in string literals.
-    QVERIFY2(queries.at(2).contains("instance=~\"host-39|host-09|h\\\\.\\\\*\"}"), queries.at(2).constData());
+    QVERIFY2(queries.at(3).contains("instance=~\"host-39|host-09|h\\\\.\\\\*\"}"), queries.at(3).constData());
     QCOMPARE(w.shownMachines(), QStringList({"h.*", "host-09", "host-39"}));
     QCOMPARE(w.machineCount(), 41);
     QCOMPARE(w.hiddenCount(), 38);
@@ -758,8 +760,8 @@ void TestFleetCpuWnd::rowCap()
     QVERIFY(answer(w)); // three machines left: they fit, so one query
     QVERIFY(answer(w));
     const QList<QByteArray> later = http.requestsFor("/api/v1/query?");
-    QCOMPARE(later.size(), 6);
-    QVERIFY(!later.at(5).contains("topk") && !later.at(5).contains("=~"));
+    QCOMPARE(later.size(), 7);
+    QVERIFY(!later.at(6).contains("topk") && !later.at(6).contains("=~"));
     QCOMPARE(w.shownMachines(), QStringList({"host-09", "x", "y"}));
     QCOMPARE(w.hiddenCount(), 0);
     QVERIFY(hidden->isHidden());
@@ -778,15 +780,16 @@ void TestFleetCpuWnd::tooSlowWholeFleetGoesToTheTop()
     w.setInterval(500); // transfer timeout 400 ms
     QSignalSpy answered(&w, &KyFleetCpuWnd::answered);
     w.setSource(http.url());
-    // Good once the third query, for the whole fleet again, is answered; a
-    // loaded machine may see the top answer count first.
-    QTRY_VERIFY_WITH_TIMEOUT(http.requestsFor("/api/v1/query?").size() >= 3 && w.lastAnswerOk(), 10000);
+    // Good once the fourth query (after the one asking for recorded
+    // series), for the whole fleet again, is answered; a loaded machine may
+    // see the top answer count first.
+    QTRY_VERIFY_WITH_TIMEOUT(http.requestsFor("/api/v1/query?").size() >= 4 && w.lastAnswerOk(), 10000);
     w.setSource(QUrl());
     const QList<QByteArray> queries = http.requestsFor("/api/v1/query?");
-    QVERIFY(queries.size() >= 3);
+    QVERIFY(queries.size() >= 4);
     QVERIFY(!queries.at(0).contains("topk"));
-    QVERIFY(queries.at(1).contains("topk"));
-    QVERIFY(!queries.at(2).contains("topk") && !queries.at(2).contains("=~"));
+    QVERIFY(queries.at(2).contains("topk"));
+    QVERIFY(!queries.at(3).contains("topk") && !queries.at(3).contains("=~"));
     QCOMPARE(answered.first().at(0).toBool(), false);
 }
 
@@ -804,8 +807,8 @@ void TestFleetCpuWnd::unansweredAtTheNextRefreshGoesToTheTop()
     w.setSource(http.url());
     QTRY_COMPARE(http.requestsFor("/api/v1/query?").size(), 1);
     w.refresh();
-    QTRY_VERIFY(http.requestsFor("/api/v1/query?").size() >= 2);
-    QVERIFY(http.requestsFor("/api/v1/query?").at(1).contains("topk"));
+    QTRY_VERIFY(http.requestsFor("/api/v1/query?").size() >= 3);
+    QVERIFY(http.requestsFor("/api/v1/query?").at(2).contains("topk"));
 }
 
 // The top query reads the whole fleet, and there is nothing smaller to
@@ -829,14 +832,14 @@ void TestFleetCpuWnd::slowTopQueryIsWaitedFor()
     w.setInterval(1000);
     QSignalSpy answered(&w, &KyFleetCpuWnd::answered);
     w.refresh();
-    QTRY_COMPARE(http.requestsFor("/api/v1/query?").size(), 2);
+    QTRY_COMPARE(http.requestsFor("/api/v1/query?").size(), 3);
     w.refresh(); // as the timer does while the answer is on its way
     QVERIFY(answered.wait(5000));
     QVERIFY2(answered.first().at(0).toBool(), qPrintable(w.statusText()));
     QList<QByteArray> queries = http.requestsFor("/api/v1/query?");
-    QCOMPARE(queries.size(), 3);
-    QVERIFY(queries.at(1).contains("topk"));
-    QVERIFY(queries.at(2).contains("=~"));
+    QCOMPARE(queries.size(), 4);
+    QVERIFY(queries.at(2).contains("topk"));
+    QVERIFY(queries.at(3).contains("=~"));
     QCOMPARE(w.shownMachines(), QStringList({"a", "b"}));
 
     w.setInterval(250);

@@ -3,10 +3,12 @@
 // SPDX-License-Identifier: MIT
 
 // The fleet meter's PromQL: which label matchers a host may give and what
-// is sent for them, quoting, durations and the rate() window.
+// is sent for them, quoting, durations, the rate() window and the name of
+// the recorded series made over it.
 #include <QtTest>
 
 #include "kyfleetpromql_p.h"
+#include "kyfleetrules_p.h"
 
 class TestFleetPromql : public QObject
 {
@@ -143,20 +145,26 @@ void TestFleetPromql::rateWindow_data()
 {
     QTest::addColumn<qint64>("scrapeMs");
     QTest::addColumn<qint64>("seconds");
+    QTest::addColumn<QString>("record"); // its window as a rule's name ends
 
-    QTest::newRow("1 s scrape: the minute") << qint64(1000) << qint64(60);
-    QTest::newRow("15 s: exactly the minute") << qint64(15000) << qint64(60);
-    QTest::newRow("20 s: four of them") << qint64(20000) << qint64(80);
-    QTest::newRow("rounded up") << qint64(15001) << qint64(61);
-    QTest::newRow("Prometheus's default") << qint64(60000) << qint64(240);
-    QTest::newRow("nonsense") << qint64(-5) << qint64(60);
+    QTest::newRow("1 s scrape: the minute") << qint64(1000) << qint64(60) << "rate1m";
+    QTest::newRow("15 s: exactly the minute") << qint64(15000) << qint64(60) << "rate1m";
+    QTest::newRow("20 s: four of them") << qint64(20000) << qint64(80) << "rate1m20s";
+    QTest::newRow("rounded up") << qint64(15001) << qint64(61) << "rate1m1s";
+    QTest::newRow("Prometheus's default") << qint64(60000) << qint64(240) << "rate4m";
+    QTest::newRow("15 min") << qint64(900000) << qint64(3600) << "rate1h";
+    QTest::newRow("hours, minutes and seconds") << qint64(915250) << qint64(3661) << "rate1h1m1s";
+    QTest::newRow("nonsense") << qint64(-5) << qint64(60) << "rate1m";
 }
 
 void TestFleetPromql::rateWindow()
 {
     QFETCH(qint64, scrapeMs);
     QFETCH(qint64, seconds);
+    QFETCH(QString, record);
     QCOMPARE(qint64(kyfleet::rateWindowSeconds(scrapeMs)), seconds);
+    QCOMPARE(QString::fromStdString(kyfleet::ownRecordName(seconds)),
+             QStringLiteral("instance:kycpuusage_busy:avg_ratio_") + record);
 }
 
 void TestFleetPromql::boundedScrape_data()

@@ -53,7 +53,27 @@ KyFakeHttp::Answer targetsAnswer(int count, const char *interval = "15s")
     return KyFakeHttp::ok("{\"status\":\"success\",\"data\":{\"activeTargets\":[" + list + "]}}");
 }
 
+// Series counts by name, as the probe below answers them.
+using Counts = QList<QPair<QByteArray, int>>;
+
+// The query asking which recorded series the server has, as routed and as
+// found among the requests.
+const QByteArray kProbeRoute = "/api/v1/query?query=count%20by%20%28__name__%29";
+const QByteArray kProbe = "/api/v1/query?query=count by (__name__)";
+
+// Its answer: series counts by name.
+KyFakeHttp::Answer probeAnswer(const Counts &counts)
+{
+    QByteArray out;
+    for (const auto &c : counts)
+        out += QByteArray(out.isEmpty() ? "" : ",") + "{\"metric\":{\"__name__\":\"" + c.first
+             + "\"},\"value\":[1703260800.5,\"" + QByteArray::number(c.second) + "\"]}";
+    return KyFakeHttp::ok(vectorOf(out));
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Counts)
 
 class TestFleetSource : public QObject
 {
@@ -66,6 +86,11 @@ private Q_SLOTS:
     void largeFleetStartsInTopMode_data();
     void largeFleetStartsInTopMode();
     void scrapeIntervalIsLearnedAgain();
+    void topQueryReadsRecordedSeries_data();
+    void topQueryReadsRecordedSeries();
+    void recordedSeriesAreFoundOncePerLearning();
+    void topTimeoutsSayWhatWouldHelp();
+    void queriesOverTheServersLimits();
     void refreshWaitsForTheHistory();
     void failedQueryKeepsTheWholeFleet_data();
     void failedQueryKeepsTheWholeFleet();
@@ -229,6 +254,7 @@ void TestFleetSource::largeFleetStartsInTopMode()
 
     KyFakeHttp http;
     http.routes.insert("/api/v1/targets", {targetsAnswer(targets)});
+    http.routes.insert(kProbeRoute, {probeAnswer({})});
     if (top)
         http.answers << KyFakeHttp::ok(topBody({"m0", "m2"}, 3));
     http.answers << KyFakeHttp::ok(vectorBody({{"m0", {0.5}}, {"m2", {0.25}}}));
@@ -238,7 +264,10 @@ void TestFleetSource::largeFleetStartsInTopMode()
     s.setSource(http.url());
     QVERIFY(answer(s, false));
     QVERIFY(s.lastAnswerOk());
-    const QList<QByteArray> queries = http.requestsFor("/api/v1/query?");
+    // A fleet that fits the rows is not asked for recorded series.
+    QCOMPARE(http.requestsFor(kProbe).size(), top ? 1 : 0);
+    QList<QByteArray> queries = http.requestsFor("/api/v1/query?");
+    queries.removeAll(http.requestsFor(kProbe).value(0));
     QCOMPARE(queries.size(), top ? 2 : 1);
     QCOMPARE(queries.first().contains("topk"), top);
     QCOMPARE(queries.last().contains("instance=~\"m0|m2\""), top);
@@ -282,6 +311,153 @@ void TestFleetSource::scrapeIntervalIsLearnedAgain()
     QVERIFY(answer(s));
     QCOMPARE(http.requestsFor("/api/v1/targets").size(), 4);
     QVERIFY(s.statusText().endsWith(QStringLiteral("scraped every 30 s")));
+}
+
+void TestFleetSource::topQueryReadsRecordedSeries_data()
+{
+    QTest::addColumn<Counts>("counts");
+    QTest::addColumn<QString>("reads"); // what the top query reads
+    QTest::addColumn<QString>("note"); // what the status adds
+
+    const QByteArray own = "instance:kycpuusage_busy:avg_ratio_rate1m";
+    const QByteArray mixin = "instance:node_cpu_utilisation:rate5m";
+    const QByteArray older = "instance:node_cpu_utilisation:rate1m";
+    QTest::newRow("own rules first") << Counts{{mixin, 3}, {own, 3}, {older, 3}} << QString::fromLatin1(own)
+                                     << QStringLiteral("; busiest by %1").arg(QString::fromLatin1(own));
+    QTest::newRow("node mixin") << Counts{{older, 3}, {mixin, 3}} << QString::fromLatin1(mixin)
+                                << QStringLiteral("; busiest by %1, which counts steal time as idle").arg(QString::fromLatin1(mixin));
+    QTest::newRow("older node mixin") << Counts{{older, 2}} << QString::fromLatin1(older)
+                                      << QStringLiteral("; busiest by %1, which counts iowait as busy").arg(QString::fromLatin1(older));
+    QTest::newRow("none") << Counts{} << QStringLiteral("node_cpu_seconds_total") << QString();
+    QTest::newRow("counted none") << Counts{{own, 0}} << QStringLiteral("node_cpu_seconds_total") << QString();
+    QTest::newRow("own rules of another window")
+        << Counts{{"instance:kycpuusage_busy:avg_ratio_rate2m", 3}} << QStringLiteral("node_cpu_seconds_total") << QString();
+}
+
+// Where the server records each machine's busy fraction, the rows and the
+// fleet's size come from those series; the shown rows' processors still
+// come from their counters.
+void TestFleetSource::topQueryReadsRecordedSeries()
+{
+    QFETCH(Counts, counts);
+    QFETCH(QString, reads);
+    QFETCH(QString, note);
+
+    KyFakeHttp http;
+    http.routes.insert("/api/v1/targets", {targetsAnswer(3)});
+    http.routes.insert(kProbeRoute, {probeAnswer(counts)});
+    http.answers << KyFakeHttp::ok(topBody({"m0", "m2"}, 3)) << KyFakeHttp::ok(vectorBody({{"m0", {0.5}}, {"m2", {0.25}}}));
+    KyFleetSource s;
+    s.setInterval(60000);
+    s.setMaxRows(2);
+    s.setSelector(QStringLiteral("job=\"node\""));
+    s.setSource(http.url());
+    QVERIFY(answer(s, false));
+    QVERIFY2(s.lastAnswerOk(), qPrintable(s.statusText()));
+    const QList<QByteArray> probes = http.requestsFor(kProbe);
+    QCOMPARE(probes.size(), 1);
+    // The probe keeps to the host's fleet.
+    QVERIFY2(probes.first().contains("job=\"node\",instance!=\"\""), probes.first().constData());
+    const QList<QByteArray> queries = http.requestsFor("/api/v1/query?");
+    QCOMPARE(queries.size(), 3);
+    const QByteArray top = queries.at(1);
+    const bool counters = reads == QLatin1String("node_cpu_seconds_total");
+    const QByteArray from = counters ? "sum by (instance, cpu) (rate(node_cpu_seconds_total{job=\"node\",instance!=\"\","
+                                     : reads.toLatin1() + "{job=\"node\",instance!=\"\"}";
+    QVERIFY2(top.contains("topk(2, avg by (instance) (" + from), top.constData());
+    QCOMPARE(top.contains("node_cpu_seconds_total"), counters);
+    QVERIFY(queries.at(2).contains("node_cpu_seconds_total{job=\"node\",instance!=\"\",instance=~\"m0|m2\""));
+    QCOMPARE(s.statusText(), http.url().toString() + QStringLiteral(": 3 machines, scraped every 15 s") + note);
+    QCOMPARE(s.shownMachines(), QStringList({QStringLiteral("m0"), QStringLiteral("m2")}));
+}
+
+// The server is asked which recorded series it has before the first top
+// query and again once its targets are learned again; a probe that got no
+// answer is asked again at the next refresh, and the refresh goes on.
+void TestFleetSource::recordedSeriesAreFoundOncePerLearning()
+{
+    KyFakeHttp http;
+    http.routes.insert("/api/v1/targets", {targetsAnswer(3)});
+    KyFakeHttp::Answer cut = probeAnswer({{"instance:kycpuusage_busy:avg_ratio_rate1m", 3}});
+    cut.cut = true;
+    http.routes.insert(kProbeRoute, {cut, probeAnswer({{"instance:kycpuusage_busy:avg_ratio_rate1m", 3}})});
+    http.answers << KyFakeHttp::ok(topBody({"m0", "m2"}, 3)) << KyFakeHttp::ok(vectorBody({{"m0", {0.5}}, {"m2", {0.25}}}))
+                 << KyFakeHttp::ok(topBody({"m0", "m2"}, 3)) << KyFakeHttp::ok(vectorBody({{"m0", {0.5}}, {"m2", {0.25}}}))
+                 << KyFakeHttp::ok(topBody({"m0", "m2"}, 3)) << KyFakeHttp::ok(vectorBody({{"m0", {0.5}}, {"m2", {0.25}}}));
+    KyFleetSource s;
+    s.setInterval(60000);
+    s.setMaxRows(2);
+    s.setSource(http.url());
+    QVERIFY(answer(s, false));
+    QVERIFY2(s.lastAnswerOk(), qPrintable(s.statusText()));
+    QCOMPARE(http.requestsFor(kProbe).size(), 1);
+    QVERIFY(http.requestsFor("/api/v1/query?").at(1).contains("topk(2, avg by (instance) (sum by (instance, cpu) (rate("));
+
+    QVERIFY(answer(s));
+    QCOMPARE(http.requestsFor(kProbe).size(), 2);
+    QVERIFY(http.requestsFor("/api/v1/query?").last().contains("node_cpu_seconds_total"));
+    QVERIFY(http.requestsFor("/api/v1/query?").at(4).contains("instance:kycpuusage_busy:avg_ratio_rate1m{"));
+    QVERIFY(answer(s));
+    QCOMPARE(http.requestsFor(kProbe).size(), 2);
+
+    s.setRelearnInterval(1);
+    QTest::qWait(5);
+    QVERIFY(answer(s));
+    QCOMPARE(http.requestsFor("/api/v1/targets").size(), 2);
+    QCOMPARE(http.requestsFor(kProbe).size(), 3);
+}
+
+// A top query that keeps running out of time where no recorded series
+// exist says what would let the server answer in time.
+void TestFleetSource::topTimeoutsSayWhatWouldHelp()
+{
+    KyFakeHttp http;
+    http.routes.insert("/api/v1/targets", {targetsAnswer(3, "1s")});
+    http.routes.insert(kProbeRoute, {probeAnswer({})});
+    KyFakeHttp::Answer slow;
+    slow.hang = true;
+    http.answers << slow;
+    KyFleetSource s;
+    s.setMaxRows(2);
+    QSignalSpy answered(&s, &KyFleetSource::answered);
+    s.setSource(http.url());
+    // Four intervals of 1 s for each top query.
+    QVERIFY(answered.wait(8000));
+    const QString first = s.statusText();
+    QCOMPARE(first, http.url().toString() + QStringLiteral(": no answer within 4000 ms"));
+    QVERIFY(answered.wait(8000));
+    QCOMPARE(s.statusText(), first
+                 + QStringLiteral("; the server reads every processor's counters to choose the busiest machines: "
+                                  "recording instance:kycpuusage_busy:avg_ratio_rate1m (the rules in kycpuusage.rules.yml) "
+                                  "would let it answer in time"));
+}
+
+// A server refuses a query that would touch more series than its limit
+// (VictoriaMetrics: 300000 by default) with 422: the whole fleet is then
+// too large to ask for, and a top query refused so is one that recorded
+// series would let through.
+void TestFleetSource::queriesOverTheServersLimits()
+{
+    KyFakeHttp http;
+    const KyFakeHttp::Answer refused{422, "Unprocessable Entity",
+                                     "{\"status\":\"error\",\"errorType\":\"422\",\"error\":\"the number of matching "
+                                     "timeseries exceeds 300000\"}"};
+    http.answers << refused;
+    KyFleetSource s;
+    s.setInterval(60000);
+    s.setMaxRows(2);
+    s.setSource(http.url());
+    QVERIFY(answer(s, false));
+    QVERIFY(answer(s));
+    const QList<QByteArray> queries = http.requestsFor("/api/v1/query?");
+    QCOMPARE(queries.size(), 3);
+    QVERIFY(queries.at(1).contains("count by (__name__)"));
+    QVERIFY(queries.at(2).contains("topk"));
+    QVERIFY(answer(s));
+    QVERIFY2(s.statusText().endsWith(QStringLiteral("exceeds 300000; the server reads every processor's counters to choose "
+                                                    "the busiest machines: recording instance:kycpuusage_busy:avg_ratio_rate1m "
+                                                    "(the rules in kycpuusage.rules.yml) would let it answer in time")),
+             qPrintable(s.statusText()));
 }
 
 // The past of a row new to the view comes before its present: a refresh
