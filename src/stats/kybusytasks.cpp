@@ -138,7 +138,7 @@ bool BusyTasks::sample()
     std::vector<TaskSeen> seen;
     seen.reserve(std::min(m_seen.size() + 64, kMaxTasks));
     m_busy.clear();
-    std::size_t threadBudget = kMaxThreadReads;
+    std::size_t threadBudget = m_maxThreadReads;
     bool complete = true;
     forEachNumberedEntry(dir, [&](const char *name) {
         if (seen.size() >= kMaxTasks) {

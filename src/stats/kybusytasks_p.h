@@ -14,7 +14,8 @@
 //   without error;
 // - <pid>/task/<tid>/stat of the threads of a process with more than one
 //   thread that used the processor since the previous walk, while at most
-//   kMaxThreadReads thread files have been read in this walk; a process
+//   kMaxThreadReads thread files (or the budget given) have been read in
+//   this walk; a process
 //   whose threads do not fit in what is left is taken whole.
 //
 // Where the ticks go. The kernel says which processor a task ran on last,
@@ -64,10 +65,17 @@ public:
     // Processes read per walk.
     static constexpr std::size_t kMaxTasks = 32768;
     // Thread stat files read per walk.
-    static constexpr std::size_t kMaxThreadReads = 512;
+    static constexpr std::size_t kMaxThreadReads = 256;
     // The longest stat line read; a real one is under 1.2 KiB (52 fields
     // of at most 20 digits and a 64-byte name).
     static constexpr std::size_t kMaxStatSize = 4096;
+
+    // maxThreadReads: the thread stat files one walk may read (0: every
+    // process is taken whole).
+    explicit BusyTasks(std::size_t maxThreadReads = kMaxThreadReads)
+        : m_maxThreadReads(maxThreadReads)
+    {
+    }
 
     // Walks procfs and keeps this interval's busy tasks. False when the
     // process directory cannot be listed; the previous walk stays then.
@@ -108,6 +116,7 @@ private:
     std::vector<TaskSeen> m_seen; // the last walk's processes, by pid
     std::vector<Busy> m_busy; // by processor, then pid
     std::vector<char> m_buffer;
+    std::size_t m_maxThreadReads;
     std::uint64_t m_generation = 0;
     bool m_looked = false; // m_seen holds a walk
     bool m_lookComplete = false; // and it saw every process

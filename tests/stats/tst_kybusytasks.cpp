@@ -400,10 +400,14 @@ void TestKyBusyTasks::threadReadsBounded()
         QCOMPARE(busy.keptThreads(), std::size_t(look == 0 ? 0 : BusyTasks::kMaxThreadReads));
     }
     KySetSystemRoots(nullptr, nullptr);
-    // The 512 threads read count on their processor (1 tick each), the
-    // rest of the process's 1000 stays on its first thread's.
-    QCOMPARE(QString::fromStdString(lineOf(busy, 1, 1000)), QStringLiteral("top: pool 51 %"));
-    QCOMPARE(QString::fromStdString(lineOf(busy, 0, 1000)), QStringLiteral("top: pool 49 %"));
+    // The threads read count on their processor (1 tick each), the rest of
+    // the process's 1000 stays on its first thread's.
+    const int read = int(BusyTasks::kMaxThreadReads);
+    QVERIFY(read < 600);
+    QCOMPARE(QString::fromStdString(lineOf(busy, 1, 1000)),
+             QStringLiteral("top: pool %1 %").arg(kysys::sharePercent(read / 1000.0)));
+    QCOMPARE(QString::fromStdString(lineOf(busy, 0, 1000)),
+             QStringLiteral("top: pool %1 %").arg(kysys::sharePercent((1000 - read) / 1000.0)));
 }
 
 QTEST_GUILESS_MAIN(TestKyBusyTasks)
