@@ -25,8 +25,6 @@
 //   bench_busytasks [--benchmark_min_time=1] [--benchmark_repetitions=N]
 #include <benchmark/benchmark.h>
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -36,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "kybench.h"
 #include "kybusytasks_p.h"
 #include "kysystemroots.h"
 
@@ -168,20 +167,8 @@ void BM_Floor_Fixture1000(benchmark::State &state)
     }
     const std::string root = (trees().base / "steady").string();
     std::vector<char> buf(4096);
-    for (auto _ : state) {
-        DIR *dir = ::opendir(root.c_str());
-        while (struct dirent *e = ::readdir(dir)) {
-            if (e->d_name[0] < '0' || e->d_name[0] > '9')
-                continue;
-            const std::string path = std::string(e->d_name) + "/stat";
-            const int fd = ::openat(::dirfd(dir), path.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0)
-                continue;
-            benchmark::DoNotOptimize(::pread(fd, buf.data(), buf.size(), 0));
-            ::close(fd);
-        }
-        ::closedir(dir);
-    }
+    for (auto _ : state)
+        kyReadEveryPidStat(root.c_str(), buf, [](const char *data, std::size_t) { benchmark::DoNotOptimize(data); });
 }
 
 BENCHMARK(BM_Floor_Fixture1000)->Unit(benchmark::kMicrosecond);

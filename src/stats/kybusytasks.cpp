@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -36,6 +37,12 @@ bool readTaskStat(int dfd, const char *path, std::vector<char> &buf, kyproc::Pid
     ::close(fd);
     return n > 0 && kyproc::parsePidStat(buf.data(), std::size_t(n), stat) && stat->fields >= 39
         && stat->processor <= UINT_MAX;
+}
+
+// user + system; a hostile line's sum is held at the top, never wrapped.
+std::uint64_t ticksOf(const kyproc::PidStat &s)
+{
+    return s.utime > UINT64_MAX - s.stime ? UINT64_MAX : s.utime + s.stime;
 }
 
 bool numberOf(const char *name, std::uint64_t *value)
@@ -101,7 +108,7 @@ void BusyTasks::readThreads(int dfd, const char *pidName, const TaskSeen *prev, 
         kyproc::PidStat ts;
         if (!numberOf(tidName, &tid) || !readTaskStat(::dirfd(dir), statPath, m_buffer, &ts))
             return true; // it ended, or is not ours to see
-        const std::uint64_t ticks = ts.utime + ts.stime;
+        const std::uint64_t ticks = ticksOf(ts);
         const ThreadSeen *was =
             prev ? findById(prev->threads, tid, [](const ThreadSeen &e) { return e.tid; }) : nullptr;
         std::uint64_t delta = 0;
@@ -151,7 +158,7 @@ bool BusyTasks::sample()
         kyproc::PidStat ps;
         if (!numberOf(name, &pid) || !readTaskStat(dfd, path, m_buffer, &ps))
             return true;
-        const std::uint64_t ticks = ps.utime + ps.stime;
+        const std::uint64_t ticks = ticksOf(ps);
         const TaskSeen *prev = previous(pid, ps.startTime);
         const bool isNew = !prev && m_looked && m_lookComplete;
         const std::uint64_t delta = prev ? kyusage::counterDelta(ticks, prev->ticks) : isNew ? ticks : 0;
