@@ -356,8 +356,6 @@ void TestKyBusyTasks::hostileTree()
     QVERIFY(QDir().mkpath(root + QStringLiteral("/7")));
     QVERIFY(QFile::link(QStringLiteral("/dev/zero"), root + QStringLiteral("/7/stat")));
     QVERIFY(QDir().mkpath(root + QStringLiteral("/8"))); // ended between the listing and the reading
-    QVERIFY(writeFile(root + QStringLiteral("/9/stat"), statLine(9, "secret", 0, 9, 0)));
-    QCOMPARE(::chmod((rootName + "/9/stat").constData(), 0), 0);
     QVERIFY(writeFile(root + QStringLiteral("/12/stat"), statLine(12, "far", 0, 12, 0, 0) + "x"));
     QVERIFY(writeFile(root + QStringLiteral("/18446744073709551616/stat"), statLine(1, "big", 0, 1, 0)));
 
@@ -370,7 +368,10 @@ void TestKyBusyTasks::hostileTree()
         // No processor field (before 2.2).
         QVERIFY(writeFile(root + QStringLiteral("/10/stat"), "10 (old) S 1 1 1 0 -1 1 0 0 0 0 "
                               + QByteArray::number(ticks) + " 0 0 0 20 0 1\n"));
+        // Not ours to read (another user's under hidepid=1).
+        ::chmod((rootName + "/9/stat").constData(), 0600);
         QVERIFY(writeFile(root + QStringLiteral("/9/stat"), statLine(9, "secret", ticks, 9, 0)));
+        QCOMPARE(::chmod((rootName + "/9/stat").constData(), 0), 0);
         QVERIFY(writeFile(root + QStringLiteral("/12/stat"), statLine(12, "far", ticks, 12, 4000000000u)));
         QVERIFY(busy.sample());
     }
