@@ -143,12 +143,12 @@ bool BusyTasks::sample()
         return false;
     const int dfd = ::dirfd(dir);
     std::vector<TaskSeen> seen;
-    seen.reserve(std::min(m_seen.size() + 64, kMaxTasks));
+    seen.reserve(std::min(m_seen.size() + 64, m_maxTasks));
     m_busy.clear();
     std::size_t threadBudget = m_maxThreadReads;
     bool complete = true;
     forEachNumberedEntry(dir, [&](const char *name) {
-        if (seen.size() >= kMaxTasks) {
+        if (seen.size() >= m_maxTasks) {
             complete = false;
             return false;
         }

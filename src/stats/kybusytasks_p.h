@@ -8,7 +8,7 @@
 //
 // What a walk reads, through the roots in force (KySetSystemRoots):
 // - <pid>/stat of every process procfs lists, at most kMaxTasks of them
-//   per walk; a process it may not read (hidepid, another user's under a
+//   (or the number given) per walk, the first ones listed; a process it may not read (hidepid, another user's under a
 //   stricter mount), one that ended between the listing and the reading,
 //   and a file that is no regular file, too long or malformed are left out
 //   without error;
@@ -71,9 +71,10 @@ public:
     static constexpr std::size_t kMaxStatSize = 4096;
 
     // maxThreadReads: the thread stat files one walk may read (0: every
-    // process is taken whole).
-    explicit BusyTasks(std::size_t maxThreadReads = kMaxThreadReads)
-        : m_maxThreadReads(maxThreadReads)
+    // process is taken whole); maxTasks: the processes it may read.
+    explicit BusyTasks(std::size_t maxThreadReads = kMaxThreadReads, std::size_t maxTasks = kMaxTasks)
+        : m_maxThreadReads(maxThreadReads),
+          m_maxTasks(maxTasks)
     {
     }
 
@@ -117,6 +118,7 @@ private:
     std::vector<Busy> m_busy; // by processor, then pid
     std::vector<char> m_buffer;
     std::size_t m_maxThreadReads;
+    std::size_t m_maxTasks;
     std::uint64_t m_generation = 0;
     bool m_looked = false; // m_seen holds a walk
     bool m_lookComplete = false; // and it saw every process

@@ -108,6 +108,7 @@ private slots:
     void rootsChangeStartsAfresh();
     void hostileTree();
     void threadReadsBounded();
+    void taskReadsBounded();
 };
 
 void TestKyBusyTasks::taskShare_data()
@@ -386,15 +387,15 @@ void TestKyBusyTasks::hostileTree()
 
 void TestKyBusyTasks::threadReadsBounded()
 {
-    // A process that says it has 3 threads but lists 600: the walk reads no
-    // more than its budget and takes the rest of the process whole.
+    // A process that says it has 3 threads but lists more than the walk's
+    // budget: the walk reads no more than that and takes the rest whole.
     QTemporaryDir dir;
     const QString root = dir.path();
     KySetSystemRoots(QFile::encodeName(root).constData(), nullptr);
     BusyTasks busy;
     for (quint64 look = 0; look < 3; ++look) {
         QVERIFY(writeFile(root + QStringLiteral("/7/stat"), statLine(7, "pool", 1000 * look, 7, 0, 3)));
-        for (quint64 tid = 7; tid < 607; ++tid)
+        for (quint64 tid = 7; tid < 7 + BusyTasks::kMaxThreadReads + 50; ++tid)
             QVERIFY(writeFile(root + QStringLiteral("/7/task/%1/stat").arg(tid),
                               statLine(tid, "pool", look, 7, 1)));
         QVERIFY(busy.sample());
@@ -404,11 +405,44 @@ void TestKyBusyTasks::threadReadsBounded()
     // The threads read count on their processor (1 tick each), the rest of
     // the process's 1000 stays on its first thread's.
     const int read = int(BusyTasks::kMaxThreadReads);
-    QVERIFY(read < 600);
     QCOMPARE(QString::fromStdString(lineOf(busy, 1, 1000)),
              QStringLiteral("top: pool %1 %").arg(kysys::sharePercent(read / 1000.0)));
     QCOMPARE(QString::fromStdString(lineOf(busy, 0, 1000)),
              QStringLiteral("top: pool %1 %").arg(kysys::sharePercent((1000 - read) / 1000.0)));
+}
+
+void TestKyBusyTasks::taskReadsBounded()
+{
+    // Four processes a walk. A task the previous walk did not see is new,
+    // all its ticks the interval's, only when that walk saw every process.
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    KySetSystemRoots(QFile::encodeName(root).constData(), nullptr);
+    auto look = [&](const QList<quint64> &pids, quint64 ticks) {
+        QDir(root).removeRecursively();
+        for (quint64 pid : pids)
+            if (!writeFile(root + QStringLiteral("/%1/stat").arg(pid),
+                           statLine(pid, "t" + QByteArray::number(pid), ticks, pid, 0)))
+                return false;
+        return true;
+    };
+    BusyTasks busy(0, 4);
+    QVERIFY(look({1, 2, 3, 4}, 10)); // all seen
+    QVERIFY(busy.sample());
+    QVERIFY(look({5, 6, 7, 8, 9, 10}, 10)); // new since a complete walk; two not read
+    QVERIFY(busy.sample());
+    QCOMPARE(busy.keptTasks(), std::size_t(4));
+    const std::vector<BusyTask> top = busy.busiest(0, 100);
+    QCOMPARE(top.size(), kBusyTaskCount);
+    for (const BusyTask &t : top)
+        QCOMPARE(t.share, 0.1);
+    QVERIFY(look({11, 12}, 10)); // new, but the walk before was cut: from now on
+    QVERIFY(busy.sample());
+    QCOMPARE(QString::fromStdString(lineOf(busy, 0)), QString());
+    QVERIFY(look({11, 12, 13}, 30)); // 13 new since a complete walk
+    QVERIFY(busy.sample());
+    KySetSystemRoots(nullptr, nullptr);
+    QCOMPARE(QString::fromStdString(lineOf(busy, 0)), QStringLiteral("top: t13 30 %, t11 20 %, t12 20 %"));
 }
 
 QTEST_GUILESS_MAIN(TestKyBusyTasks)
