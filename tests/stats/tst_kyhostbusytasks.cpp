@@ -7,9 +7,10 @@
 // name it among that processor's busiest, with a share the processor's own
 // ticks make plausible, and on no other processor. A loaded machine may
 // give the child little of its processor for a while, so a few intervals
-// are tried before the suite gives up.
+// are tried before the suite gives up, on the processor that was idlest.
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <vector>
@@ -29,11 +30,16 @@ namespace {
 
 const char kChildName[] = "kybusyspin";
 
-// Each processor's ticks since boot, all modes summed, by CPU number.
-std::vector<std::uint64_t> processorTicks()
+struct ProcessorTicks {
+    std::uint64_t total = 0; // all modes summed
+    std::uint64_t idle = 0; // idle and iowait
+};
+
+// Each processor's ticks since boot, by CPU number.
+std::vector<ProcessorTicks> processorTicks()
 {
     QFile f(QStringLiteral("/proc/stat"));
-    std::vector<std::uint64_t> ticks;
+    std::vector<ProcessorTicks> ticks;
     if (!f.open(QIODevice::ReadOnly))
         return ticks;
     const QByteArray text = f.readAll();
@@ -44,9 +50,34 @@ std::vector<std::uint64_t> processorTicks()
         if (line.cpu >= ticks.size())
             ticks.resize(line.cpu + 1);
         for (std::uint64_t field : line.fields)
-            ticks[line.cpu] += field;
+            ticks[line.cpu].total += field;
+        ticks[line.cpu].idle = line.fields[kyproc::StatIdle] + line.fields[kyproc::StatIowait];
     }
     return ticks;
+}
+
+// The processor of those this process may run on that was idlest over
+// the last 200 ms: the one where the child meets the least competition.
+int idlestProcessor()
+{
+    cpu_set_t allowed;
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return -1;
+    const std::vector<ProcessorTicks> before = processorTicks();
+    QTest::qSleep(200);
+    const std::vector<ProcessorTicks> after = processorTicks();
+    int best = -1;
+    std::uint64_t bestIdle = 0;
+    for (std::size_t i = 0; i < before.size() && i < after.size(); ++i) {
+        if (!CPU_ISSET(int(i), &allowed))
+            continue;
+        const std::uint64_t idle = after[i].idle - before[i].idle;
+        if (best < 0 || idle > bestIdle) {
+            best = int(i);
+            bestIdle = idle;
+        }
+    }
+    return best;
 }
 
 // A child that spins on cpu until killed (and dies with this process).
@@ -80,28 +111,22 @@ private slots:
 void TestKyHostBusyTasks::pinnedSpinnerIsNamed()
 {
     KySetSystemRoots(nullptr, nullptr);
-    cpu_set_t allowed;
-    QCOMPARE(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
-    int cpu = -1;
-    for (int i = 0; i < CPU_SETSIZE; ++i)
-        if (CPU_ISSET(i, &allowed))
-            cpu = i; // the last one: the least likely to hold this suite
+    const int cpu = idlestProcessor();
     QVERIFY(cpu >= 0);
 
     const pid_t child = startSpinner(cpu);
     QVERIFY(child > 0);
     BusyTasks busy;
-    bool named = false;
-    double share = 0;
+    double best = 0; // the child's best share in an interval
     QString seen;
-    for (int attempt = 0; attempt < 8 && !named; ++attempt) {
-        const std::vector<std::uint64_t> before = processorTicks();
+    for (int attempt = 0; attempt < 10 && best < 0.1; ++attempt) {
+        const std::vector<ProcessorTicks> before = processorTicks();
         QVERIFY(busy.sample());
         QTest::qSleep(300);
-        const std::vector<std::uint64_t> after = processorTicks();
+        const std::vector<ProcessorTicks> after = processorTicks();
         QVERIFY(busy.sample());
         QVERIFY(std::size_t(cpu) < before.size() && std::size_t(cpu) < after.size());
-        const std::uint64_t interval = after[std::size_t(cpu)] - before[std::size_t(cpu)];
+        const std::uint64_t interval = after[std::size_t(cpu)].total - before[std::size_t(cpu)].total;
         const std::vector<BusyTask> top = busy.busiest(unsigned(cpu), interval);
         QVERIFY(top.size() <= kBusyTaskCount);
         seen = QString::fromStdString(busyTasksLine("top:", top));
@@ -109,23 +134,22 @@ void TestKyHostBusyTasks::pinnedSpinnerIsNamed()
             QVERIFY(t.share > 0.0 && t.share <= 1.0);
             if (t.pid == std::uint64_t(child)) {
                 QCOMPARE(QString::fromStdString(t.name), QLatin1String(kChildName));
-                named = true;
-                share = t.share;
+                best = std::max(best, t.share);
             }
         }
         // Pinned: it never shows on another processor.
         for (std::size_t other = 0; other < after.size(); ++other) {
             if (int(other) == cpu)
                 continue;
-            for (const BusyTask &t : busy.busiest(unsigned(other), after[other] - before[other]))
+            for (const BusyTask &t : busy.busiest(unsigned(other), after[other].total - before[other].total))
                 QVERIFY2(t.pid != std::uint64_t(child), qPrintable(QStringLiteral("on cpu %1").arg(other)));
         }
     }
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
-    QVERIFY2(named, qPrintable(QStringLiteral("cpu %1: \"%2\"").arg(cpu).arg(seen)));
-    // Spinning, it had a fair part of its processor even on a loaded machine.
-    QVERIFY2(share >= 0.1, qPrintable(seen));
+    // Spinning, it had a fair part of its processor in some interval even
+    // on a loaded machine.
+    QVERIFY2(best >= 0.1, qPrintable(QStringLiteral("cpu %1: \"%2\"").arg(cpu).arg(seen)));
     qInfo("cpu %d: %s", cpu, qPrintable(seen));
 }
 
