@@ -7,16 +7,19 @@
 // processor it last ran on. Internal: not installed, not exported.
 //
 // What a walk reads, through the roots in force (KySetSystemRoots):
-// - <pid>/stat of every process procfs lists, at most kMaxTasks of them
-//   (or the number given) per walk, the first ones listed; a process it may not read (hidepid, another user's under a
-//   stricter mount), one that ended between the listing and the reading,
-//   and a file that is no regular file, too long or malformed are left out
-//   without error;
+// - <pid>/stat of every process procfs lists, the first kMaxTasks listed
+//   (or the number given); a process it may not read (hidepid, another
+//   user's under a stricter mount), one that ended between the listing and
+//   the reading, and a file that is no regular file, too long or malformed
+//   are left out without error;
 // - <pid>/task/<tid>/stat of the threads of a process with more than one
 //   thread that used the processor since the previous walk, while at most
 //   kMaxThreadReads thread files (or the budget given) have been read in
-//   this walk; a process
-//   whose threads do not fit in what is left is taken whole.
+//   this walk; a process whose threads do not fit in what is left is taken
+//   whole. Only busy processes are looked into because a thread file costs
+//   as much as a process's (bench_busytasks): a one-second refresh finds a
+//   handful of busy processes, and the budget bounds the walk when it
+//   finds many.
 //
 // Where the ticks go. The kernel says which processor a task ran on last,
 // not where it spent its ticks: all of a task's ticks since the previous
@@ -26,8 +29,10 @@
 // ran; a process read thread by thread gives each thread's ticks to that
 // thread's processor, and what its threads do not account for (threads
 // that ended, or first appeared in this walk after its previous one read
-// it whole) to its first thread's processor. Per processor the ticks of
-// one process's threads are summed: a summary names processes.
+// it whole) to its first thread's processor; the walk that first reads a
+// process's threads still takes it whole, its threads count from the next.
+// Per processor the ticks of one process's threads are summed: a summary
+// names processes.
 //
 // Which ticks are the interval's. A task is known by its pid and start
 // time, so a pid the kernel reused is a new task, not a step back. A task
