@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -48,6 +49,31 @@ inline void kyRereadLoop(benchmark::State &state, const std::string &path, Start
     }
     stopped();
     ::close(fd);
+}
+
+// The bare reading of every process's stat file under procRoot: the
+// directory listed, each <pid>/stat opened, read once into buf and closed,
+// with nothing checked; each(data, length) sees what was read. What any
+// per-process reader costs at least.
+template <typename Each>
+inline void kyReadEveryPidStat(const char *procRoot, std::vector<char> &buf, Each each)
+{
+    DIR *dir = ::opendir(procRoot);
+    if (!dir)
+        return;
+    while (struct dirent *e = ::readdir(dir)) {
+        if (e->d_name[0] < '0' || e->d_name[0] > '9')
+            continue;
+        const std::string path = std::string(e->d_name) + "/stat";
+        const int fd = ::openat(::dirfd(dir), path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        const ssize_t n = ::pread(fd, buf.data(), buf.size(), 0);
+        ::close(fd);
+        if (n > 0)
+            each(buf.data(), std::size_t(n));
+    }
+    ::closedir(dir);
 }
 
 // Prints the table as usual and keeps each benchmark's real time per

@@ -109,25 +109,15 @@ void BM_Tasks_StatFiles_Live(benchmark::State &state)
     std::vector<char> buf(4096);
     std::uint64_t tasks = 0;
     for (auto _ : state) {
-        DIR *dir = ::opendir("/proc");
         tasks = 0;
         std::uint64_t threads = 0;
-        while (struct dirent *e = ::readdir(dir)) {
-            if (e->d_name[0] < '0' || e->d_name[0] > '9')
-                continue;
-            const std::string path = std::string(e->d_name) + "/stat";
-            const int fd = ::openat(::dirfd(dir), path.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0)
-                continue;
-            const ssize_t n = ::pread(fd, buf.data(), buf.size(), 0);
-            ::close(fd);
+        kyReadEveryPidStat("/proc", buf, [&](const char *data, std::size_t length) {
             std::uint64_t t = 0;
-            if (n > 0 && kyproc::parsePidStatThreads(buf.data(), std::size_t(n), &t)) {
+            if (kyproc::parsePidStatThreads(data, length, &t)) {
                 ++tasks;
                 threads += t;
             }
-        }
-        ::closedir(dir);
+        });
         benchmark::DoNotOptimize(threads);
     }
     state.counters["tasks"] = double(tasks);

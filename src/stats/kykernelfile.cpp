@@ -367,4 +367,16 @@ long KeptFile::readStart(char *dst, std::size_t size)
     return static_cast<long>(total);
 }
 
+void forEachNumberedEntry(DIR *dir, const std::function<bool(const char *name)> &each)
+{
+    while (struct dirent *entry = ::readdir(dir)) {
+        const char *const name = entry->d_name;
+        bool digits = *name != '\0';
+        for (const char *c = name; *c && digits; ++c)
+            digits = *c >= '0' && *c <= '9';
+        if (digits && !each(name))
+            return;
+    }
+}
+
 } // namespace kysys

@@ -18,6 +18,8 @@
 #define KYKERNELFILE_P_H
 
 #include <cstddef>
+#include <dirent.h>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -65,6 +67,11 @@ long readWholeAt0(int fd, std::vector<char> &buf, std::size_t cap = kMaxKernelFi
 // Opens, reads and closes path. Returns the length or -1.
 long readFileOnce(const std::string &path, std::vector<char> &buf,
                   std::size_t cap = kMaxKernelFileSize);
+
+// Calls each(name) for every entry of dir whose name is a decimal number
+// (procfs's processes, or a process's threads), in directory order, until
+// each returns false.
+void forEachNumberedEntry(DIR *dir, const std::function<bool(const char *name)> &each);
 
 // A file kept open and reread from offset 0 (procfs makes the text afresh on
 // each such read). Each reading stats the path first: when the path is gone,

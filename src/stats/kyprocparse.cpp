@@ -355,9 +355,9 @@ bool parseLoadAvgThreads(const char *data, std::size_t len, std::uint64_t *threa
     return true;
 }
 
-bool parsePidStatThreads(const char *data, std::size_t len, std::uint64_t *threads)
+bool parsePidStat(const char *data, std::size_t len, PidStat *out)
 {
-    if (!data || !threads)
+    if (!data || !out)
         return false;
     const char *const end = data + len;
     const char *p = data;
@@ -366,6 +366,7 @@ bool parsePidStatThreads(const char *data, std::size_t len, std::uint64_t *threa
         return false;
     if (end - p < 2 || p[0] != ' ' || p[1] != '(')
         return false;
+    const char *const nameStart = p + 2;
     // The command name may hold anything, ")" and newlines included, but
     // the fields after it never hold a ")": the last one closes the name.
     const char *close = end;
@@ -379,27 +380,47 @@ bool parsePidStatThreads(const char *data, std::size_t len, std::uint64_t *threa
     if (close == end)
         return false;
     p = close + 1;
-    // Fields 3 (state) to 19 (nice) are skipped as tokens; field 20 is
-    // num_threads.
-    for (int field = 3; field <= 19; ++field) {
-        if (p >= end || *p != ' ')
-            return false;
+    PidStat s{};
+    s.name = nameStart;
+    s.nameLength = static_cast<std::size_t>(close - nameStart);
+    // Field 3 (state) on: blank-separated tokens, the numeric ones read.
+    int field = 2;
+    while (p < end && *p == ' ') {
         ++p;
-        const char *tokenStart = p;
-        while (p < end && !isSpace(*p))
-            ++p;
-        if (p == tokenStart)
-            return false;
+        ++field;
+        const char *const tokenStart = p;
+        std::uint64_t *number = nullptr;
+        switch (field) {
+        case 14: number = &s.utime; break;
+        case 15: number = &s.stime; break;
+        case 20: number = &s.threads; break;
+        case 22: number = &s.startTime; break;
+        case 39: number = &s.processor; break;
+        default: break;
+        }
+        if (number) {
+            if (!readU64(p, end, number) || (p < end && !isSpace(*p)))
+                return false;
+        } else {
+            while (p < end && !isSpace(*p))
+                ++p;
+            if (p == tokenStart)
+                return false;
+        }
     }
-    if (p >= end || *p != ' ')
+    if (field < 20 || (p < end && !isSpace(*p)))
         return false;
-    ++p;
-    std::uint64_t v = 0;
-    if (!readU64(p, end, &v))
+    s.fields = field;
+    *out = s;
+    return true;
+}
+
+bool parsePidStatThreads(const char *data, std::size_t len, std::uint64_t *threads)
+{
+    PidStat s;
+    if (!threads || !parsePidStat(data, len, &s))
         return false;
-    if (p < end && !isSpace(*p))
-        return false;
-    *threads = v;
+    *threads = s.threads;
     return true;
 }
 

@@ -95,8 +95,26 @@ bool parseLoadAvgThreads(const char *data, std::size_t len, std::uint64_t *threa
 // its value is malformed.
 bool parseStatProcesses(const char *data, std::size_t len, std::uint64_t *forks);
 
-// The thread count (field 20, num_threads) of a /proc/<pid>/stat line. The
-// command name in parentheses may itself hold blanks and parentheses.
+// The fields of a /proc/<pid>/stat (or <pid>/task/<tid>/stat) line that
+// the readers use. The command name in parentheses may itself hold blanks,
+// parentheses and newlines: the last ")" of the line closes it. The line
+// must run at least to field 20; fields 14, 15 and 20 must be numbers.
+// Fields past 20 are optional (fields counts those there), but 22 and 39,
+// when there, must be numbers too; an absent one is 0.
+struct PidStat {
+    const char *name; // the command name's bytes, inside data, not terminated
+    std::size_t nameLength;
+    std::uint64_t utime; // field 14, clock ticks
+    std::uint64_t stime; // field 15, clock ticks
+    std::uint64_t threads; // field 20, num_threads
+    std::uint64_t startTime; // field 22, clock ticks since boot
+    std::uint64_t processor; // field 39, the processor the task last ran on
+    int fields; // the number of fields the line holds (20 or more)
+};
+bool parsePidStat(const char *data, std::size_t len, PidStat *out);
+
+// The thread count (field 20, num_threads) of a /proc/<pid>/stat line, by
+// the rules of parsePidStat.
 bool parsePidStatThreads(const char *data, std::size_t len, std::uint64_t *threads);
 
 } // namespace kyproc

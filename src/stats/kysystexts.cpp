@@ -158,31 +158,23 @@ bool SystemLayer::tasks(std::uint64_t *tasks, std::uint64_t *threads)
             threadCount = key.threads;
     }
 
-    while (struct dirent *entry = ::readdir(dir)) {
-        const char *name = entry->d_name;
-        if (!*name)
-            continue;
-        bool digits = true;
-        for (const char *c = name; *c; ++c)
-            if (*c < '0' || *c > '9')
-                digits = false;
-        if (!digits)
-            continue;
+    forEachNumberedEntry(dir, [&](const char *name) {
         if (whole) {
             ++taskCount;
-            continue;
+            return true;
         }
         std::uint64_t t = 0;
         const int got = threadsOf(dfd, name, buf, &t);
         if (got == 0)
-            continue;
+            return true;
         if (got < 0) {
             ok = false;
-            break;
+            return false;
         }
         ++taskCount;
         threadCount = t > UINT64_MAX - threadCount ? UINT64_MAX : threadCount + t;
-    }
+        return true;
+    });
     ::closedir(dir);
     if (!ok || taskCount == 0)
         return false;

@@ -73,6 +73,8 @@ private slots:
     void parseStatProcesses();
     void parsePidStatThreads_data();
     void parsePidStatThreads();
+    void parsePidStat_data();
+    void parsePidStat();
     void everyPrefixIsSafe_data();
     void everyPrefixIsSafe();
     void nullData();
@@ -563,6 +565,61 @@ void TestKyProcParse::parsePidStatThreads()
     QCOMPARE(quint64(v), ok ? threads : Q_UINT64_C(4242));
 }
 
+void TestKyProcParse::parsePidStat_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<U64List>("values"); // utime stime threads start processor fields
+
+    // Fields 3..13, then utime 14, stime 15, 16..19, threads 20, 21, start 22.
+    const QByteArray head = " S 1 42 42 0 -1 4194560 100 0 0 0 ";
+    const QByteArray upTo38 = " 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 17 "; // fields 23..38
+    auto line = [&](const QByteArray &comm, const QByteArray &processor) {
+        return "42 (" + comm + ")" + head + "1234 56 0 0 20 0 5 0 98765" + upTo38 + processor
+            + " 0 0 0 0 0 0 0 0 0 0 0 0 0\n"; // fields 40..52
+    };
+    QTest::newRow("a kernel 6 line") << line("cc1plus", "7") << true << QByteArray("cc1plus")
+                                     << U64List{1234, 56, 5, 98765, 7, 52};
+    QTest::newRow("name with blanks and parentheses")
+        << line("a) (b c)", "0") << true << QByteArray("a) (b c)") << U64List{1234, 56, 5, 98765, 0, 52};
+    QTest::newRow("name not UTF-8, newline in it")
+        << line("\xff\xfe\nx", "3") << true << QByteArray("\xff\xfe\nx") << U64List{1234, 56, 5, 98765, 3, 52};
+    QTest::newRow("ends at processor") << QByteArray("42 (x)" + head + "1 2 0 0 20 0 1 0 3" + upTo38 + "9")
+                                       << true << QByteArray("x") << U64List{1, 2, 1, 3, 9, 39};
+    QTest::newRow("ends at threads") << QByteArray("42 (x)" + head + "1 2 0 0 20 0 1\n") << true
+                                     << QByteArray("x") << U64List{1, 2, 1, 0, 0, 20};
+    QTest::newRow("processor not a number") << line("x", "-1") << false << QByteArray() << U64List{};
+    QTest::newRow("utime not a number")
+        << QByteArray("42 (x)" + head + "x 2 0 0 20 0 1\n") << false << QByteArray() << U64List{};
+    QTest::newRow("start time beyond uint64")
+        << QByteArray("42 (x)" + head + "1 2 0 0 20 0 1 0 18446744073709551616\n") << false << QByteArray()
+        << U64List{};
+    QTest::newRow("garbage after the last field") << QByteArray(line("x", "1") + "junk") << true
+                                                  << QByteArray("x") << U64List{1234, 56, 5, 98765, 1, 52};
+    QTest::newRow("a field glued to junk") << QByteArray("42 (x)" + head + "1 2 0 0 20 0 1 0 3x\n") << false
+                                           << QByteArray() << U64List{};
+}
+
+void TestKyProcParse::parsePidStat()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, ok);
+    QFETCH(QByteArray, name);
+    QFETCH(U64List, values);
+
+    const ExactCopy copy(text);
+    kyproc::PidStat s{};
+    s.fields = -1;
+    QCOMPARE(kyproc::parsePidStat(copy.data.get(), copy.size, &s), ok);
+    if (!ok) {
+        QCOMPARE(s.fields, -1);
+        return;
+    }
+    QCOMPARE(QByteArray(s.name, int(s.nameLength)), name);
+    QCOMPARE((U64List{s.utime, s.stime, s.threads, s.startTime, s.processor, quint64(s.fields)}), values);
+}
+
 void TestKyProcParse::everyPrefixIsSafe_data()
 {
     QTest::addColumn<QByteArray>("text");
@@ -593,6 +650,8 @@ void TestKyProcParse::everyPrefixIsSafe()
         kyproc::parseCpuInfoMHz(copy.data.get(), copy.size, &v);
         kyproc::parseLoadAvg(copy.data.get(), copy.size, loads);
         kyproc::parsePidStatThreads(copy.data.get(), copy.size, &v);
+        kyproc::PidStat pid;
+        kyproc::parsePidStat(copy.data.get(), copy.size, &pid);
         kyproc::parseStatProcesses(copy.data.get(), copy.size, &v);
     }
 }
@@ -610,6 +669,8 @@ void TestKyProcParse::nullData()
     QVERIFY(!kyproc::parseCpuInfoMHz(nullptr, 0, &v));
     QVERIFY(!kyproc::parseLoadAvg(nullptr, 0, loads));
     QVERIFY(!kyproc::parsePidStatThreads(nullptr, 0, &v));
+    kyproc::PidStat pid;
+    QVERIFY(!kyproc::parsePidStat(nullptr, 0, &pid));
     QVERIFY(!kyproc::parseStatProcesses(nullptr, 0, &v));
 }
 

@@ -1,0 +1,182 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
+// One walk of the busy-task reader (BusyTasks::sample), in CPU time per
+// walk (target: under 5 ms for 1000 tasks):
+// - Fixture1000_Steady: 1000 synthetic processes made at start in a
+//   temporary directory, none of them busy: the walk's least, one stat
+//   file read and parsed per process;
+// - Fixture1000_Churn: two such trees of 1000 processes under different
+//   pids, one in every tenth with 8 threads, swapped under the root before
+//   each walk: every task is new and busy, names are made, the threads of
+//   every process with threads are read up to the walk's thread budget
+//   (the argument; 0 reads none);
+//   the "kept" counters show the table holding one walk's tasks, no more;
+// - Live: the machine's own procfs;
+// - Floor_Fixture1000: the directory listed and each stat file opened,
+//   read and closed with bare system calls, nothing parsed or kept.
+//
+// The floor is the part no reader of these files can avoid; the walk adds
+// per file the safe open's stat before and after the open, the read that
+// finds the end, and the parse. Where system calls are dear (a small VM)
+// the floor alone can take most of the 5 ms: compare the walk with it.
+//
+//   bench_busytasks [--benchmark_min_time=1] [--benchmark_repetitions=N]
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "kybench.h"
+#include "kybusytasks_p.h"
+#include "kysystemroots.h"
+
+using kysys::BusyTasks;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string statLine(unsigned pid, const char *comm, unsigned ticks, unsigned start, unsigned cpu, unsigned threads)
+{
+    char line[512];
+    std::snprintf(line, sizeof line,
+                  "%u (%s) S 1 %u %u 0 -1 4194560 100 0 0 0 %u %u 0 0 20 0 %u 0 %u 1000000 200 "
+                  "0 0 0 0 0 0 0 0 0 0 0 0 0 0 %u 0 0 0 0 0 0 0 0 0 0 0 0 0\n",
+                  pid, comm, pid, pid, ticks, ticks / 4, threads, start, cpu);
+    return line;
+}
+
+void writeText(const fs::path &path, const std::string &text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+}
+
+// 1000 processes from firstPid on; with threaded, every tenth has 8 threads.
+void makeTree(const fs::path &root, unsigned firstPid, bool threaded)
+{
+    for (unsigned i = 0; i < 1000; ++i) {
+        const unsigned pid = firstPid + i;
+        const unsigned threads = threaded && i % 10 == 0 ? 8 : 1;
+        writeText(root / std::to_string(pid) / "stat",
+                  statLine(pid, "task name", 100 + i, pid, i % 16, threads));
+        for (unsigned t = 1; threaded && t < threads; ++t)
+            writeText(root / std::to_string(pid) / "task" / std::to_string(pid + t * 100000) / "stat",
+                      statLine(pid + t * 100000, "task name", 10 + t, pid, t % 16, 1));
+    }
+}
+
+struct Trees {
+    Trees()
+    {
+        char pattern[] = "/tmp/kybusytasks-XXXXXX";
+        if (!::mkdtemp(pattern))
+            return;
+        base = pattern;
+        makeTree(base / "steady", 10000, false);
+        makeTree(base / "a", 10000, true);
+        makeTree(base / "b", 20000, true);
+    }
+    ~Trees()
+    {
+        if (!base.empty())
+            fs::remove_all(base);
+    }
+    bool pointAt(const char *tree) const
+    {
+        std::error_code ec;
+        fs::remove(base / "proc", ec);
+        fs::create_directory_symlink(base / tree, base / "proc", ec);
+        return !ec;
+    }
+    fs::path base;
+};
+
+const Trees &trees()
+{
+    static const Trees t;
+    return t;
+}
+
+void useProcRoot(const fs::path &root) { KySetSystemRoots(root.c_str(), nullptr); }
+
+void BM_Walk_Fixture1000_Steady(benchmark::State &state)
+{
+    if (trees().base.empty()) {
+        state.SkipWithError("no temporary directory");
+        return;
+    }
+    useProcRoot(trees().base / "steady");
+    BusyTasks busy;
+    busy.sample();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(busy.sample());
+    state.counters["kept"] = double(busy.keptTasks());
+    KySetSystemRoots(nullptr, nullptr);
+}
+
+void BM_Walk_Fixture1000_Churn(benchmark::State &state)
+{
+    if (trees().base.empty() || !trees().pointAt("a")) {
+        state.SkipWithError("no temporary directory");
+        return;
+    }
+    useProcRoot(trees().base / "proc");
+    BusyTasks busy{std::size_t(state.range(0))};
+    busy.sample();
+    std::size_t maxKept = 0, maxThreads = 0;
+    bool b = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        trees().pointAt(b ? "b" : "a");
+        b = !b;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(busy.sample());
+        maxKept = std::max(maxKept, busy.keptTasks());
+        maxThreads = std::max(maxThreads, busy.keptThreads());
+    }
+    state.counters["kept"] = double(maxKept);
+    state.counters["kept_threads"] = double(maxThreads);
+    state.counters["top0"] = double(busy.busiest(0, 100).size());
+    KySetSystemRoots(nullptr, nullptr);
+}
+
+void BM_Walk_Live(benchmark::State &state)
+{
+    KySetSystemRoots(nullptr, nullptr);
+    BusyTasks busy;
+    busy.sample();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(busy.sample());
+    state.counters["kept"] = double(busy.keptTasks());
+    state.counters["kept_threads"] = double(busy.keptThreads());
+}
+
+void BM_Floor_Fixture1000(benchmark::State &state)
+{
+    if (trees().base.empty()) {
+        state.SkipWithError("no temporary directory");
+        return;
+    }
+    const std::string root = (trees().base / "steady").string();
+    std::vector<char> buf(4096);
+    for (auto _ : state)
+        kyReadEveryPidStat(root.c_str(), buf, [](const char *data, std::size_t) { benchmark::DoNotOptimize(data); });
+}
+
+BENCHMARK(BM_Floor_Fixture1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Walk_Fixture1000_Steady)->Unit(benchmark::kMicrosecond);
+// The argument is the walk's thread budget: 0 takes every process whole.
+BENCHMARK(BM_Walk_Fixture1000_Churn)->Arg(0)->Arg(128)->Arg(BusyTasks::kMaxThreadReads)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Walk_Live)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
