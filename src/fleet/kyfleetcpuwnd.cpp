@@ -13,11 +13,13 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
 
 #include "kycellrepaint_p.h"
+#include "kypalettecolours_p.h"
 #include "kycpuinfowidget.h"
 #include "kyfleetaccessible_p.h"
 #include "kyfleetlabel_p.h"
@@ -53,7 +55,8 @@ public:
         cells.clear();
         for (int i = 0; i < n; ++i) {
             auto *cell = new KyCpuInfoWidget(this);
-            cell->setColorsFromPalette(m_coloursFromPalette);
+            if (m_coloursFromPalette)
+                cell->setColorsFromPalette(*m_coloursFromPalette);
             m_layout->insertWidget(i, cell, 0);
             cells.append(cell);
         }
@@ -86,7 +89,7 @@ private:
 
     QHBoxLayout *m_layout = nullptr;
     int m_maxInfoWidth = 40;
-    bool m_coloursFromPalette = false;
+    std::optional<bool> m_coloursFromPalette; // until the host chooses, the cells' own rule
 };
 
 // A one-line plain-text label that never holds its row wider than it is
@@ -190,7 +193,7 @@ public:
     KyFleetCpuWnd *q;
     KyFleetSource *source = nullptr;
     int maxInfoWidth = 40;
-    bool coloursFromPalette = false;
+    std::optional<bool> coloursFromPalette; // until the host chooses, the cells' own rule
     std::map<std::string, Row> rows;
     // Rows made whose cells wait for an event of their own: a first answer
     // brings every row at once, a thousand cells or more, and making them
@@ -222,7 +225,8 @@ public:
         row.total->setFixedWidth(row.total->fontMetrics().horizontalAdvance(QStringLiteral("CPU:100.00%")) + 4);
         row.strip = new CellStrip(row.widget);
         row.strip->setMaxInfoWidth(maxInfoWidth);
-        row.strip->setColorsFromPalette(coloursFromPalette);
+        if (coloursFromPalette)
+            row.strip->setColorsFromPalette(*coloursFromPalette);
         layout->addWidget(row.name, 0);
         layout->addWidget(row.total, 0);
         layout->addWidget(row.strip, 1);
@@ -485,7 +489,7 @@ void KyFleetCpuWnd::setColorsFromPalette(bool on)
 
 bool KyFleetCpuWnd::colorsFromPalette() const
 {
-    return d->coloursFromPalette;
+    return d->coloursFromPalette.value_or(kymeter::isDarkPalette(palette()));
 }
 
 void KyFleetCpuWnd::setMaxBodySize(qint64 bytes)

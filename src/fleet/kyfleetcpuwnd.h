@@ -154,7 +154,9 @@ public:
 
     /// With true, every row's cells take their colours from the palette, as
     /// KyCpuInfoWidget::setColorsFromPalette() describes; rows made later
-    /// too. Off by default.
+    /// too. Until the host calls it, the cells follow a dark palette and
+    /// keep the fixed green and grey colour sets on a light one, as the
+    /// panel's do.
     void setColorsFromPalette(bool on);
     /// Whether the cells' colours follow the palette.
     bool colorsFromPalette() const;

@@ -39,6 +39,10 @@ KyCpuInfoWnd::KyCpuInfoWnd()
         KyCpuInfoWidget *cell = new KyCpuInfoWidget(this);
         layout->addWidget(cell, 0);
         m_cpuWidgets.append(cell);
+        // A host may delete a cell it took out of the panel. Its place
+        // stays, empty, so that processor i keeps cell i; every loop over
+        // the cells passes over an empty place.
+        connect(cell, &QObject::destroyed, this, [this, i] { m_cpuWidgets[i] = nullptr; });
     }
     // Leftover width gathers to the right, keeping the cells packed left.
     layout->addStretch(0);
@@ -67,8 +71,14 @@ KyCpuInfoWnd::~KyCpuInfoWnd()
 {
     // The cells outlive this body by a moment (the base class deletes them);
     // nobody should read a processor's figures from a panel that is going.
-    for (const KyCpuInfoWidget *cell : m_cpuWidgets)
+    // The base class deletes the cells after this body, when the list is
+    // gone: their deaths must not reach it.
+    for (const KyCpuInfoWidget *cell : m_cpuWidgets) {
+        if (!cell)
+            continue;
+        disconnect(cell, nullptr, this, nullptr);
         kymeter::forgetCellReading(cell);
+    }
 }
 
 int KyCpuInfoWnd::maxInfoWidth() const
@@ -112,7 +122,8 @@ void shareWidth(const QList<KyCpuInfoWidget *> &cells, QLayout *layout, int pane
             rows.at(r)->setSpacing(spacing);
         const int cellWidth = kymeter::cellWidth(panelWidth, length, spacing, maxInfoWidth);
         for (int i = first; i < first + length && i < n; ++i)
-            cells.at(i)->setFixedWidth(cellWidth);
+            if (KyCpuInfoWidget *cell = cells.at(i))
+                cell->setFixedWidth(cellWidth);
         first += length;
     }
 }
@@ -141,10 +152,14 @@ void KyCpuInfoWnd::showCpuUsage()
 
     const int fed = qMin(m_cpuWidgets.size(), m_cpuUsages.size());
     QRegion dirty;
+    QList<KyCpuInfoWidget *> fedCells;
     {
         KyCellRepaintBatch oneRepaint(this);
         for (int i = 0; i < fed; ++i) {
             KyCpuInfoWidget *cell = m_cpuWidgets.at(i);
+            if (!cell)
+                continue;
+            fedCells.append(cell);
             const float busy = m_cpuUsages.at(i);
             const std::size_t k = std::size_t(i);
             const kyusage::Split split = k < splits.size() ? splits[k] : kyusage::Split();
@@ -159,13 +174,13 @@ void KyCpuInfoWnd::showCpuUsage()
     // they say of their processor is no longer live.
     QList<KyCpuInfoWidget *> unfed;
     for (int i = fed; i < m_cpuWidgets.size(); ++i)
-        if (kymeter::markCellUnfed(m_cpuWidgets.at(i)))
+        if (m_cpuWidgets.at(i) && kymeter::markCellUnfed(m_cpuWidgets.at(i)))
             unfed.append(m_cpuWidgets.at(i));
 
     if (QToolTip::isVisible())
         kymeter::followTooltip(this);
     if (QAccessible::isActive()) {
-        kymeter::announceRefresh(m_cpuWidgets, fed);
+        kymeter::announceRefresh(fedCells, int(fedCells.size()));
         kymeter::announceRefresh(unfed, int(unfed.size()));
     }
 
@@ -215,7 +230,8 @@ void KyCpuInfoWnd::setRowCount(int rows)
         }
         const int length = kymeter::rowLength(n, rows, r);
         for (int i = first; i < first + length; ++i)
-            row->addWidget(m_cpuWidgets.at(i), 0);
+            if (m_cpuWidgets.at(i))
+                row->addWidget(m_cpuWidgets.at(i), 0);
         row->addStretch(0);
         first += length;
     }
@@ -236,12 +252,16 @@ int KyCpuInfoWnd::rowCount() const
 void KyCpuInfoWnd::setColorsFromPalette(bool on)
 {
     for (KyCpuInfoWidget *cell : m_cpuWidgets)
-        cell->setColorsFromPalette(on);
+        if (cell)
+            cell->setColorsFromPalette(on);
 }
 
 bool KyCpuInfoWnd::colorsFromPalette() const
 {
-    return !m_cpuWidgets.isEmpty() && m_cpuWidgets.first()->colorsFromPalette();
+    for (const KyCpuInfoWidget *cell : m_cpuWidgets)
+        if (cell)
+            return cell->colorsFromPalette();
+    return false;
 }
 
 void KyCpuInfoWnd::resizeEvent(QResizeEvent *event)

@@ -5,17 +5,14 @@
 // The CpuMeter item: feeding its cells from the model, layout and painting.
 #include "kycpumeteritem_p.h"
 
-#include <QEvent>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
-#include <QQuickWindow>
 
-#include "kycellpaint_p.h"
 #include "kycpucellpaint.h"
 #include "kycpumeteraccessible_p.h"
 #include "kylayoutmath_p.h"
-#include "kypalettecolours_p.h"
+#include "kyquickcells_p.h"
 
 namespace {
 
@@ -26,26 +23,12 @@ const int kCellHeight = 21;
 // A cell's preferred width, as KyCpuInfoWidget's size hint gives it.
 const int kCellHintWidth = 30;
 
-// What KyPaintCpuCell() draws, in the colours a cell takes from
-// `palette` where there is one.
-void paintCell(QPainter &painter, QSize size, const QList<float> &history, bool active,
-               const QPalette *palette)
-{
-    painter.save();
-    painter.setClipRect(QRect(QPoint(0, 0), size), Qt::IntersectClip);
-    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    kymeter::CellLook look = kymeter::cellLook(size, ratio, active, false, Qt::LeftToRight);
-    if (palette)
-        look.colours = kymeter::paletteCellColours(*palette, active);
-    kymeter::paintCell(painter, look, history);
-    painter.restore();
-}
-
 } // namespace
 
 KyCpuMeterItem::KyCpuMeterItem(QQuickItem *parent)
     : QQuickPaintedItem(parent)
     , m_model(new KyCpuUsageModel(this))
+    , m_paletteFollower(new kyquick::PaletteFollower(this, [this] { updateAll(); }))
 {
     const int n = m_model->count();
     for (int i = 0; i < n; ++i) {
@@ -62,10 +45,6 @@ KyCpuMeterItem::KyCpuMeterItem(QQuickItem *parent)
         kyquick::announceRefresh(this);
         Q_EMIT refreshed();
     });
-#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
-    // Qt 5 tells windows nothing of a new application palette.
-    connect(qGuiApp, &QGuiApplication::paletteChanged, this, [this] { updateAll(); });
-#endif
     connect(m_model, &KyCpuUsageModel::intervalChanged, this, &KyCpuMeterItem::intervalChanged);
     connect(m_model, &KyCpuUsageModel::runningChanged, this, &KyCpuMeterItem::runningChanged);
 }
@@ -185,21 +164,8 @@ void KyCpuMeterItem::itemChange(ItemChange change, const ItemChangeData &value)
     QQuickPaintedItem::itemChange(change, value);
     if (change == ItemDevicePixelRatioHasChanged)
         updateAll();
-    // Qt 6 sends a palette change to every window; the item watches its own.
-    if (change == ItemSceneChange) {
-        if (m_watchedWindow)
-            m_watchedWindow->removeEventFilter(this);
-        m_watchedWindow = value.window;
-        if (m_watchedWindow)
-            m_watchedWindow->installEventFilter(this);
-    }
-}
-
-bool KyCpuMeterItem::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange)
-        updateAll();
-    return QQuickPaintedItem::eventFilter(watched, event);
+    if (change == ItemSceneChange)
+        m_paletteFollower->setWindow(value.window);
 }
 
 void KyCpuMeterItem::updateAll()
@@ -216,8 +182,8 @@ void KyCpuMeterItem::paint(QPainter *painter)
     // given, on a surface that keeps the other cells' pixels.
     const QRectF clip = painter->hasClipping() ? painter->clipBoundingRect() : QRectF(boundingRect());
     // The rule of a panel whose host chose no colours.
-    const QPalette palette = QGuiApplication::palette();
-    const bool fromPalette = kymeter::isDarkPalette(palette);
+    const QPalette application = QGuiApplication::palette();
+    const QPalette *palette = kyquick::cellPalette(application);
     for (int i = 0; i < m_histories.size(); ++i) {
         const QRect r = cellRect(i);
         if (r.width() <= 0)
@@ -226,7 +192,7 @@ void KyCpuMeterItem::paint(QPainter *painter)
             continue;
         painter->save();
         painter->translate(r.topLeft());
-        paintCell(*painter, r.size(), m_histories.at(i), m_active.at(i), fromPalette ? &palette : nullptr);
+        kyquick::paintCell(*painter, r.size(), m_histories.at(i), m_active.at(i), palette);
         painter->restore();
     }
 }

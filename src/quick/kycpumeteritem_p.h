@@ -12,6 +12,7 @@
 #include <QtQml/qqml.h>
 
 #include "kycpuusagemodel.h"
+#include "kyquickcells_p.h"
 
 // One history cell per processor, laid out and drawn as KyCpuInfoWnd lays
 // out and paints its KyCpuInfoWidget cells: 1-pixel margins, 2-pixel gaps,
@@ -63,8 +64,6 @@ protected:
     void geometryChanged(const QRectF &newGeometry, const QRectF &oldGeometry) override;
 #endif
     void itemChange(ItemChange change, const ItemChangeData &value) override;
-    // Repaints every cell when the application's palette changes.
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 Q_SIGNALS:
     void refreshed();
@@ -83,7 +82,8 @@ private:
     QList<QList<float>> m_histories;
     QList<bool> m_active;
     int m_maxInfoWidth = 40;
-    QQuickWindow *m_watchedWindow = nullptr;
+    // Repaints every cell when the application's palette changes.
+    kyquick::PaletteFollower *m_paletteFollower;
 };
 
 #endif // KYCPUMETERITEM_P_H

@@ -55,6 +55,7 @@ int rowHeightFor(const QFontMetrics &fm)
 KyFleetMeterItem::KyFleetMeterItem(QQuickItem *parent)
     : QQuickPaintedItem(parent)
     , m_source(new KyFleetSource(this))
+    , m_paletteFollower(new kyquick::PaletteFollower(this, [this] { update(); }))
 {
     m_interval = m_source->interval();
     // A Tab stop, from which screen-reader users walk the cells.
@@ -360,12 +361,21 @@ QRect KyFleetMeterItem::rowRect(const QString &machine) const
     return QRect(kMargin, rowTop(index), int(width()) - 2 * kMargin, rowHeightFor(QFontMetrics(fontFor(this))));
 }
 
+void KyFleetMeterItem::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    QQuickPaintedItem::itemChange(change, value);
+    if (change == ItemSceneChange)
+        m_paletteFollower->setWindow(value.window);
+}
+
 void KyFleetMeterItem::paint(QPainter *painter)
 {
     const Layout l = layout();
     const QFont font = fontFor(this);
     const QFontMetrics fm(font);
     const QPalette palette = QGuiApplication::palette();
+    // The rule of a panel whose host chose no colours.
+    const QPalette *cellPalette = kyquick::cellPalette(palette);
     painter->setFont(font);
     const int h = rowHeightFor(fm);
     int index = 0;
@@ -383,7 +393,7 @@ void KyFleetMeterItem::paint(QPainter *painter)
                 break;
             painter->save();
             painter->translate(r.topLeft());
-            KyPaintCpuCell(*painter, r.size(), row.histories.at(i), row.active.at(i));
+            kyquick::paintCell(*painter, r.size(), row.histories.at(i), row.active.at(i), cellPalette);
             painter->restore();
         }
     }

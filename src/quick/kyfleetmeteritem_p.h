@@ -15,14 +15,18 @@
 #include <QVector>
 #include <QtQml/qqml.h>
 
+#include "kyquickcells_p.h"
+
 class KyFleetSource;
 
 // One row per machine its KyFleetSource shows, laid out as KyFleetCpuWnd
 // lays its rows out: the machine's name (elided, the longest name's width
 // but at most a third of the item), its total, and one history cell per
 // processor by the panel's width rule, grey while the processor did not
-// run; below them the hidden-machines text and the status text. Server
-// text is drawn as plain text.
+// run, in the panel's colours (those of a dark application palette while
+// the application's palette is dark, followed through theme switches, the
+// fixed sets otherwise); below them the hidden-machines text and the
+// status text. Server text is drawn as plain text.
 class KyFleetMeterItem : public QQuickPaintedItem
 {
     Q_OBJECT
@@ -91,6 +95,9 @@ public:
     void paint(QPainter *painter) override;
     void componentComplete() override;
 
+protected:
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
+
 public Q_SLOTS:
     // Asks the source once now.
     void refresh();
@@ -134,6 +141,8 @@ private:
     QString m_token, m_tokenFile, m_user, m_password;
     int m_interval = 0;
     int m_maxInfoWidth = 40;
+    // Repaints the item when the application's palette changes.
+    kyquick::PaletteFollower *m_paletteFollower;
 };
 
 #endif // KYFLEETMETERITEM_P_H

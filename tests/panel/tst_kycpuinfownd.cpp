@@ -168,6 +168,8 @@ private Q_SLOTS:
     void unfedCellsReadOffline();
     void timerRefreshPaintsAtOnce();
     void cellMovedOutIsStillRepainted();
+    void cellDeletedByTheHost_data();
+    void cellDeletedByTheHost();
     void noSignalAfterDestruction();
     void deletedByItsOwnSignal_data();
     void deletedByItsOwnSignal();
@@ -971,6 +973,57 @@ void TestKyCpuInfoWnd::cellMovedOutIsStillRepainted()
     }
     // The panel owns its cells to the end, and deletes them itself.
     moved->setParent(rig.panel);
+}
+
+void TestKyCpuInfoWnd::cellDeletedByTheHost_data()
+{
+    QTest::addColumn<bool>("movedFirst");
+    QTest::newRow("deleted in the panel") << false;
+    QTest::newRow("deleted after moving it elsewhere") << true;
+}
+
+// A host may delete a cell, the panel's child, whenever it likes. The
+// panel goes on feeding the others, processor i still to cell i, through
+// every refresh and every call that reaches the cells, and to its end.
+void TestKyCpuInfoWnd::cellDeletedByTheHost()
+{
+    QFETCH(bool, movedFirst);
+    Rig rig(4);
+    rig.resizePanel(4 * 40 + 3 * 2 + 2);
+    const QList<KyCpuInfoWidget *> cells = rig.cells();
+    QCOMPARE(cells.size(), 4);
+    QPointer<KyCpuInfoWidget> doomed = cells.at(1);
+    QWidget elsewhere;
+    if (movedFirst)
+        doomed->setParent(&elsewhere);
+    delete doomed.data();
+    QVERIFY(doomed.isNull());
+
+    QSignalSpy refreshed(rig.panel, &KyCpuInfoWnd::totleCpuUsage);
+    for (int r = 0; r < 3; ++r) {
+        for (int i = 0; i < 4; ++i)
+            rig.advance(i, quint64(10 * (i + 1)), quint64(100 - 10 * (i + 1)));
+        rig.publish();
+        rig.panel->showCpuUsage();
+    }
+    QCOMPARE(refreshed.count(), 3);
+    for (int i : {0, 2, 3}) {
+        const kymeter::CellReading *reading = kymeter::cellReading(cells.at(i));
+        QVERIFY(reading);
+        QCOMPARE(reading->cpu, i);
+        QCOMPARE(reading->busy, float(i + 1) / 10.0f);
+    }
+
+    // The timer's refresh, the widths, the rows and the colours.
+    QTRY_COMPARE_WITH_TIMEOUT(refreshed.count(), 4, 3000);
+    rig.panel->setMaxInfoWidth(30);
+    QCOMPARE(cells.at(3)->width(), 30);
+    rig.panel->setRowCount(2);
+    QCOMPARE(rig.panel->rowCount(), 2);
+    rig.panel->setColorsFromPalette(true);
+    QVERIFY(rig.panel->colorsFromPalette());
+    QVERIFY(cells.at(0)->colorsFromPalette());
+    rig.settle();
 }
 
 void TestKyCpuInfoWnd::noSignalAfterDestruction()

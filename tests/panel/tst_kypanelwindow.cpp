@@ -3,8 +3,9 @@
 // SPDX-License-Identifier: MIT
 
 // The panel in real windows as hosts place it: inside a scroll area that
-// has been scrolled, cut off by a parent smaller than it, and partly under
-// an opaque sibling. After each refresh, what the platform shows (grabbed
+// has been scrolled (by the user, or by the host while a refresh is under
+// way), cut off by a parent smaller than it, and partly under an opaque
+// sibling. After each refresh, what the platform shows (grabbed
 // from the X server) must be what grab() renders afresh. Refreshes mix
 // cells whose new sample changes no pixel (and are not repainted) with
 // cells that change. ctest runs this under Xvfb on xcb at scale factors 1
@@ -15,6 +16,7 @@
 #include <QImage>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QWidget>
@@ -83,7 +85,7 @@ int differingPixels(const QImage &a, const QImage &b)
     return n;
 }
 
-enum class Placement { Scrolled, ScrolledBack, ScrolledDown, Clipped, Covered };
+enum class Placement { Scrolled, ScrolledBack, ScrolledDown, ScrollBars, ScrolledInRefresh, Clipped, Covered };
 
 } // namespace
 
@@ -104,6 +106,8 @@ void TestKyPanelWindow::screenShowsWhatGrabRenders_data()
     QTest::newRow("scroll area, scrolled once") << Placement::Scrolled;
     QTest::newRow("scroll area, scrolled there and back") << Placement::ScrolledBack;
     QTest::newRow("scroll area, scrolled down by a pixel") << Placement::ScrolledDown;
+    QTest::newRow("scroll area with its scroll bars, scrolled to the bottom") << Placement::ScrollBars;
+    QTest::newRow("scroll area, scrolled by the host during a refresh") << Placement::ScrolledInRefresh;
     QTest::newRow("parent narrower than the panel") << Placement::Clipped;
     QTest::newRow("opaque sibling over the panel") << Placement::Covered;
 }
@@ -117,6 +121,7 @@ void TestKyPanelWindow::screenShowsWhatGrabRenders()
     case Placement::Scrolled:
     case Placement::ScrolledBack:
     case Placement::ScrolledDown:
+    case Placement::ScrolledInRefresh:
         area = new QScrollArea(&rig.window);
         area->setFrameShape(QFrame::NoFrame);
         area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -126,6 +131,17 @@ void TestKyPanelWindow::screenShowsWhatGrabRenders()
         area->setGeometry(0, 0, 138, 16);
         rig.window.resize(138, 16);
         break;
+    case Placement::ScrollBars: {
+        // The view exactly 138 x 16 beside both bars: shorter than a cell.
+        area = new QScrollArea(&rig.window);
+        area->setFrameShape(QFrame::NoFrame);
+        area->setWidget(rig.panel);
+        rig.panel->resize(330, 23);
+        const int bar = area->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, area);
+        area->setGeometry(0, 0, 138 + bar, 16 + bar);
+        rig.window.resize(area->size());
+        break;
+    }
     case Placement::Clipped: {
         QWidget *frame = new QWidget(&rig.window);
         frame->setGeometry(5, 4, 150, 14);
@@ -157,6 +173,18 @@ void TestKyPanelWindow::screenShowsWhatGrabRenders()
         area->verticalScrollBar()->setValue(1);
         QCOMPARE(area->verticalScrollBar()->value(), 1);
         kyOnScreen(rig.window);
+    } else if (placement == Placement::ScrollBars) {
+        QCOMPARE(area->viewport()->size(), QSize(138, 16));
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        QVERIFY(area->verticalScrollBar()->value() > 0);
+        kyOnScreen(rig.window);
+    } else if (placement == Placement::ScrolledInRefresh) {
+        // Between the refresh's feeding the cells and its repaint of them.
+        QObject::connect(rig.panel, &KyCpuInfoWnd::totleCpuUsage, area, [area] {
+            QScrollBar *bar = area->horizontalScrollBar();
+            bar->setValue(bar->value() == 0 ? 13 : 0);
+            area->verticalScrollBar()->setValue(area->verticalScrollBar()->value() == 0 ? 5 : 0);
+        });
     } else if (area) {
         area->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
         QVERIFY(area->horizontalScrollBar()->value() > 0);

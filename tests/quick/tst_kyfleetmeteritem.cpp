@@ -4,8 +4,9 @@
 
 // The FleetMeter item against the fleet widget over one canned server: the
 // same machines, and at ratio 1, grabbed under the software scene graph,
-// every row's cells where the widget lays them out, with its cells' pixels;
-// and the item as screen readers see it.
+// every row's cells where the widget lays them out, with its cells' pixels,
+// in light and dark desktop themes and across a switch between them; and
+// the item as screen readers see it.
 #include <QtTest>
 
 #include <QAccessible>
@@ -31,6 +32,7 @@
 #include "kyfleetcpuwnd.h"
 #include "kyitemaccessible.h"
 #include "kyitemgrab.h"
+#include "kythemepalettes.h"
 
 namespace {
 
@@ -107,28 +109,43 @@ class TestKyFleetMeterItem : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { m_palette = QApplication::palette(); }
+    void cleanup() { QApplication::setPalette(m_palette); }
+
     void sameRowsAsTheWidget_data();
     void sameRowsAsTheWidget();
     void accessible();
     void tokenFileOverTheToken();
+
+private:
+    QPalette m_palette;
 };
 
 void TestKyFleetMeterItem::sameRowsAsTheWidget_data()
 {
     QTest::addColumn<bool>("history");
     QTest::addColumn<QByteArray>("second"); // the second machine's label
+    // The application's palette at first, and after the first comparison.
+    QTest::addColumn<QPalette>("palette");
+    QTest::addColumn<QPalette>("laterPalette");
     // The server's past fills new rows' cells; a history still on its way
     // leaves them unfed.
-    QTest::newRow("history at once") << true << QByteArray("bb");
-    QTest::newRow("not fed yet") << false << QByteArray("bb");
+    QTest::newRow("history at once") << true << QByteArray("bb") << breeze() << breeze();
+    QTest::newRow("not fed yet") << false << QByteArray("bb") << breeze() << breeze();
     // Names take at most a third of the width.
-    QTest::newRow("a long name") << true << QByteArray(120, 'b');
+    QTest::newRow("a long name") << true << QByteArray(120, 'b') << breeze() << breeze();
+    QTest::newRow("Breeze Dark") << true << QByteArray("bb") << breezeDark() << breezeDark();
+    QTest::newRow("Adwaita to Adwaita-Dark") << true << QByteArray("bb") << adwaita() << adwaitaDark();
+    QTest::newRow("Breeze Dark to Breeze") << true << QByteArray("bb") << breezeDark() << breeze();
 }
 
 void TestKyFleetMeterItem::sameRowsAsTheWidget()
 {
     QFETCH(bool, history);
     QFETCH(QByteArray, second);
+    QFETCH(QPalette, palette);
+    QFETCH(QPalette, laterPalette);
+    QApplication::setPalette(palette);
 
     KyFakeHttp http;
     http.answers << KyFakeHttp::ok(vectorBody({{"a", {0.5, 0.25, -1}}, {second.constData(), {0.75}}, {"c", {0.1}}}));
@@ -173,25 +190,43 @@ void TestKyFleetMeterItem::sameRowsAsTheWidget()
     QCOMPARE(scene.item->property("hiddenText").toString(), QStringLiteral("1 more machine is hidden; the busiest are shown"));
     QCOMPARE(scene.item->property("statusText").toString(), w.statusText().replace(w.source().toString(), http.url().toString()));
 
-    // The widget lays its rows out at its next turn of the event loop.
-    QCoreApplication::sendPostedEvents();
-    const QImage image = scene.grab();
-    QCOMPARE(image.size(), kSize);
-    for (const QString &machine : machines) {
-        const QList<KyCpuInfoWidget *> cells = w.findChild<QWidget *>(machine)->findChildren<KyCpuInfoWidget *>();
-        QCOMPARE(cells.size(), machine == QLatin1String("a") ? 3 : 1);
-        QVERIFY(scene.cellRect(machine, int(cells.size())).isNull());
-        for (int i = 0; i < cells.size(); ++i) {
-            const QRect r = scene.cellRect(machine, i);
-            QCOMPARE(r, QRect(cells.at(i)->mapTo(&w, QPoint()), cells.at(i)->size()));
-            const QImage expected = cells.at(i)->grab().toImage().convertToFormat(QImage::Format_RGB32);
-            const QImage actual = image.copy(r);
-            if (actual != expected) {
-                expected.save(QDir::temp().filePath(QStringLiteral("fleetmeter-expected.png")));
-                actual.save(QDir::temp().filePath(QStringLiteral("fleetmeter-actual.png")));
+    // Every cell of both, in the application's palette: a fed cell's inside
+    // is white in a light one, dark in a dark one, as a panel's whose host
+    // chose no colours.
+    const auto compare = [&](const char *when) {
+        // The widget lays its rows out at its next turn of the event loop.
+        QCoreApplication::sendPostedEvents();
+        const bool dark = QApplication::palette().color(QPalette::Window).lightness() < 128;
+        const QImage image = scene.grab();
+        QCOMPARE(image.size(), kSize);
+        for (const QString &machine : machines) {
+            const QList<KyCpuInfoWidget *> cells = w.findChild<QWidget *>(machine)->findChildren<KyCpuInfoWidget *>();
+            QCOMPARE(cells.size(), machine == QLatin1String("a") ? 3 : 1);
+            QVERIFY(scene.cellRect(machine, int(cells.size())).isNull());
+            for (int i = 0; i < cells.size(); ++i) {
+                const QRect r = scene.cellRect(machine, i);
+                QCOMPARE(r, QRect(cells.at(i)->mapTo(&w, QPoint()), cells.at(i)->size()));
+                const QImage expected = cells.at(i)->grab().toImage().convertToFormat(QImage::Format_RGB32);
+                const QImage actual = image.copy(r);
+                if (actual != expected) {
+                    expected.save(QDir::temp().filePath(QStringLiteral("fleetmeter-expected.png")));
+                    actual.save(QDir::temp().filePath(QStringLiteral("fleetmeter-actual.png")));
+                }
+                const QString where = QStringLiteral("%1, cell %2, %3").arg(machine).arg(i).arg(QLatin1String(when));
+                QVERIFY2(actual == expected, qPrintable(where));
+                // Row 1 inside the border of a fed cell: background, above
+                // any stripe or bar these samples reach.
+                const QRgb inside = actual.pixel(1, 1);
+                QVERIFY2(!history || (dark ? qGray(inside) < 96 : inside == qRgb(255, 255, 255)),
+                         qPrintable(where + QStringLiteral(": #%1").arg(inside & 0xffffff, 6, 16, QLatin1Char('0'))));
             }
-            QVERIFY2(actual == expected, qPrintable(QStringLiteral("%1, cell %2").arg(machine).arg(i)));
         }
+    };
+    compare("at first");
+    if (laterPalette != palette) {
+        QApplication::setPalette(laterPalette);
+        QTRY_VERIFY(w.palette().color(QPalette::Window) == laterPalette.color(QPalette::Window));
+        compare("after the switch");
     }
 }
 

@@ -1,0 +1,53 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
+// The meter items' cells: drawn in the colours a panel whose host chose
+// none gives its cells, and drawn again when the application's palette
+// changes. Internal to the QML module: not installed.
+#ifndef KYQUICKCELLS_P_H
+#define KYQUICKCELLS_P_H
+
+#include <QList>
+#include <QObject>
+#include <QPalette>
+#include <QPointer>
+#include <QSize>
+
+#include <functional>
+
+class QPainter;
+class QQuickWindow;
+
+namespace kyquick {
+
+// The palette the cells take their colours from: `application` while it is
+// dark, null (the fixed colour sets) on a light one.
+const QPalette *cellPalette(const QPalette &application);
+
+// What KyPaintCpuCell() draws at the painter's origin, clipped to the cell,
+// in the colours of `palette` where there is one.
+void paintCell(QPainter &painter, QSize size, const QList<float> &history, bool active,
+               const QPalette *palette);
+
+// Calls `changed` whenever the application's palette changes while the
+// item is in the window last given to setWindow(). Qt 6 sends the change
+// to every window; Qt 5 tells only the application.
+class PaletteFollower : public QObject
+{
+public:
+    explicit PaletteFollower(QObject *parent, std::function<void()> changed);
+
+    void setWindow(QQuickWindow *window);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    std::function<void()> m_changed;
+    QPointer<QQuickWindow> m_window;
+};
+
+} // namespace kyquick
+
+#endif // KYQUICKCELLS_P_H
