@@ -69,8 +69,9 @@ void TestFleetScale::serverChoosesTheRows()
     QSignalSpy answered(&w, &KyFleetCpuWnd::answered);
     w.setSource(m_fleet.url());
     // The first answer finds 300 machines: from the second on the server
-    // chooses the 16 rows.
-    QTRY_VERIFY_WITH_TIMEOUT(answered.size() >= 3, 20000);
+    // chooses the 16 rows. A loaded machine may see a refresh come before
+    // an answer: the rows are read once a later one is good.
+    QTRY_VERIFY_WITH_TIMEOUT(answered.size() >= 3 && w.lastAnswerOk(), 20000);
     QVERIFY2(w.lastAnswerOk(), qPrintable(w.statusText()));
     QCOMPARE(w.statusText(), QStringLiteral("%1: 300 machines, scraped every 15 s").arg(m_fleet.url().toString()));
     QCOMPARE(w.machineCount(), 300);

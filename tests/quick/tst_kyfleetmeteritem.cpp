@@ -24,6 +24,7 @@
 
 #include <cstdio>
 
+#include <functional>
 #include <memory>
 
 #include "kycpuinfowidget.h"
@@ -93,13 +94,25 @@ public:
     std::unique_ptr<QQuickItem> item;
 };
 
-bool bothAnswer(KyFleetCpuWnd &w, QQuickItem *item)
+// Whether the widget and the item both took a good answer to what ask()
+// sent them (a refresh by default). Each side's answered() is waited for,
+// not lastAnswerOk(): the widget's rows come an event after the answer, and
+// its answered() with them, so one waited for by lastAnswerOk() would be
+// told at the next wait and pass for the answer to a later question.
+bool bothAnswer(KyFleetCpuWnd &w, QQuickItem *item, const std::function<void()> &ask = {})
 {
     QSignalSpy fromWidget(&w, &KyFleetCpuWnd::answered);
     QSignalSpy fromItem(item, SIGNAL(answered(bool)));
-    w.refresh();
-    QMetaObject::invokeMethod(item, "refresh");
-    return (!fromWidget.isEmpty() || fromWidget.wait(5000)) && (!fromItem.isEmpty() || fromItem.wait(5000));
+    if (ask) {
+        ask();
+    } else {
+        w.refresh();
+        QMetaObject::invokeMethod(item, "refresh");
+    }
+    const auto told = [](QSignalSpy &spy) {
+        return (!spy.isEmpty() || spy.wait(5000)) && spy.size() == 1 && spy.first().at(0).toBool();
+    };
+    return told(fromWidget) && told(fromItem);
 }
 
 } // namespace
@@ -164,9 +177,10 @@ void TestKyFleetMeterItem::sameRowsAsTheWidget()
     QVERIFY(QTest::qWaitForWindowExposed(&scene.window));
     scene.item->setProperty("maxRows", 2);
 
-    w.setSource(http.url());
-    scene.item->setProperty("source", http.url());
-    QTRY_VERIFY(w.lastAnswerOk() && scene.item->property("lastAnswerOk").toBool());
+    QVERIFY(bothAnswer(w, scene.item.get(), [&]() {
+        w.setSource(http.url());
+        scene.item->setProperty("source", http.url());
+    }));
     if (history) {
         // A refresh waits for the history on its way, then adds one sample.
         QTRY_COMPARE(http.requestsFor("/api/v1/query_range").size(), 2);
@@ -247,9 +261,10 @@ void TestKyFleetMeterItem::accessible()
     Scene scene;
     QVERIFY(QTest::qWaitForWindowExposed(&scene.window));
     scene.item->setProperty("maxRows", 2);
-    w.setSource(widgetHttp.url());
-    scene.item->setProperty("source", http.url());
-    QTRY_VERIFY(w.lastAnswerOk() && scene.item->property("lastAnswerOk").toBool());
+    QVERIFY(bothAnswer(w, scene.item.get(), [&]() {
+        w.setSource(widgetHttp.url());
+        scene.item->setProperty("source", http.url());
+    }));
 
     QAccessibleInterface *meter = kyAccessibleFromWindow(scene.item.get());
     QVERIFY(meter);
