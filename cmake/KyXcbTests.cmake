@@ -19,7 +19,7 @@ function(ky_add_xcb_runs target)
                 ENVIRONMENT "QT_QPA_PLATFORM=xcb;QT_SCALE_FACTOR=${scale};QT_ENABLE_HIGHDPI_SCALING=0;QT_AUTO_SCREEN_SCALE_FACTOR=0;QT_SCALE_FACTOR_ROUNDING_POLICY=PassThrough")
             if(KY_SANITIZE)
                 set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
-                    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/widget/lsan-xcb.supp:fast_unwind_on_malloc=0")
+                    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/meter/lsan-xcb.supp:fast_unwind_on_malloc=0")
             endif()
         else()
             add_test(NAME ${name}
