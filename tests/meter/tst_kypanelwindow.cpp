@@ -85,7 +85,7 @@ int differingPixels(const QImage &a, const QImage &b)
     return n;
 }
 
-enum class Placement { Scrolled, ScrolledBack, ScrolledDown, ScrollBars, ScrolledInRefresh, Clipped, Covered };
+enum class Placement { OpaqueScrolled, Scrolled, ScrolledBack, ScrolledDown, ScrollBars, ScrolledInRefresh, Clipped, Covered };
 
 } // namespace
 
@@ -104,6 +104,7 @@ void TestKyPanelWindow::screenShowsWhatGrabRenders_data()
 {
     QTest::addColumn<Placement>("placement");
     QTest::newRow("scroll area, scrolled once") << Placement::Scrolled;
+    QTest::newRow("scroll area, opaque panel, scrolled once") << Placement::OpaqueScrolled;
     QTest::newRow("scroll area, scrolled there and back") << Placement::ScrolledBack;
     QTest::newRow("scroll area, scrolled down by a pixel") << Placement::ScrolledDown;
     QTest::newRow("scroll area with its scroll bars, scrolled to the bottom") << Placement::ScrollBars;
@@ -118,6 +119,9 @@ void TestKyPanelWindow::screenShowsWhatGrabRenders()
     Rig rig;
     QScrollArea *area = nullptr;
     switch (placement) {
+    case Placement::OpaqueScrolled:
+        rig.panel->setAutoFillBackground(true);
+        Q_FALLTHROUGH();
     case Placement::Scrolled:
     case Placement::ScrolledBack:
     case Placement::ScrolledDown:
