@@ -23,6 +23,7 @@
 #include "kyfleetparsejob_p.h"
 #include "kyfleetplan_p.h"
 #include "kyfleetpromql_p.h"
+#include "kyfleetrowsmodel_p.h"
 #include "kyfleettransport_p.h"
 #include "kylocale_p.h"
 
@@ -69,6 +70,7 @@ public:
     kyfleet::FleetModel model;
     std::set<std::string> shown; // the rows views draw
     int hidden = 0;
+    KyFleetRowsModel *rows = nullptr; // the same rows, for views
 
     int interval() const { return plan.interval(hostInterval, exporter); }
     kyfleet::FleetQuery fleetQuery() const { return plan.fleetQuery(selector, labelName.toStdString()); }
@@ -235,20 +237,23 @@ public:
         const std::vector<std::string> labels = std::move(plan.pendingHistory);
         plan.pendingHistory.clear();
         const std::map<int, std::vector<float>> none;
+        Fed fed;
         for (const std::string &label : labels) {
             const kyfleet::Machine *m = model.find(label);
             if (!m || !shown.count(label))
                 continue;
             const auto machine = histories.find(label);
             const std::map<int, std::vector<float>> &cells = machine == histories.end() ? none : machine->second;
-            QVector<QVector<float>> samples;
+            QVector<QVector<float>> &samples = fed[label];
             for (unsigned id : m->ids) {
                 const auto found = cells.find(int(id));
                 samples.append(found == cells.end() ? QVector<float>(points, 0.0f)
                                                     : QVector<float>(found->second.begin(), found->second.end()));
             }
-            Q_EMIT q->cellsFed(QString::fromStdString(label), samples);
         }
+        updateRows(fed);
+        for (const auto &entry : fed)
+            Q_EMIT q->cellsFed(QString::fromStdString(entry.first), entry.second);
         historyDone();
     }
 
@@ -262,6 +267,9 @@ public:
         syncRows();
         Q_EMIT q->answered(false);
     }
+
+    // Samples for the shown machines' cells, by label.
+    using Fed = std::map<std::string, QVector<QVector<float>>>;
 
     // Decides the rows views show and tells them: which are laid out, then
     // what each answer adds to their cells.
@@ -277,26 +285,85 @@ public:
             if (!shown.count(label))
                 fresh.insert(label);
         shown = std::move(next);
-        Q_EMIT q->rowsChanged();
         // A server's new rows take their past and present from one range
         // query, so their columns come in time order.
+        Fed fed;
         for (const kyfleet::Machine *m : wanted) {
             const bool waits = !exporter && feedCells && lastOk && fresh.count(m->label);
             if (waits)
                 plan.pendingHistory.push_back(m->label);
             if (feedCells && !waits && m->reachable && m->measured && lastOk)
-                feed(*m);
+                fed[m->label] = samplesOf(*m);
         }
+        updateRows(fed);
+        Q_EMIT q->rowsChanged();
+        for (const auto &entry : fed)
+            Q_EMIT q->cellsFed(QString::fromStdString(entry.first), entry.second);
     }
 
-    void feed(const kyfleet::Machine &m)
+    // One sample a cell from the machine's last interval: 0 where the
+    // processor did not run.
+    static QVector<QVector<float>> samplesOf(const kyfleet::Machine &m)
     {
         QVector<QVector<float>> samples;
         for (std::size_t i = 0; i < m.ids.size(); ++i) {
             const bool ran = i < m.ran.size() && m.ran[i] && i < m.fractions.size();
             samples.append(QVector<float>{ran ? m.fractions[i] : 0.0f});
         }
-        Q_EMIT q->cellsFed(QString::fromStdString(m.label), samples);
+        return samples;
+    }
+
+    // The rows model made the shown rows, with fed appended to their cells.
+    void updateRows(Fed &fed)
+    {
+        std::vector<KyFleetRowsModel::Private::Row> next;
+        next.reserve(shown.size());
+        for (const std::string &label : shown) {
+            const kyfleet::Machine *m = model.find(label);
+            KyFleetRowsModel::Private::Row row;
+            row.label = QString::fromStdString(label);
+            row.total = totalTextOf(m);
+            row.busy = m && m->measured ? m->total / 100.0f : -1.0f;
+            row.reachable = m && m->reachable;
+            const int n = m ? m->cpuCount() : 0;
+            row.active.reserve(n);
+            for (int i = 0; i < n; ++i)
+                row.active.append(cellActive(*m, i));
+            row.fractions = fractionsOf(m);
+            const auto samples = fed.find(label);
+            if (samples != fed.end())
+                row.samples = samples->second;
+            next.push_back(std::move(row));
+        }
+        rows->d->update(rows, std::move(next));
+    }
+
+    bool cellActive(const kyfleet::Machine &m, int cell) const
+    {
+        if (cell < 0 || cell >= m.cpuCount() || !m.reachable || !lastOk)
+            return false;
+        // A machine not measured yet has no interval to be idle in.
+        if (!m.measured)
+            return true;
+        const std::size_t i = std::size_t(cell);
+        return i < m.ran.size() && m.ran[i];
+    }
+
+    static QString totalTextOf(const kyfleet::Machine *m)
+    {
+        if (m && m->measured)
+            return QString::asprintf("CPU:%5.2f%%", double(m->total));
+        return QStringLiteral("CPU:   --");
+    }
+
+    static QVector<float> fractionsOf(const kyfleet::Machine *m)
+    {
+        QVector<float> out;
+        if (!m || !m->measured)
+            return out;
+        for (std::size_t i = 0; i < m->fractions.size(); ++i)
+            out << (m->ran[i] ? m->fractions[i] : -1.0f);
+        return out;
     }
 
     const kyfleet::Machine *shownMachine(const QString &label) const
@@ -340,6 +407,8 @@ public:
     {
         shown.clear();
         hidden = 0;
+        Fed none;
+        updateRows(none);
         Q_EMIT q->rowsChanged();
     }
 };
@@ -348,6 +417,7 @@ KyFleetSource::KyFleetSource(QObject *parent) : QObject(parent), d(new Private(t
 {
     d->clock.start();
     d->transport = new kyfleet::Transport(this);
+    d->rows = new KyFleetRowsModel(this);
     d->timer = new QTimer(this);
     connect(d->timer, &QTimer::timeout, this, &KyFleetSource::refresh);
 }
@@ -482,6 +552,7 @@ int KyFleetSource::maxRows() const
 void KyFleetSource::setHistoryLength(int samples)
 {
     d->historyLength = qBound(2, samples, 1001);
+    d->rows->d->historyLength = d->historyLength;
 }
 
 int KyFleetSource::historyLength() const
@@ -563,38 +634,28 @@ bool KyFleetSource::isReachable(const QString &label) const
 bool KyFleetSource::isCellActive(const QString &label, int cell) const
 {
     const kyfleet::Machine *m = d->shownMachine(label);
-    if (!m || cell < 0 || cell >= m->cpuCount() || !m->reachable || !d->lastOk)
-        return false;
-    // A machine not measured yet has no interval to be idle in.
-    if (!m->measured)
-        return true;
-    const std::size_t i = std::size_t(cell);
-    return i < m->ran.size() && m->ran[i];
+    return m && d->cellActive(*m, cell);
 }
 
 QString KyFleetSource::totalText(const QString &label) const
 {
-    const kyfleet::Machine *m = d->shownMachine(label);
-    if (m && m->measured)
-        return QString::asprintf("CPU:%5.2f%%", double(m->total));
-    return QStringLiteral("CPU:   --");
+    return Private::totalTextOf(d->shownMachine(label));
 }
 
 QVector<float> KyFleetSource::machineFractions(const QString &label) const
 {
-    QVector<float> out;
-    const kyfleet::Machine *m = d->model.find(label.toStdString());
-    if (!m || !m->measured)
-        return out;
-    for (std::size_t i = 0; i < m->fractions.size(); ++i)
-        out << (m->ran[i] ? m->fractions[i] : -1.0f);
-    return out;
+    return Private::fractionsOf(d->model.find(label.toStdString()));
 }
 
 float KyFleetSource::machineTotal(const QString &label) const
 {
     const kyfleet::Machine *m = d->model.find(label.toStdString());
     return m && m->measured ? m->total : -1.0f;
+}
+
+KyFleetRowsModel *KyFleetSource::rows() const
+{
+    return d->rows;
 }
 
 void KyFleetSource::refresh()

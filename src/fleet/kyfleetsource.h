@@ -18,6 +18,8 @@
 
 #include "kycpuusage_export.h"
 
+class KyFleetRowsModel;
+
 /// Reads a fleet's busy fractions from Prometheus (or another engine of its
 /// HTTP API) or from one node_exporter, and decides which machines a view
 /// shows as rows: everything KyFleetCpuWnd does apart from drawing, which
@@ -159,6 +161,12 @@ public:
     /// The shown machine's total as its row writes it: "CPU:45.68%", or
     /// "CPU:   --" before its first interval.
     QString totalText(const QString &label) const;
+
+    /// The rows shown, as an item model: what the functions above tell of
+    /// each, and each cell's history. Owned by the source; the same model
+    /// for the source's whole life. It changes before rowsChanged() and
+    /// cellsFed() are emitted.
+    KyFleetRowsModel *rows() const;
 
 Q_SIGNALS:
     /// The status text changed; carries the new statusText().
