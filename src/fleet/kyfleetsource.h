@@ -25,9 +25,10 @@ class KyFleetRowsModel;
 /// shows as rows: everything KyFleetCpuWnd does apart from drawing, which
 /// its class documentation describes (queries, the scrape interval, bounds,
 /// abandoned answers, failures, the body cap, TLS). A view draws one row
-/// per shownMachines() entry, with cellCount() cells, and appends to each
-/// cell's history what cellsFed() carries, by the cell's own width rule
-/// (KyAppendCpuSample()).
+/// per row of rows() (the shownMachines()), with its cells, and appends to
+/// each cell's history the row's samples at each change, by the cell's own
+/// width rule (KyAppendCpuSample()); rowsChanged() and cellsFed() tell the
+/// same by label.
 ///
 /// A server's fleet starts in top mode, where the server chooses the rows
 /// and only the shown machines' processors are asked for, when its targets
