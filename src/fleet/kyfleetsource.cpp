@@ -17,7 +17,6 @@
 #include <set>
 #include <string>
 
-#include "kyfleetlabel_p.h"
 #include "kyfleetmodel_p.h"
 #include "kyfleetparse_p.h"
 #include "kyfleetparsejob_p.h"

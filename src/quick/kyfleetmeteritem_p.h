@@ -7,6 +7,7 @@
 #ifndef KYFLEETMETERITEM_P_H
 #define KYFLEETMETERITEM_P_H
 
+#include <QAbstractItemModel>
 #include <QList>
 #include <QQuickPaintedItem>
 #include <QStringList>
@@ -16,7 +17,6 @@
 
 #include "kyquickcells_p.h"
 
-class QAbstractItemModel;
 class KyFleetRowsModel;
 class KyFleetSource;
 
