@@ -143,6 +143,7 @@ void TestFleetRowsModel::rowsFollowAnswers()
     QVERIFY(answer(s));
     QCOMPARE(labelsOf(model), rowsThen);
     QCOMPARE(labelsOf(model), s.shownMachines());
+    QCOMPARE(model->property("count").toInt(), int(rowsThen.size()));
     QCOMPARE(log.take(), heard);
     for (int i = 0; i < kept.size(); ++i) {
         if (kept.at(i).isValid())
