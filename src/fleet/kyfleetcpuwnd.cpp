@@ -2,8 +2,8 @@
 //
 // SPDX-License-Identifier: MIT
 
-// The fleet meter widget: one row of labels and cells per machine its
-// source shows, kept in step with the source.
+// The fleet meter widget: one row of labels and cells per row of its
+// source's rows model, kept in step with the model.
 #include "kyfleetcpuwnd.h"
 
 #include <QHBoxLayout>
@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include <functional>
-#include <map>
+#include <vector>
 #include <optional>
 #include <set>
 #include <string>
@@ -23,8 +23,9 @@
 #include "kycpuinfowidget.h"
 #include "kyfleetaccessible_p.h"
 #include "kyfleetlabel_p.h"
-#include "kyfleetsource.h"
 #include "kyfleetmodel_p.h"
+#include "kyfleetrowsmodel.h"
+#include "kyfleetsource.h"
 
 namespace {
 
@@ -177,6 +178,7 @@ private:
 constexpr int kMaxStatusChars = 1024;
 
 struct Row {
+    std::string label;
     QWidget *widget = nullptr;
     ElidedLabel *name = nullptr;
     QLabel *total = nullptr;
@@ -194,7 +196,8 @@ public:
     KyFleetSource *source = nullptr;
     int maxInfoWidth = 40;
     std::optional<bool> coloursFromPalette; // until the host chooses, the cells' own rule
-    std::map<std::string, Row> rows;
+    KyFleetRowsModel *model = nullptr;
+    std::vector<Row> rows; // the model's, in its order
     // Rows made whose cells wait for an event of their own: a first answer
     // brings every row at once, a thousand cells or more, and making them
     // all in the answer's event would hold the GUI thread for milliseconds.
@@ -210,6 +213,7 @@ public:
     Row makeRow(const QString &label)
     {
         Row row;
+        row.label = label.toStdString();
         row.widget = new QWidget(q);
         row.widget->setObjectName(label);
         auto *layout = new QHBoxLayout(row.widget);
@@ -233,53 +237,63 @@ public:
         return row;
     }
 
-    // Brings the rows in line with the source: which are laid out, in what
-    // order, how many cells each has, how they are coloured.
-    void syncRows()
+    Row *find(const std::string &key)
     {
-        const QStringList shown = source->shownMachines();
-        std::set<std::string> wanted;
-        for (const QString &label : shown)
-            wanted.insert(label.toStdString());
-        bool changed = false;
-        for (auto it = rows.begin(); it != rows.end();) {
-            if (!wanted.count(it->first)) {
-                unbuilt.erase(it->first);
-                delete it->second.widget;
-                it = rows.erase(it);
-                changed = true;
-            } else {
-                ++it;
-            }
+        for (Row &row : rows)
+            if (row.label == key)
+                return &row;
+        return nullptr;
+    }
+
+    // Rows new to the model: laid out in its order, their cells made in
+    // an event of their own.
+    void insertRows(int first, int last)
+    {
+        for (int i = first; i <= last; ++i) {
+            const QString label = model->index(i, 0).data(KyFleetRowsModel::LabelRole).toString();
+            const Row row = makeRow(label);
+            rows.insert(rows.begin() + i, row);
+            unbuilt.insert(row.label);
+            // Dropped with the row if it goes first.
+            QMetaObject::invokeMethod(row.widget, [this, key = row.label]() { build(key); }, Qt::QueuedConnection);
+            rowsLayout->insertWidget(i, row.widget);
         }
-        for (const QString &label : shown) {
-            const std::string key = label.toStdString();
-            if (!rows.count(key)) {
-                const Row row = makeRow(label);
-                rows.emplace(key, row);
-                unbuilt.insert(key);
-                // Dropped with the row if it goes first.
-                QMetaObject::invokeMethod(row.widget, [this, key]() { build(key); }, Qt::QueuedConnection);
-                changed = true;
-            }
+        sizeNames();
+    }
+
+    void removeRows(int first, int last)
+    {
+        for (int i = last; i >= first; --i) {
+            unbuilt.erase(rows[std::size_t(i)].label);
+            delete rows[std::size_t(i)].widget;
+            rows.erase(rows.begin() + i);
         }
-        if (changed) {
-            while (QLayoutItem *item = rowsLayout->takeAt(0))
-                delete item;
-            for (auto &entry : rows)
-                rowsLayout->addWidget(entry.second.widget);
-            sizeNames();
-        }
-        for (const QString &label : shown) {
-            const std::string key = label.toStdString();
-            Row &row = rows[key];
-            const bool reachable = source->isReachable(label);
+        sizeNames();
+    }
+
+    // What changed in the rows: their colours, totals and cells, and the
+    // samples an answer appends to them.
+    void changeRows(int first, int last)
+    {
+        for (int i = first; i <= last && i < int(rows.size()); ++i) {
+            const QModelIndex index = model->index(i, 0);
+            Row &row = rows[std::size_t(i)];
+            const bool reachable = index.data(KyFleetRowsModel::ReachableRole).toBool();
             row.name->setEnabled(reachable);
             row.total->setEnabled(reachable);
-            row.total->setText(source->totalText(label));
-            if (!unbuilt.count(key))
-                syncCells(label, row);
+            row.total->setText(index.data(KyFleetRowsModel::TotalRole).toString());
+            if (!unbuilt.count(row.label))
+                syncCells(index, row);
+            const QVariantList samples = index.data(KyFleetRowsModel::SamplesRole).toList();
+            if (!samples.isEmpty())
+                feed(row, samples);
         }
+    }
+
+    // What is not a row: the hidden machines' line, and answers that
+    // waited for rows still being made.
+    void syncFooter()
+    {
         const QString hidden = source->hiddenText();
         hiddenLabel->setVisible(!hidden.isEmpty());
         if (!hidden.isEmpty())
@@ -288,24 +302,25 @@ public:
             tellHeldAnswers();
     }
 
-    void syncCells(const QString &label, Row &row)
+    void syncCells(const QModelIndex &index, Row &row)
     {
-        const int n = source->cellCount(label);
+        const QVariantList active = index.data(KyFleetRowsModel::ActiveRole).toList();
+        const int n = int(active.size());
         if (row.strip->cells.size() != n)
             row.strip->rebuild(n);
         for (int i = 0; i < n; ++i)
-            row.strip->cells.at(i)->setActive(source->isCellActive(label, i));
+            row.strip->cells.at(i)->setActive(active.at(i).toBool());
     }
 
     // Makes a waiting row's cells, while it is still hidden so that no cell
     // has a show or a layout of its own to do, and shows it.
     void build(const std::string &key)
     {
-        const auto row = rows.find(key);
-        if (row == rows.end() || !unbuilt.erase(key))
+        Row *row = find(key);
+        if (!row || !unbuilt.erase(key))
             return;
-        syncCells(QString::fromStdString(key), row->second);
-        row->second.widget->show();
+        syncCells(model->index(int(row - rows.data()), 0), *row);
+        row->widget->show();
         if (unbuilt.empty())
             tellHeldAnswers();
     }
@@ -325,21 +340,17 @@ public:
             Q_EMIT q->answered(ok);
     }
 
-    void feed(const QString &label, const QVector<QVector<float>> &samples)
+    void feed(Row &row, const QVariantList &samples)
     {
-        const std::string key = label.toStdString();
-        const auto row = rows.find(key);
-        if (row == rows.end())
-            return;
-        build(key); // a row's samples may come before its own event
-        CellStrip *strip = row->second.strip;
+        build(row.label); // a row's samples may come before its own event
+        CellStrip *strip = row.strip;
         const QList<KyCpuInfoWidget *> &cells = strip->cells;
         // A row new to the view takes a whole past at once, dozens of
         // samples a cell: the strip repaints once for all of them.
         KyCellRepaintBatch oneRepaint(strip);
         for (int i = 0; i < cells.size() && i < samples.size(); ++i)
-            for (float v : samples.at(i))
-                cells.at(i)->addCpuInfo(v);
+            for (const QVariant &v : samples.at(i).toList())
+                cells.at(i)->addCpuInfo(v.toFloat());
     }
 
     // One width for every name, so the cells line up: the longest name's,
@@ -347,16 +358,16 @@ public:
     void sizeNames()
     {
         int width = 0;
-        for (auto &entry : rows)
-            width = qMax(width, entry.second.name->naturalWidth());
+        for (const Row &row : rows)
+            width = qMax(width, row.name->naturalWidth());
         width = qMin(width, q->width() / 3);
         // At once, as the rest of the row is laid out: a name waiting for
         // the next layout would show nothing until then. A row still
         // hidden is laid out as it is shown.
-        for (auto &entry : rows) {
-            entry.second.name->setColumnWidth(width);
-            if (entry.second.widget->isVisible())
-                entry.second.widget->layout()->activate();
+        for (const Row &row : rows) {
+            row.name->setColumnWidth(width);
+            if (row.widget->isVisible())
+                row.widget->layout()->activate();
         }
     }
 };
@@ -384,9 +395,14 @@ KyFleetCpuWnd::KyFleetCpuWnd(QWidget *parent) : QWidget(parent), d(new Private(t
     new ResizeWatch(this, [this]() { d->sizeNames(); });
 
     d->source = new KyFleetSource(this);
-    connect(d->source, &KyFleetSource::rowsChanged, this, [this]() { d->syncRows(); });
-    connect(d->source, &KyFleetSource::cellsFed, this,
-            [this](const QString &label, const QVector<QVector<float>> &samples) { d->feed(label, samples); });
+    d->model = d->source->rows();
+    connect(d->model, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex &, int first, int last) { d->insertRows(first, last); });
+    connect(d->model, &QAbstractItemModel::rowsRemoved, this,
+            [this](const QModelIndex &, int first, int last) { d->removeRows(first, last); });
+    connect(d->model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &from, const QModelIndex &to) { d->changeRows(from.row(), to.row()); });
+    connect(d->source, &KyFleetSource::rowsChanged, this, [this]() { d->syncFooter(); });
     connect(d->source, &KyFleetSource::statusChanged, this, [this](const QString &status) {
         d->statusLabel->setFullText(status);
         Q_EMIT statusChanged(status);
@@ -471,8 +487,8 @@ void KyFleetCpuWnd::setMaxInfoWidth(int pixels)
     d->maxInfoWidth = pixels;
     // A cell shows one column per sample plus one hidden at its right edge.
     d->source->setHistoryLength(qMin(pixels, 1000) + 1);
-    for (auto &entry : d->rows)
-        entry.second.strip->setMaxInfoWidth(pixels);
+    for (const Row &row : d->rows)
+        row.strip->setMaxInfoWidth(pixels);
 }
 
 int KyFleetCpuWnd::maxInfoWidth() const
@@ -483,8 +499,8 @@ int KyFleetCpuWnd::maxInfoWidth() const
 void KyFleetCpuWnd::setColorsFromPalette(bool on)
 {
     d->coloursFromPalette = on;
-    for (auto &entry : d->rows)
-        entry.second.strip->setColorsFromPalette(on);
+    for (const Row &row : d->rows)
+        row.strip->setColorsFromPalette(on);
 }
 
 bool KyFleetCpuWnd::colorsFromPalette() const

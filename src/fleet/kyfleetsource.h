@@ -18,14 +18,17 @@
 
 #include "kycpuusage_export.h"
 
+class KyFleetRowsModel;
+
 /// Reads a fleet's busy fractions from Prometheus (or another engine of its
 /// HTTP API) or from one node_exporter, and decides which machines a view
 /// shows as rows: everything KyFleetCpuWnd does apart from drawing, which
 /// its class documentation describes (queries, the scrape interval, bounds,
 /// abandoned answers, failures, the body cap, TLS). A view draws one row
-/// per shownMachines() entry, with cellCount() cells, and appends to each
-/// cell's history what cellsFed() carries, by the cell's own width rule
-/// (KyAppendCpuSample()).
+/// per row of rows() (the shownMachines()), with its cells, and appends to
+/// each cell's history the row's samples at each change, by the cell's own
+/// width rule (KyAppendCpuSample()); rowsChanged() and cellsFed() tell the
+/// same by label.
 ///
 /// A server's fleet starts in top mode, where the server chooses the rows
 /// and only the shown machines' processors are asked for, when its targets
@@ -159,6 +162,12 @@ public:
     /// The shown machine's total as its row writes it: "CPU:45.68%", or
     /// "CPU:   --" before its first interval.
     QString totalText(const QString &label) const;
+
+    /// The rows shown, as an item model: what the functions above tell of
+    /// each, and each cell's history. Owned by the source; the same model
+    /// for the source's whole life. It changes before rowsChanged() and
+    /// cellsFed() are emitted.
+    KyFleetRowsModel *rows() const;
 
 Q_SIGNALS:
     /// The status text changed; carries the new statusText().

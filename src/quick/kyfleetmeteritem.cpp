@@ -2,8 +2,8 @@
 //
 // SPDX-License-Identifier: MIT
 
-// The FleetMeter item: keeping its rows in step with the source, their
-// layout and painting.
+// The FleetMeter item: keeping its rows in step with the source's rows
+// model, their layout and painting.
 #include "kyfleetmeteritem_p.h"
 
 #include <QFontMetrics>
@@ -18,6 +18,7 @@
 #include "kyfleetmeteraccessible_p.h"
 #include "kyfleetlabel_p.h"
 #include "kyfleetmodel_p.h"
+#include "kyfleetrowsmodel.h"
 #include "kyfleetsource.h"
 
 namespace {
@@ -55,16 +56,22 @@ int rowHeightFor(const QFontMetrics &fm)
 KyFleetMeterItem::KyFleetMeterItem(QQuickItem *parent)
     : QQuickPaintedItem(parent)
     , m_source(new KyFleetSource(this))
+    , m_model(m_source->rows())
     , m_paletteFollower(new kyquick::PaletteFollower(this, [this] { update(); }))
 {
     m_interval = m_source->interval();
     // A Tab stop, from which screen-reader users walk the cells.
     setActiveFocusOnTab(true);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex &, int first, int last) { insertRows(first, last); });
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this,
+            [this](const QModelIndex &, int first, int last) { removeRows(first, last); });
+    connect(m_model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &from, const QModelIndex &to) { changeRows(from.row(), to.row()); });
     connect(m_source, &KyFleetSource::rowsChanged, this, [this]() {
-        syncRows();
+        update();
         Q_EMIT rowsChanged();
     });
-    connect(m_source, &KyFleetSource::cellsFed, this, &KyFleetMeterItem::feed);
     connect(m_source, &KyFleetSource::statusChanged, this, [this]() {
         update();
         Q_EMIT statusTextChanged();
@@ -275,43 +282,61 @@ void KyFleetMeterItem::refresh()
     m_source->refresh();
 }
 
-void KyFleetMeterItem::syncRows()
+QAbstractItemModel *KyFleetMeterItem::rows() const
 {
-    const QStringList shown = m_source->shownMachines();
-    for (auto it = m_rows.begin(); it != m_rows.end();) {
-        if (!shown.contains(it.key()))
-            it = m_rows.erase(it);
-        else
-            ++it;
-    }
-    for (const QString &label : shown) {
-        Row &row = m_rows[label];
-        const int n = m_source->cellCount(label);
-        if (row.histories.size() != n) {
-            // New processors make new cells, as the widget's do.
-            row.histories = QVector<QList<float>>(n);
-            row.active = QVector<bool>(n, true);
-        }
-        for (int i = 0; i < n; ++i)
-            row.active[i] = m_source->isCellActive(label, i);
-        row.reachable = m_source->isReachable(label);
-        row.total = m_source->totalText(label);
+    return m_model;
+}
+
+void KyFleetMeterItem::insertRows(int first, int last)
+{
+    for (int i = first; i <= last; ++i) {
+        Row row;
+        row.label = m_model->index(i, 0).data(KyFleetRowsModel::LabelRole).toString();
+        m_rows.insert(i, row);
     }
     updateImplicitSize();
     update();
 }
 
-void KyFleetMeterItem::feed(const QString &machine, const QVector<QVector<float>> &samples)
+void KyFleetMeterItem::removeRows(int first, int last)
 {
-    const auto it = m_rows.find(machine);
-    if (it == m_rows.end())
-        return;
-    Row &row = it.value();
-    const int w = kyfleet::cellWidthFor(layout().stripWidth, int(row.histories.size()), kCellSpacing, m_maxInfoWidth);
-    for (int i = 0; i < row.histories.size() && i < samples.size(); ++i)
-        for (float v : samples.at(i))
-            KyAppendCpuSample(row.histories[i], v, w);
+    m_rows.erase(m_rows.begin() + first, m_rows.begin() + last + 1);
+    updateImplicitSize();
     update();
+}
+
+void KyFleetMeterItem::changeRows(int first, int last)
+{
+    const int stripWidth = layout().stripWidth;
+    for (int i = first; i <= last && i < m_rows.size(); ++i) {
+        const QModelIndex index = m_model->index(i, 0);
+        Row &row = m_rows[i];
+        const QVariantList active = index.data(KyFleetRowsModel::ActiveRole).toList();
+        const int n = int(active.size());
+        if (row.histories.size() != n) {
+            // New processors make new cells, as the widget's do.
+            row.histories = QVector<QList<float>>(n);
+            row.active = QVector<bool>(n, true);
+        }
+        for (int c = 0; c < n; ++c)
+            row.active[c] = active.at(c).toBool();
+        row.reachable = index.data(KyFleetRowsModel::ReachableRole).toBool();
+        row.total = index.data(KyFleetRowsModel::TotalRole).toString();
+        const QVariantList samples = index.data(KyFleetRowsModel::SamplesRole).toList();
+        const int w = kyfleet::cellWidthFor(stripWidth, n, kCellSpacing, m_maxInfoWidth);
+        for (int c = 0; c < n && c < samples.size(); ++c)
+            for (const QVariant &v : samples.at(c).toList())
+                KyAppendCpuSample(row.histories[c], v.toFloat(), w);
+    }
+    update();
+}
+
+int KyFleetMeterItem::indexOf(const QString &machine) const
+{
+    for (int i = 0; i < m_rows.size(); ++i)
+        if (m_rows.at(i).label == machine)
+            return i;
+    return -1;
 }
 
 KyFleetMeterItem::Layout KyFleetMeterItem::layout() const
@@ -319,8 +344,8 @@ KyFleetMeterItem::Layout KyFleetMeterItem::layout() const
     const QFontMetrics fm(fontFor(this));
     const int inner = int(width()) - 2 * kMargin;
     Layout l;
-    for (auto it = m_rows.begin(); it != m_rows.end(); ++it)
-        l.nameWidth = qMax(l.nameWidth, fm.horizontalAdvance(kyfleet::shownLabel(it.key())));
+    for (const Row &row : m_rows)
+        l.nameWidth = qMax(l.nameWidth, fm.horizontalAdvance(kyfleet::shownLabel(row.label)));
     l.nameWidth = qMin(l.nameWidth, int(width()) / 3);
     l.totalWidth = fm.horizontalAdvance(QStringLiteral("CPU:100.00%")) + 4;
     l.stripX = kMargin + l.nameWidth + kRowGap + l.totalWidth + kRowGap;
@@ -342,22 +367,24 @@ void KyFleetMeterItem::updateImplicitSize()
 
 QRect KyFleetMeterItem::cellRect(const QString &machine, int cell) const
 {
-    const auto it = m_rows.find(machine);
-    if (it == m_rows.end() || cell < 0 || cell >= it->histories.size())
+    const int index = indexOf(machine);
+    return index < 0 ? QRect() : cellRectAt(index, cell, layout());
+}
+
+QRect KyFleetMeterItem::cellRectAt(int index, int cell, const Layout &l) const
+{
+    if (cell < 0 || cell >= m_rows.at(index).histories.size())
         return QRect();
-    const Layout l = layout();
-    const int w = kyfleet::cellWidthFor(l.stripWidth, int(it->histories.size()), kCellSpacing, m_maxInfoWidth);
-    const int index = int(std::distance(m_rows.begin(), it));
+    const int w = kyfleet::cellWidthFor(l.stripWidth, int(m_rows.at(index).histories.size()), kCellSpacing, m_maxInfoWidth);
     const int y = rowTop(index) + (rowHeightFor(QFontMetrics(fontFor(this))) - kStripHeight) / 2 + 1;
     return QRect(l.stripX + 1 + cell * (w + kCellSpacing), y, w, kCellHeight);
 }
 
 QRect KyFleetMeterItem::rowRect(const QString &machine) const
 {
-    const auto it = m_rows.find(machine);
-    if (it == m_rows.end())
+    const int index = indexOf(machine);
+    if (index < 0)
         return QRect();
-    const int index = int(std::distance(m_rows.begin(), it));
     return QRect(kMargin, rowTop(index), int(width()) - 2 * kMargin, rowHeightFor(QFontMetrics(fontFor(this))));
 }
 
@@ -379,16 +406,15 @@ void KyFleetMeterItem::paint(QPainter *painter)
     painter->setFont(font);
     const int h = rowHeightFor(fm);
     int index = 0;
-    for (auto it = m_rows.begin(); it != m_rows.end(); ++it, ++index) {
-        const Row &row = it.value();
+    for (const Row &row : m_rows) {
         const int top = rowTop(index);
         painter->setPen(palette.color(row.reachable ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
-        const QString name = fm.elidedText(kyfleet::shownLabel(it.key()), Qt::ElideRight, l.nameWidth);
+        const QString name = fm.elidedText(kyfleet::shownLabel(row.label), Qt::ElideRight, l.nameWidth);
         painter->drawText(QRect(kMargin, top, l.nameWidth, h), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, name);
         painter->drawText(QRect(kMargin + l.nameWidth + kRowGap, top, l.totalWidth, h),
                           Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, row.total);
         for (int i = 0; i < row.histories.size(); ++i) {
-            const QRect r = cellRect(it.key(), i);
+            const QRect r = cellRectAt(index, i, l);
             if (r.width() <= 0)
                 break;
             painter->save();
@@ -396,6 +422,7 @@ void KyFleetMeterItem::paint(QPainter *painter)
             kyquick::paintCell(*painter, r.size(), row.histories.at(i), row.active.at(i), cellPalette);
             painter->restore();
         }
+        ++index;
     }
     int top = rowTop(index);
     painter->setPen(palette.color(QPalette::Active, QPalette::WindowText));

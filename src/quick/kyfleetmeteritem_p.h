@@ -7,8 +7,8 @@
 #ifndef KYFLEETMETERITEM_P_H
 #define KYFLEETMETERITEM_P_H
 
+#include <QAbstractItemModel>
 #include <QList>
-#include <QMap>
 #include <QQuickPaintedItem>
 #include <QStringList>
 #include <QUrl>
@@ -17,16 +17,18 @@
 
 #include "kyquickcells_p.h"
 
+class KyFleetRowsModel;
 class KyFleetSource;
 
-// One row per machine its KyFleetSource shows, laid out as KyFleetCpuWnd
+// One row per row of its KyFleetSource's rows model, laid out as KyFleetCpuWnd
 // lays its rows out: the machine's name (elided, the longest name's width
 // but at most a third of the item), its total, and one history cell per
 // processor by the panel's width rule, grey while the processor did not
 // run, in the panel's colours (those of a dark application palette while
 // the application's palette is dark, followed through theme switches, the
 // fixed sets otherwise); below them the hidden-machines text and the
-// status text. Server text is drawn as plain text.
+// status text. Server text is drawn as plain text. The model is its rows
+// property, for a ListView of the host's own.
 class KyFleetMeterItem : public QQuickPaintedItem
 {
     Q_OBJECT
@@ -51,6 +53,9 @@ class KyFleetMeterItem : public QQuickPaintedItem
     Q_PROPERTY(int machineCount READ machineCount NOTIFY rowsChanged)
     Q_PROPERTY(int hiddenCount READ hiddenCount NOTIFY rowsChanged)
     Q_PROPERTY(QStringList shownMachines READ shownMachines NOTIFY rowsChanged)
+    // The rows drawn, as KyFleetRowsModel: label, total, busy, reachable,
+    // cells, active, fractions, history, samples.
+    Q_PROPERTY(QAbstractItemModel *rows READ rows CONSTANT)
 
 public:
     explicit KyFleetMeterItem(QQuickItem *parent = nullptr);
@@ -82,6 +87,7 @@ public:
     int machineCount() const;
     int hiddenCount() const;
     QStringList shownMachines() const;
+    QAbstractItemModel *rows() const;
 
     // Where cell `cell` of the machine's row is drawn, in the item's
     // pixels; empty for a machine not shown or a cell it does not have.
@@ -117,6 +123,7 @@ Q_SIGNALS:
 
 private:
     struct Row {
+        QString label;
         QVector<QList<float>> histories;
         QVector<bool> active;
         bool reachable = true;
@@ -130,14 +137,18 @@ private:
     };
 
     void applyCredentials();
-    void syncRows();
-    void feed(const QString &machine, const QVector<QVector<float>> &samples);
+    void insertRows(int first, int last);
+    void removeRows(int first, int last);
+    void changeRows(int first, int last);
+    int indexOf(const QString &machine) const;
     Layout layout() const;
+    QRect cellRectAt(int index, int cell, const Layout &l) const;
     int rowTop(int index) const;
     void updateImplicitSize();
 
     KyFleetSource *m_source;
-    QMap<QString, Row> m_rows; // in label order, as shownMachines()
+    KyFleetRowsModel *m_model;
+    QList<Row> m_rows; // the model's, in its order
     QString m_token, m_tokenFile, m_user, m_password;
     int m_interval = 0;
     int m_maxInfoWidth = 40;

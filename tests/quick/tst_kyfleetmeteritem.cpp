@@ -129,6 +129,7 @@ private Q_SLOTS:
     void sameRowsAsTheWidget();
     void accessible();
     void tokenFileOverTheToken();
+    void listViewShowsTheRows();
 
 private:
     QPalette m_palette;
@@ -373,6 +374,82 @@ void TestKyFleetMeterItem::tokenFileOverTheToken()
     QMetaObject::invokeMethod(scene.item.get(), "refresh");
     QVERIFY(answered.wait(5000));
     QVERIFY2(http.requests.last().contains("\r\nAuthorization: Bearer tok-2\r\n"), http.requests.last().constData());
+}
+
+namespace {
+
+// The texts of a ListView's delegates, top to bottom, and the delegates.
+QList<QPair<QString, QObject *>> delegatesOf(QQuickItem *list)
+{
+    QList<QPair<QString, QObject *>> out;
+    auto *content = list->property("contentItem").value<QQuickItem *>();
+    QList<QQuickItem *> items = content ? content->childItems() : QList<QQuickItem *>();
+    std::sort(items.begin(), items.end(), [](QQuickItem *a, QQuickItem *b) { return a->y() < b->y(); });
+    for (QQuickItem *item : items)
+        if (item->isVisible() && item->property("text").isValid())
+            out << qMakePair(item->property("text").toString(), static_cast<QObject *>(item));
+    return out;
+}
+
+QStringList textsOf(QQuickItem *list)
+{
+    QStringList out;
+    for (const auto &d : delegatesOf(list))
+        out << d.first;
+    return out;
+}
+
+} // namespace
+
+// A host's own ListView over the item's rows shows each row with its
+// roles, and keeps a row's delegate while another machine joins.
+void TestKyFleetMeterItem::listViewShowsTheRows()
+{
+    KyFakeHttp http;
+    http.answers << KyFakeHttp::ok(vectorBody({{"a", {0.5}}, {"c", {0.1, 0.3}}}))
+                 << KyFakeHttp::ok(vectorBody({{"a", {0.25}}, {"b", {1}}, {"c", {0.1, 0.3}}}));
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral(KY_QML_IMPORT_DIR));
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick 2.15\nimport KyCpuUsage 1.0\n"
+                      "Item {\n"
+                      "    width: 300; height: 200\n"
+                      "    FleetMeter { id: fleet; objectName: \"fleet\"; interval: 60000; visible: false }\n"
+                      "    ListView {\n"
+                      "        objectName: \"list\"; anchors.fill: parent; model: fleet.rows\n"
+                      "        delegate: Text { text: label + \" \" + total + (reachable ? \"\" : \" away\") }\n"
+                      "    }\n"
+                      "}\n",
+                      QUrl());
+    std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem *>(component.create()));
+    QVERIFY2(root, qPrintable(component.errorString()));
+    QQuickWindow window;
+    root->setParentItem(window.contentItem());
+    window.resize(300, 200);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *fleet = root->findChild<QQuickItem *>(QStringLiteral("fleet"));
+    auto *list = root->findChild<QQuickItem *>(QStringLiteral("list"));
+    QVERIFY(fleet && list);
+    QCOMPARE(fleet->property("rows").value<QAbstractItemModel *>()->rowCount(), 0);
+
+    QSignalSpy answered(fleet, SIGNAL(answered(bool)));
+    fleet->setProperty("source", http.url());
+    QVERIFY(answered.wait(5000));
+    QTRY_COMPARE(textsOf(list), QStringList({"a CPU:50.00%", "c CPU:20.00%"}));
+    // Marked, as a delegate holding state of its own would be.
+    delegatesOf(list).at(0).second->setProperty("kept", true);
+
+    QMetaObject::invokeMethod(fleet, "refresh");
+    QVERIFY(answered.wait(5000));
+    QTRY_COMPARE(textsOf(list), QStringList({"a CPU:25.00%", "b CPU:100.00%", "c CPU:20.00%"}));
+    QVERIFY(delegatesOf(list).at(0).second->property("kept").toBool());
+
+    // A failure greys every row: the delegates say so.
+    http.answers = {KyFakeHttp::Answer{503, "Service Unavailable", "down"}};
+    QMetaObject::invokeMethod(fleet, "refresh");
+    QVERIFY(answered.wait(5000));
+    QTRY_COMPARE(textsOf(list), QStringList({"a CPU:25.00% away", "b CPU:100.00% away", "c CPU:20.00% away"}));
 }
 
 QTEST_MAIN(TestKyFleetMeterItem)
