@@ -22,9 +22,6 @@ packages=(
     # The Designer plugin and its form test; Qt 6's UiTools CMake files
     # need Qt 6 OpenGL's, which qt6-tools-dev does not pull in.
     qt6-tools-dev qttools5-dev libqt6opengl6-dev
-    # The Designer editor test links Designer's components, whose Qt 6
-    # CMake files want xkbcommon's headers.
-    libxkbcommon-dev
     # The QML module, its tests, and the viewers the installed-module check
     # runs (qml for Qt 6, qmlscene for Qt 5).
     qt6-declarative-dev qml6-module-qttest qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtqml-models qml6-module-qtqml qml6-module-qtqml-workerscript qml-qt6

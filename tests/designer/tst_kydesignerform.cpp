@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include <QDomDocument>
+#include <QTreeWidget>
 #include <QMetaProperty>
 #include <QtDesigner/QDesignerComponents>
 #include <QtDesigner/QDesignerFormEditorInterface>
@@ -16,6 +17,7 @@
 #include <QtDesigner/QDesignerFormWindowInterface>
 #include <QtDesigner/QDesignerFormWindowManagerInterface>
 #include <QtDesigner/QDesignerIntegration>
+#include <QtDesigner/QDesignerPropertyEditorInterface>
 #include <QtDesigner/QDesignerPropertySheetExtension>
 #include <QtDesigner/QDesignerWidgetDataBaseInterface>
 #include <QtDesigner/QExtensionManager>
@@ -84,6 +86,7 @@ private:
 
     KyFixtureMachine m_machine;
     QDesignerFormEditorInterface *m_core = nullptr;
+    QDesignerPropertyEditorInterface *m_editor = nullptr;
     QList<QDesignerFormWindowInterface *> m_forms;
 };
 
@@ -101,8 +104,10 @@ void tst_KyDesignerForm::initTestCase()
     QDesignerComponents::initializeResources();
     m_core = QDesignerComponents::createFormEditor(this);
     QVERIFY(m_core);
-    // The integration ties the form windows to the editor; without it
-    // Designer's form windows cannot be made.
+    // The property editor, then the integration, which ties the form
+    // windows to it; without the integration no form window can be made.
+    m_editor = QDesignerComponents::createPropertyEditor(m_core, nullptr);
+    m_core->setPropertyEditor(m_editor);
     new QDesignerIntegration(m_core, m_core);
     QDesignerComponents::initializePlugins(m_core);
 
@@ -121,6 +126,7 @@ void tst_KyDesignerForm::cleanupTestCase()
 {
     qDeleteAll(m_forms);
     m_forms.clear();
+    delete m_editor;
 }
 
 QDesignerFormWindowInterface *tst_KyDesignerForm::openForm(const QString &formXml)
@@ -153,7 +159,7 @@ void tst_KyDesignerForm::propertyEditorLists_data()
 }
 
 // The property editor shows what the widget's sheet lists as visible and
-// enabled; a form saves what the sheet marks changed, so a widget just
+// enabled, and a form saves what the sheet marks changed: a widget just
 // dropped on a form must write none of them.
 void tst_KyDesignerForm::propertyEditorLists()
 {
@@ -167,6 +173,12 @@ void tst_KyDesignerForm::propertyEditorLists()
     QCOMPARE(QString::fromLatin1(meter->metaObject()->className()), className);
     QDesignerPropertySheetExtension *s = sheet(meter);
     QVERIFY(s);
+    // What Designer's property editor then shows, read off its tree.
+    m_editor->setObject(meter);
+    QStringList shown;
+    for (QTreeWidget *tree : m_editor->findChildren<QTreeWidget *>())
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            shown.append((*it)->text(0));
 
     for (const QString &name : std::as_const(names)) {
         const int i = s->indexOf(name);
@@ -178,6 +190,7 @@ void tst_KyDesignerForm::propertyEditorLists()
         if (name != QLatin1String("geometry") && name != QLatin1String("objectName"))
             QVERIFY2(!s->isChanged(i), qPrintable(name));
         QVERIFY2(s->property(i).isValid(), qPrintable(name));
+        QVERIFY2(shown.contains(name), qPrintable(name + QStringLiteral(" is not in the property editor")));
     }
     const QString saved = form->contents();
     for (const QString &name : std::as_const(names))
