@@ -143,10 +143,15 @@ void KyPanelPropertySheet::setAttribute(int index, bool attribute)
 QVariant KyPanelPropertySheet::property(int index) const
 {
     const int i = added(index);
-    if (i >= 0)
+    if (i < 0) {
+        const QDesignerPropertySheetExtension *sheet = designer();
+        return sheet ? sheet->property(index) : QVariant();
+    }
+    // Until it is set, what the panel does of itself (its colours follow
+    // a dark palette); once set, the value the form keeps.
+    if (m_added[i].changed || !m_panel)
         return m_added[i].value;
-    const QDesignerPropertySheetExtension *sheet = designer();
-    return sheet ? sheet->property(index) : QVariant();
+    return readPanelFormProperty(m_panel, i);
 }
 
 void KyPanelPropertySheet::setProperty(int index, const QVariant &value)

@@ -22,7 +22,8 @@ class QDesignerFormEditorInterface;
 
 // Every entry of Designer's sheet keeps its index and is passed through
 // (Designer's dynamic-property sheet shares those indices); the added
-// properties follow them, in the group of the panel's own property. A row
+// properties follow them, in the group of the panel's own property. Until
+// set, they read what the panel does; once set, the value set, and a row
 // count is kept as set (at least 1) even where the panel, having fewer
 // cells on this machine, lays out fewer rows. Reset gives 1 row and the
 // colours the panel had when the sheet was made. Used on the GUI thread,

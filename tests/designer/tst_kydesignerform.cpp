@@ -28,6 +28,7 @@
 #include "kycpuinfownd.h"
 #include "kyfixturemachine.h"
 #include "kyfleetcpuwnd.h"
+#include "kythemepalettes.h"
 
 namespace {
 
@@ -78,6 +79,7 @@ private Q_SLOTS:
     void editReachesPanelAndForm_data();
     void editReachesPanelAndForm();
     void resetLeavesItOutOfForm();
+    void unsetColoursShowPanels();
 
 private:
     // A form window of Designer's holding formXml.
@@ -288,6 +290,25 @@ void tst_KyDesignerForm::resetLeavesItOutOfForm()
     form->cursor()->resetWidgetProperty(panel, QStringLiteral("rowCount"));
     QCOMPARE(panel->rowCount(), 1);
     QVERIFY(savedProperty(form->contents(), QStringLiteral("rowCount")).isNull());
+}
+
+// Until the user sets it, the editor shows what the panel does of itself:
+// on a form in a dark theme its colours follow the palette. That is still
+// nothing to save.
+void tst_KyDesignerForm::unsetColoursShowPanels()
+{
+    QDesignerFormWindowInterface *form = openForm(formWith(QStringLiteral("KyCpuInfoWnd")));
+    QVERIFY(form);
+    auto *panel = form->mainContainer()->findChild<KyCpuInfoWnd *>(QStringLiteral("meter"));
+    QVERIFY(panel);
+    QDesignerPropertySheetExtension *s = sheet(panel);
+    const int i = s->indexOf(QStringLiteral("colorsFromPalette"));
+    QCOMPARE(s->property(i).toBool(), false);
+
+    panel->setPalette(breezeDark());
+    QCOMPARE(s->property(i).toBool(), true);
+    QVERIFY(!s->isChanged(i));
+    QVERIFY(savedProperty(form->contents(), QStringLiteral("colorsFromPalette")).isNull());
 }
 
 QTEST_MAIN(tst_KyDesignerForm)
