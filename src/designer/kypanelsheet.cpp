@@ -60,19 +60,13 @@ int KyPanelPropertySheet::indexOf(const QString &name) const
 QString KyPanelPropertySheet::propertyName(int index) const
 {
     const int i = added(index);
-    if (i >= 0)
-        return panelFormPropertyName(i);
-    const QDesignerPropertySheetExtension *sheet = designer();
-    return sheet ? sheet->propertyName(index) : QString();
+    return i >= 0 ? panelFormPropertyName(i) : ask(&QDesignerPropertySheetExtension::propertyName, index, QString());
 }
 
 QString KyPanelPropertySheet::propertyGroup(int index) const
 {
     const int i = added(index);
-    if (i >= 0)
-        return m_added[i].group;
-    const QDesignerPropertySheetExtension *sheet = designer();
-    return sheet ? sheet->propertyGroup(index) : QString();
+    return i >= 0 ? m_added[i].group : ask(&QDesignerPropertySheetExtension::propertyGroup, index, QString());
 }
 
 void KyPanelPropertySheet::setPropertyGroup(int index, const QString &group)
@@ -80,16 +74,13 @@ void KyPanelPropertySheet::setPropertyGroup(int index, const QString &group)
     const int i = added(index);
     if (i >= 0)
         m_added[i].group = group;
-    else if (QDesignerPropertySheetExtension *sheet = designer())
-        sheet->setPropertyGroup(index, group);
+    else
+        tell(&QDesignerPropertySheetExtension::setPropertyGroup, index, group);
 }
 
 bool KyPanelPropertySheet::hasReset(int index) const
 {
-    if (added(index) >= 0)
-        return true;
-    const QDesignerPropertySheetExtension *sheet = designer();
-    return sheet && sheet->hasReset(index);
+    return added(index) >= 0 || ask(&QDesignerPropertySheetExtension::hasReset, index, false);
 }
 
 bool KyPanelPropertySheet::reset(int index)
@@ -104,49 +95,51 @@ bool KyPanelPropertySheet::reset(int index)
     return true;
 }
 
-bool KyPanelPropertySheet::isVisible(int index) const
+bool KyPanelPropertySheet::flag(int index, bool Added::*own,
+                                bool (QDesignerPropertySheetExtension::*designers)(int) const) const
+{
+    const int i = added(index);
+    return i >= 0 ? m_added[i].*own : ask(designers, index, false);
+}
+
+void KyPanelPropertySheet::setFlag(int index, bool Added::*own,
+                                   void (QDesignerPropertySheetExtension::*designers)(int, bool), bool on)
 {
     const int i = added(index);
     if (i >= 0)
-        return m_added[i].visible;
-    const QDesignerPropertySheetExtension *sheet = designer();
-    return sheet && sheet->isVisible(index);
+        m_added[i].*own = on;
+    else
+        tell(designers, index, on);
+}
+
+bool KyPanelPropertySheet::isVisible(int index) const
+{
+    return flag(index, &Added::visible, &QDesignerPropertySheetExtension::isVisible);
 }
 
 void KyPanelPropertySheet::setVisible(int index, bool visible)
 {
-    const int i = added(index);
-    if (i >= 0)
-        m_added[i].visible = visible;
-    else if (QDesignerPropertySheetExtension *sheet = designer())
-        sheet->setVisible(index, visible);
+    setFlag(index, &Added::visible, &QDesignerPropertySheetExtension::setVisible, visible);
 }
 
 // The added ones are properties of the widget, never attributes of its
 // place in a container.
 bool KyPanelPropertySheet::isAttribute(int index) const
 {
-    if (added(index) >= 0)
-        return false;
-    const QDesignerPropertySheetExtension *sheet = designer();
-    return sheet && sheet->isAttribute(index);
+    return added(index) < 0 && ask(&QDesignerPropertySheetExtension::isAttribute, index, false);
 }
 
 void KyPanelPropertySheet::setAttribute(int index, bool attribute)
 {
-    if (added(index) >= 0)
-        return;
-    if (QDesignerPropertySheetExtension *sheet = designer())
-        sheet->setAttribute(index, attribute);
+    if (added(index) < 0)
+        tell(&QDesignerPropertySheetExtension::setAttribute, index, attribute);
 }
 
 QVariant KyPanelPropertySheet::property(int index) const
 {
     const int i = added(index);
-    if (i < 0) {
-        const QDesignerPropertySheetExtension *sheet = designer();
-        return sheet ? sheet->property(index) : QVariant();
-    }
+    if (i < 0)
+        return ask(&QDesignerPropertySheetExtension::property, index, QVariant());
     // Until it is set, what the panel does of itself (its colours follow
     // a dark palette); once set, the value the form keeps.
     if (m_added[i].changed || !m_panel)
@@ -158,8 +151,7 @@ void KyPanelPropertySheet::setProperty(int index, const QVariant &value)
 {
     const int i = added(index);
     if (i < 0) {
-        if (QDesignerPropertySheetExtension *sheet = designer())
-            sheet->setProperty(index, value);
+        tell(&QDesignerPropertySheetExtension::setProperty, index, value);
         return;
     }
     m_added[i].value = panelFormValue(i, value);
@@ -169,28 +161,17 @@ void KyPanelPropertySheet::setProperty(int index, const QVariant &value)
 
 bool KyPanelPropertySheet::isChanged(int index) const
 {
-    const int i = added(index);
-    if (i >= 0)
-        return m_added[i].changed;
-    const QDesignerPropertySheetExtension *sheet = designer();
-    return sheet && sheet->isChanged(index);
+    return flag(index, &Added::changed, &QDesignerPropertySheetExtension::isChanged);
 }
 
 void KyPanelPropertySheet::setChanged(int index, bool changed)
 {
-    const int i = added(index);
-    if (i >= 0)
-        m_added[i].changed = changed;
-    else if (QDesignerPropertySheetExtension *sheet = designer())
-        sheet->setChanged(index, changed);
+    setFlag(index, &Added::changed, &QDesignerPropertySheetExtension::setChanged, changed);
 }
 
 bool KyPanelPropertySheet::isEnabled(int index) const
 {
-    if (added(index) >= 0)
-        return true;
-    const QDesignerPropertySheetExtension *sheet = designer();
-    return sheet && sheet->isEnabled(index);
+    return added(index) >= 0 || ask(&QDesignerPropertySheetExtension::isEnabled, index, false);
 }
 
 KyPanelSheetFactory::KyPanelSheetFactory(QExtensionManager *parent)

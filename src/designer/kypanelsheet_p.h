@@ -15,6 +15,8 @@
 #include <QtDesigner/QDesignerPropertySheetExtension>
 #include <QtDesigner/QExtensionFactory>
 
+#include <utility>
+
 #include "kypanelformproperties_p.h"
 
 class KyCpuInfoWnd;
@@ -69,6 +71,27 @@ private:
     int designerCount() const;
     // The added property at index, or -1 for one of Designer's.
     int added(int index) const;
+    // Designer's answer for its entry at index, or fallback once its sheet
+    // is gone.
+    template <typename R, typename... Params, typename... Args>
+    R ask(R (QDesignerPropertySheetExtension::*get)(int, Params...) const, int index, R fallback,
+          Args &&...args) const
+    {
+        const QDesignerPropertySheetExtension *sheet = designer();
+        return sheet ? (sheet->*get)(index, std::forward<Args>(args)...) : fallback;
+    }
+    // A yes/no of the entry at index: the added property's own, or
+    // Designer's.
+    bool flag(int index, bool Added::*own, bool (QDesignerPropertySheetExtension::*designers)(int) const) const;
+    void setFlag(int index, bool Added::*own, void (QDesignerPropertySheetExtension::*designers)(int, bool),
+                 bool on);
+    // Hands a change of its entry at index to Designer's sheet, if any.
+    template <typename R, typename... Params, typename... Args>
+    void tell(R (QDesignerPropertySheetExtension::*set)(int, Params...), int index, Args &&...args)
+    {
+        if (QDesignerPropertySheetExtension *sheet = designer())
+            (sheet->*set)(index, std::forward<Args>(args)...);
+    }
 
     QPointer<KyCpuInfoWnd> m_panel;
     QPointer<QObject> m_designerSheet;
