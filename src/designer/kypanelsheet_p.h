@@ -73,12 +73,11 @@ private:
     int added(int index) const;
     // Designer's answer for its entry at index, or fallback once its sheet
     // is gone.
-    template <typename R, typename... Params, typename... Args>
-    R ask(R (QDesignerPropertySheetExtension::*get)(int, Params...) const, int index, R fallback,
-          Args &&...args) const
+    template <typename R>
+    R ask(R (QDesignerPropertySheetExtension::*get)(int) const, int index, R fallback) const
     {
         const QDesignerPropertySheetExtension *sheet = designer();
-        return sheet ? (sheet->*get)(index, std::forward<Args>(args)...) : fallback;
+        return sheet ? (sheet->*get)(index) : fallback;
     }
     // A yes/no of the entry at index: the added property's own, or
     // Designer's.
