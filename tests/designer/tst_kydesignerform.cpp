@@ -46,12 +46,22 @@ QString formWith(const QString &className, const QString &properties = QString()
         .arg(className, properties);
 }
 
-// The <property> elements Designer wrote for the widget called meter.
-QDomElement savedProperty(const QString &contents, const QString &name)
+// A <property> Designer wrote for the widget called meter: its name, its
+// value's text, and whether it carries a stdset attribute.
+struct Saved
 {
+    QString name;
+    QString value;
+    bool stdset = false;
+};
+
+// Those properties, in the order written.
+QList<Saved> savedProperties(const QString &contents)
+{
+    QList<Saved> saved;
     QDomDocument dom;
     if (!dom.setContent(contents))
-        return {};
+        return saved;
     const QDomNodeList widgets = dom.elementsByTagName(QStringLiteral("widget"));
     for (int i = 0; i < widgets.size(); ++i) {
         const QDomElement widget = widgets.at(i).toElement();
@@ -59,9 +69,18 @@ QDomElement savedProperty(const QString &contents, const QString &name)
             continue;
         for (QDomElement p = widget.firstChildElement(QStringLiteral("property")); !p.isNull();
              p = p.nextSiblingElement(QStringLiteral("property")))
-            if (p.attribute(QStringLiteral("name")) == name)
-                return p;
+            saved.append({p.attribute(QStringLiteral("name")), p.firstChildElement().text(),
+                          p.hasAttribute(QStringLiteral("stdset"))});
     }
+    return saved;
+}
+
+// The one called name; its name is empty where there is none.
+Saved savedProperty(const QString &contents, const QString &name)
+{
+    for (const Saved &p : savedProperties(contents))
+        if (p.name == name)
+            return p;
     return {};
 }
 
@@ -80,6 +99,7 @@ private Q_SLOTS:
     void editReachesPanelAndForm();
     void resetLeavesItOutOfForm();
     void unsetColoursShowPanels();
+    void fleetFormSetsSourceLast();
 
 private:
     // A form window of Designer's holding formXml.
@@ -197,7 +217,7 @@ void tst_KyDesignerForm::propertyEditorLists()
     const QString saved = form->contents();
     for (const QString &name : std::as_const(names))
         if (name != QLatin1String("geometry") && name != QLatin1String("objectName"))
-            QVERIFY2(savedProperty(saved, name).isNull(), qPrintable(name + QStringLiteral(" saved unedited")));
+            QVERIFY2(savedProperty(saved, name).name.isEmpty(), qPrintable(name + QStringLiteral(" saved unedited")));
 
     if (className == QLatin1String("KyCpuInfoWnd")) {
         // Shown in the panel's own group, beside maxInfoWidth.
@@ -255,10 +275,10 @@ void tst_KyDesignerForm::editReachesPanelAndForm()
     QVERIFY(s->isChanged(s->indexOf(name)));
 
     const QString contents = form->contents();
-    const QDomElement property = savedProperty(contents, name);
-    QVERIFY2(!property.isNull(), qPrintable(contents));
-    QVERIFY(!property.hasAttribute(QStringLiteral("stdset")));
-    QCOMPARE(property.firstChildElement().text(), saved);
+    const Saved property = savedProperty(contents, name);
+    QVERIFY2(!property.name.isEmpty(), qPrintable(contents));
+    QVERIFY(!property.stdset);
+    QCOMPARE(property.value, saved);
 
     // The panel's meta-object is what it was: the sheet adds to Designer's
     // view only, and leaves no dynamic property on the panel.
@@ -274,7 +294,7 @@ void tst_KyDesignerForm::editReachesPanelAndForm()
     QDesignerPropertySheetExtension *s2 = sheet(reread);
     QVERIFY(s2->isChanged(s2->indexOf(name)));
     QCOMPARE(s2->property(s2->indexOf(name)).toString(), saved);
-    QCOMPARE(savedProperty(again->contents(), name).firstChildElement().text(), saved);
+    QCOMPARE(savedProperty(again->contents(), name).value, saved);
 }
 
 // The editor's reset button: back to one row, and nothing in the form.
@@ -289,7 +309,7 @@ void tst_KyDesignerForm::resetLeavesItOutOfForm()
 
     form->cursor()->resetWidgetProperty(panel, QStringLiteral("rowCount"));
     QCOMPARE(panel->rowCount(), 1);
-    QVERIFY(savedProperty(form->contents(), QStringLiteral("rowCount")).isNull());
+    QVERIFY(savedProperty(form->contents(), QStringLiteral("rowCount")).name.isEmpty());
 }
 
 // Until the user sets it, the editor shows what the panel does of itself:
@@ -308,7 +328,30 @@ void tst_KyDesignerForm::unsetColoursShowPanels()
     panel->setPalette(breezeDark());
     QCOMPARE(s->property(i).toBool(), true);
     QVERIFY(!s->isChanged(i));
-    QVERIFY(savedProperty(form->contents(), QStringLiteral("colorsFromPalette")).isNull());
+    QVERIFY(savedProperty(form->contents(), QStringLiteral("colorsFromPalette")).name.isEmpty());
+}
+
+// Code generated from a form sets the properties in the order Designer
+// saved them. The source starts the meter asking, and a selector or label
+// name set after it starts a new fleet: the source must come last.
+void tst_KyDesignerForm::fleetFormSetsSourceLast()
+{
+    QDesignerFormWindowInterface *form = openForm(formWith(QStringLiteral("KyFleetCpuWnd")));
+    QVERIFY(form);
+    auto *fleet = form->mainContainer()->findChild<KyFleetCpuWnd *>(QStringLiteral("meter"));
+    QVERIFY(fleet);
+    // Edited source first, as a user may.
+    form->cursor()->setWidgetProperty(fleet, QStringLiteral("source"), QUrl(QStringLiteral("http://127.0.0.1:9/")));
+    form->cursor()->setWidgetProperty(fleet, QStringLiteral("selector"), QStringLiteral("job=\"node\""));
+    form->cursor()->setWidgetProperty(fleet, QStringLiteral("labelName"), QStringLiteral("nodename"));
+    form->cursor()->setWidgetProperty(fleet, QStringLiteral("interval"), 5000);
+    form->cursor()->setWidgetProperty(fleet, QStringLiteral("maxRows"), 3);
+
+    QStringList order;
+    for (const Saved &p : savedProperties(form->contents()))
+        order.append(p.name);
+    QCOMPARE(order, (QStringList{QStringLiteral("geometry"), QStringLiteral("selector"), QStringLiteral("labelName"),
+                                 QStringLiteral("interval"), QStringLiteral("maxRows"), QStringLiteral("source")}));
 }
 
 QTEST_MAIN(tst_KyDesignerForm)
