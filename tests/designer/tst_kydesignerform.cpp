@@ -104,6 +104,13 @@ private Q_SLOTS:
 private:
     // A form window of Designer's holding formXml.
     QDesignerFormWindowInterface *openForm(const QString &formXml);
+    // The widget called meter in a new such form window, or null.
+    template <class W>
+    W *openMeter(const QString &formXml)
+    {
+        QDesignerFormWindowInterface *form = openForm(formXml);
+        return form ? form->mainContainer()->findChild<W *>(QStringLiteral("meter")) : nullptr;
+    }
     QDesignerPropertySheetExtension *sheet(QObject *widget) const;
 
     KyFixtureMachine m_machine;
@@ -188,10 +195,9 @@ void tst_KyDesignerForm::propertyEditorLists()
     QFETCH(QString, className);
     QFETCH(QStringList, names);
 
-    QDesignerFormWindowInterface *form = openForm(formWith(className));
-    QVERIFY(form);
-    QWidget *meter = form->mainContainer()->findChild<QWidget *>(QStringLiteral("meter"));
+    auto *meter = openMeter<QWidget>(formWith(className));
     QVERIFY(meter);
+    QDesignerFormWindowInterface *form = QDesignerFormWindowInterface::findFormWindow(meter);
     QCOMPARE(QString::fromLatin1(meter->metaObject()->className()), className);
     QDesignerPropertySheetExtension *s = sheet(meter);
     QVERIFY(s);
@@ -259,10 +265,9 @@ void tst_KyDesignerForm::editReachesPanelAndForm()
     QFETCH(QString, saved);
     QFETCH(QVariant, reading);
 
-    QDesignerFormWindowInterface *form = openForm(formWith(QStringLiteral("KyCpuInfoWnd")));
-    QVERIFY(form);
-    auto *panel = form->mainContainer()->findChild<KyCpuInfoWnd *>(QStringLiteral("meter"));
+    auto *panel = openMeter<KyCpuInfoWnd>(formWith(QStringLiteral("KyCpuInfoWnd")));
     QVERIFY(panel);
+    QDesignerFormWindowInterface *form = QDesignerFormWindowInterface::findFormWindow(panel);
     // Start from the other colours, so that the edit has something to change.
     panel->setColorsFromPalette(!value.toBool());
     form->cursor()->setWidgetProperty(panel, name, value);
@@ -286,10 +291,9 @@ void tst_KyDesignerForm::editReachesPanelAndForm()
     QCOMPARE(mo->propertyCount() - mo->propertyOffset(), 1);
     QVERIFY(!panel->property(name.toLatin1().constData()).isValid());
 
-    QDesignerFormWindowInterface *again = openForm(contents);
-    QVERIFY(again);
-    auto *reread = again->mainContainer()->findChild<KyCpuInfoWnd *>(QStringLiteral("meter"));
+    auto *reread = openMeter<KyCpuInfoWnd>(contents);
     QVERIFY(reread);
+    QDesignerFormWindowInterface *again = QDesignerFormWindowInterface::findFormWindow(reread);
     QCOMPARE(read(reread), reading);
     QDesignerPropertySheetExtension *s2 = sheet(reread);
     QVERIFY(s2->isChanged(s2->indexOf(name)));
@@ -300,11 +304,10 @@ void tst_KyDesignerForm::editReachesPanelAndForm()
 // The editor's reset button: back to one row, and nothing in the form.
 void tst_KyDesignerForm::resetLeavesItOutOfForm()
 {
-    QDesignerFormWindowInterface *form = openForm(formWith(
+    auto *panel = openMeter<KyCpuInfoWnd>(formWith(
         QStringLiteral("KyCpuInfoWnd"), QStringLiteral("<property name=\"rowCount\"><number>3</number></property>")));
-    QVERIFY(form);
-    auto *panel = form->mainContainer()->findChild<KyCpuInfoWnd *>(QStringLiteral("meter"));
     QVERIFY(panel);
+    QDesignerFormWindowInterface *form = QDesignerFormWindowInterface::findFormWindow(panel);
     QCOMPARE(panel->rowCount(), 3);
 
     form->cursor()->resetWidgetProperty(panel, QStringLiteral("rowCount"));
@@ -317,10 +320,9 @@ void tst_KyDesignerForm::resetLeavesItOutOfForm()
 // nothing to save.
 void tst_KyDesignerForm::unsetColoursShowPanels()
 {
-    QDesignerFormWindowInterface *form = openForm(formWith(QStringLiteral("KyCpuInfoWnd")));
-    QVERIFY(form);
-    auto *panel = form->mainContainer()->findChild<KyCpuInfoWnd *>(QStringLiteral("meter"));
+    auto *panel = openMeter<KyCpuInfoWnd>(formWith(QStringLiteral("KyCpuInfoWnd")));
     QVERIFY(panel);
+    QDesignerFormWindowInterface *form = QDesignerFormWindowInterface::findFormWindow(panel);
     QDesignerPropertySheetExtension *s = sheet(panel);
     const int i = s->indexOf(QStringLiteral("colorsFromPalette"));
     QCOMPARE(s->property(i).toBool(), false);
@@ -336,10 +338,9 @@ void tst_KyDesignerForm::unsetColoursShowPanels()
 // name set after it starts a new fleet: the source must come last.
 void tst_KyDesignerForm::fleetFormSetsSourceLast()
 {
-    QDesignerFormWindowInterface *form = openForm(formWith(QStringLiteral("KyFleetCpuWnd")));
-    QVERIFY(form);
-    auto *fleet = form->mainContainer()->findChild<KyFleetCpuWnd *>(QStringLiteral("meter"));
+    auto *fleet = openMeter<KyFleetCpuWnd>(formWith(QStringLiteral("KyFleetCpuWnd")));
     QVERIFY(fleet);
+    QDesignerFormWindowInterface *form = QDesignerFormWindowInterface::findFormWindow(fleet);
     // Edited source first, as a user may.
     form->cursor()->setWidgetProperty(fleet, QStringLiteral("source"), QUrl(QStringLiteral("http://127.0.0.1:9/")));
     form->cursor()->setWidgetProperty(fleet, QStringLiteral("selector"), QStringLiteral("job=\"node\""));
