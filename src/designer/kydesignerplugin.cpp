@@ -9,6 +9,8 @@
 #include "kycpuinfownd.h"
 #include "kycpuinfowidget.h"
 #include "kyfleetcpuwnd.h"
+#include "kypanelformproperties_p.h"
+#include "kypanelsheet_p.h"
 
 namespace {
 
@@ -22,6 +24,7 @@ QWidget *createPanel(QWidget *parent)
     // then adopts it.
     auto *panel = new KyCpuInfoWnd;
     panel->setParent(parent);
+    kydesigner::applyDynamicPanelFormProperties(panel);
     return panel;
 }
 
@@ -41,7 +44,8 @@ QWidget *createFleet(QWidget *parent)
 
 KyWidgetDesignerEntry::KyWidgetDesignerEntry(const QString &className, const QString &objectName,
                                              const QString &includeFile, const QString &toolTip,
-                                             const QString &iconFile, Factory create, QObject *parent)
+                                             const QString &iconFile, Factory create, SetUp setUp,
+                                             QObject *parent)
     : QObject(parent)
     , m_className(className)
     , m_objectName(objectName)
@@ -49,6 +53,7 @@ KyWidgetDesignerEntry::KyWidgetDesignerEntry(const QString &className, const QSt
     , m_toolTip(toolTip)
     , m_iconFile(iconFile)
     , m_create(create)
+    , m_setUp(setUp)
 {
 }
 
@@ -65,10 +70,25 @@ QWidget *KyWidgetDesignerEntry::createWidget(QWidget *parent)
     return m_create(parent);
 }
 
+bool KyWidgetDesignerEntry::isInitialized() const
+{
+    return m_initialized;
+}
+
+void KyWidgetDesignerEntry::initialize(QDesignerFormEditorInterface *core)
+{
+    if (m_initialized)
+        return;
+    if (m_setUp)
+        m_setUp(core);
+    m_initialized = true;
+}
+
 QString KyWidgetDesignerEntry::domXml() const
 {
     // No properties here: Designer lists every designable one (the panel's
-    // maxInfoWidth among them) from the widget's meta-object, and leaves
+    // maxInfoWidth among them) from the widget's meta-object, the panel's
+    // row count and palette colours from its property sheet, and leaves
     // them at the widget's own defaults until the user edits them.
     return QStringLiteral("<ui language=\"c++\">\n"
                           " <widget class=\"%1\" name=\"%2\"/>\n"
@@ -82,15 +102,18 @@ KyCpuUsageDesignerPlugin::KyCpuUsageDesignerPlugin(QObject *parent)
     m_widgets.append(new KyWidgetDesignerEntry(
         QStringLiteral("KyCpuInfoWnd"), QStringLiteral("cpuInfoWnd"), QStringLiteral("kycpuinfownd.h"),
         QStringLiteral("CPU meter: one graph per processor, refreshed every second"),
-        QStringLiteral(":/kycpuusage/designer/kycpuinfownd.png"), createPanel, this));
+        QStringLiteral(":/kycpuusage/designer/kycpuinfownd.png"), createPanel,
+        KyPanelSheetFactory::registerWith, this));
     m_widgets.append(new KyWidgetDesignerEntry(
         QStringLiteral("KyCpuInfoWidget"), QStringLiteral("cpuInfoWidget"), QStringLiteral("kycpuinfowidget.h"),
         QStringLiteral("One processor's load history as a bar graph"),
-        QStringLiteral(":/kycpuusage/designer/kycpuinfowidget.png"), createCell, this));
+        QStringLiteral(":/kycpuusage/designer/kycpuinfowidget.png"), createCell, nullptr,
+        this));
     m_widgets.append(new KyWidgetDesignerEntry(
         QStringLiteral("KyFleetCpuWnd"), QStringLiteral("fleetCpuWnd"), QStringLiteral("kyfleetcpuwnd.h"),
         QStringLiteral("CPU meter for many machines, read from Prometheus or a node_exporter"),
-        QStringLiteral(":/kycpuusage/designer/kyfleetcpuwnd.png"), createFleet, this));
+        QStringLiteral(":/kycpuusage/designer/kyfleetcpuwnd.png"), createFleet, nullptr,
+        this));
 }
 
 QList<QDesignerCustomWidgetInterface *> KyCpuUsageDesignerPlugin::customWidgets() const

@@ -14,7 +14,8 @@
 #include <QtUiPlugin/QDesignerCustomWidgetInterface>
 
 // One widget class as Designer sees it. The texts are fixed at construction;
-// create makes the widget for a form.
+// create makes the widget for a form; setUp, where there is one, prepares
+// Designer for the class once, when Designer first initialises the entry.
 class KyWidgetDesignerEntry : public QObject, public QDesignerCustomWidgetInterface
 {
     Q_OBJECT
@@ -22,9 +23,11 @@ class KyWidgetDesignerEntry : public QObject, public QDesignerCustomWidgetInterf
 
 public:
     using Factory = QWidget *(*)(QWidget *parent);
+    using SetUp = void (*)(QDesignerFormEditorInterface *core);
 
     KyWidgetDesignerEntry(const QString &className, const QString &objectName, const QString &includeFile,
-                          const QString &toolTip, const QString &iconFile, Factory create, QObject *parent);
+                          const QString &toolTip, const QString &iconFile, Factory create, SetUp setUp,
+                          QObject *parent);
 
     QString name() const override;
     QString group() const override;
@@ -35,6 +38,8 @@ public:
     bool isContainer() const override;
     QWidget *createWidget(QWidget *parent) override;
     QString domXml() const override;
+    bool isInitialized() const override;
+    void initialize(QDesignerFormEditorInterface *core) override;
 
 private:
     QString m_className;
@@ -43,6 +48,8 @@ private:
     QString m_toolTip;
     QString m_iconFile;
     Factory m_create;
+    SetUp m_setUp;
+    bool m_initialized = false;
 };
 
 class KyCpuUsageDesignerPlugin : public QObject, public QDesignerCustomWidgetCollectionInterface

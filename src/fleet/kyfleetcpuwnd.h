@@ -74,7 +74,15 @@
 class KYCPUUSAGE_EXPORT KyFleetCpuWnd : public QWidget
 {
     Q_OBJECT
-    /// For forms (Qt Designer, QUiLoader, uic): the same as source() and setSource().
+    /// For forms (Qt Designer, QUiLoader, uic): each property is the getter
+    /// and setter of its name below. Designer shows interval as 15000 until
+    /// it is set; a form that leaves it unset keeps the server's scrape
+    /// interval. source comes last: forms set properties in this order, so
+    /// the meter starts asking with the form's other settings in place.
+    Q_PROPERTY(QString selector READ selector WRITE setSelector)
+    Q_PROPERTY(QString labelName READ labelName WRITE setLabelName)
+    Q_PROPERTY(int interval READ interval WRITE setInterval)
+    Q_PROPERTY(int maxRows READ maxRows WRITE setMaxRows)
     Q_PROPERTY(QUrl source READ source WRITE setSource)
 
 public:

@@ -27,6 +27,20 @@
 #include "kyfleetcpuwnd.h"
 #include "ui_meter.h"
 
+namespace {
+
+// The fleet meter's values in meter.ui.
+void compareFleetToForm(const KyFleetCpuWnd *fleet)
+{
+    QCOMPARE(fleet->source(), QUrl(QStringLiteral("http://127.0.0.1:9/")));
+    QCOMPARE(fleet->selector(), QStringLiteral("job=\"node\",env=~\"prod|stage\""));
+    QCOMPARE(fleet->labelName(), QStringLiteral("nodename"));
+    QCOMPARE(fleet->interval(), 5000);
+    QCOMPARE(fleet->maxRows(), 3);
+}
+
+} // namespace
+
 class tst_KyDesignerPlugin : public QObject
 {
     Q_OBJECT
@@ -161,12 +175,19 @@ void tst_KyDesignerPlugin::formYieldsLibraryClasses()
     QVERIFY(prop.isDesignable());
     QVERIFY(prop.isWritable());
 
-    // The fleet's source is a URL property Designer can edit, and the form's
-    // value reached the widget itself.
-    const QMetaProperty source = fleet->metaObject()->property(fleet->metaObject()->indexOfProperty("source"));
-    QVERIFY(source.isDesignable());
-    QVERIFY(source.isWritable());
-    QCOMPARE(fleet->source(), QUrl(QStringLiteral("http://127.0.0.1:9/")));
+    // The fleet's settings are properties Designer can edit, and the form's
+    // values reached the widget itself.
+    for (const char *name : {"source", "selector", "labelName", "interval", "maxRows"}) {
+        const QMetaProperty p = fleet->metaObject()->property(fleet->metaObject()->indexOfProperty(name));
+        QVERIFY2(p.isValid() && p.isDesignable() && p.isWritable() && p.isStored(), name);
+    }
+    compareFleetToForm(fleet);
+
+    // The panel's row count and colours are no properties of its
+    // meta-object: the loader sets them as dynamic properties, which the
+    // plugin's panel passes on to its setters.
+    QCOMPARE(panel->rowCount(), 2);
+    QVERIFY(panel->colorsFromPalette());
 
     // The form's value reached the cells: a 200-pixel panel of four cells
     // would share out 48 pixels each, so the cap of 25 is what holds them.
@@ -189,8 +210,11 @@ void tst_KyDesignerPlugin::compiledFormBuilds()
     QCOMPARE(ui.cpuInfoWnd->maxInfoWidth(), 25);
     QCOMPARE(ui.cpuInfoWidget->parentWidget(), &top);
     QCOMPARE(ui.cpuInfoWnd->findChildren<KyCpuInfoWidget *>().size(), 4);
+    // uic calls the panel's plain setRowCount() and setColorsFromPalette().
+    QCOMPARE(ui.cpuInfoWnd->rowCount(), 2);
+    QVERIFY(ui.cpuInfoWnd->colorsFromPalette());
     QCOMPARE(ui.fleetCpuWnd->parentWidget(), &top);
-    QCOMPARE(ui.fleetCpuWnd->source(), QUrl(QStringLiteral("http://127.0.0.1:9/")));
+    compareFleetToForm(ui.fleetCpuWnd);
 }
 
 QTEST_MAIN(tst_KyDesignerPlugin)
