@@ -11,6 +11,7 @@
 #include "kyusagemath_p.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <climits>
 #include <cstdint>
@@ -60,7 +61,14 @@ const T *findById(const std::vector<T> &sorted, std::uint64_t id, Id idOf)
     return it != sorted.end() && idOf(*it) == id ? &*it : nullptr;
 }
 
+std::atomic<std::uint64_t> g_walks{0};
+
 } // namespace
+
+std::uint64_t busyTaskWalks()
+{
+    return g_walks.load(std::memory_order_relaxed);
+}
 
 const BusyTasks::TaskSeen *BusyTasks::previous(std::uint64_t pid, std::uint64_t start) const
 {
@@ -131,6 +139,7 @@ void BusyTasks::readThreads(int dfd, const char *pidName, const TaskSeen *prev, 
 
 bool BusyTasks::sample()
 {
+    g_walks.fetch_add(1, std::memory_order_relaxed);
     const std::uint64_t generation = rootsGeneration();
     if (generation != m_generation) {
         m_generation = generation;
