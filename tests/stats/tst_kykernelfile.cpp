@@ -124,6 +124,18 @@ void removeAny(const QString &path)
         ::rmdir(p.constData());
 }
 
+// The exit status of body run in a child process; -1 when it did not exit.
+int exitOfChild(int (*body)())
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(body());
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
 // In a mount namespace of its own, a FIFO and a device node bind-mounted
 // over this process's /proc/<pid>/stat: openKernelFileBelow on procfs must
 // refuse both without opening them, and refuse links and paths that leave
@@ -404,16 +416,10 @@ int followMountsInChild()
 // real one once that mount is gone.
 void TestKyKernelFile::keptProcFileFollowsMounts()
 {
-    const pid_t child = ::fork();
-    QVERIFY(child >= 0);
-    if (child == 0)
-        ::_exit(followMountsInChild());
-    int status = 0;
-    QCOMPARE(::waitpid(child, &status, 0), child);
-    QVERIFY(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77)
+    const int status = exitOfChild(followMountsInChild);
+    if (status == 77)
         QSKIP("no mount namespace can be made here");
-    QCOMPARE(WEXITSTATUS(status), 0);
+    QCOMPARE(status, 0);
 }
 
 void TestKyKernelFile::mountWatchOnlyForProcRootEntries_data()
@@ -611,16 +617,10 @@ void TestKyKernelFile::rootsSavedAndRestored()
 // what a mount puts over one, not a link, nothing outside.
 void TestKyKernelFile::procFilesOpenOnlyBeneathProcfs()
 {
-    const pid_t child = ::fork();
-    QVERIFY(child >= 0);
-    if (child == 0)
-        ::_exit(beneathProcfsInChild());
-    int status = 0;
-    QCOMPARE(::waitpid(child, &status, 0), child);
-    QVERIFY(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77)
+    const int status = exitOfChild(beneathProcfsInChild);
+    if (status == 77)
         QSKIP("no mount namespace can be made here");
-    QCOMPARE(WEXITSTATUS(status), 0);
+    QCOMPARE(status, 0);
 }
 
 void TestKyKernelFile::lineFileReadsOnce_data()
