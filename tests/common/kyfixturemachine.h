@@ -14,6 +14,7 @@
 #include <QList>
 #include <QString>
 #include <QTemporaryDir>
+#include <QVector>
 #include <QtGlobal>
 
 #include <cstdint>
@@ -118,7 +119,7 @@ public:
     // processor it last ran on; one thread, 52 fields as the kernel writes.
     void writeTask(int pid, const QByteArray &name, quint64 ticks, int cpu, quint64 start = 1) const
     {
-        QList<QByteArray> fields(50, "0"); // fields 3 to 52
+        QVector<QByteArray> fields(50, QByteArray("0")); // fields 3 to 52
         fields[0] = "S";
         fields[11] = QByteArray::number(ticks); // 14: utime
         fields[17] = "1"; // 20: num_threads
