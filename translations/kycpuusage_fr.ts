@@ -45,8 +45,23 @@
     </message>
     <message>
         <source>, </source>
-        <extracomment>Separates the clock speed from the core type in a CPU meter cell&apos;s hover text.</extracomment>
+        <extracomment>Separates the clock speed, the core type and the temperature in a CPU meter cell&apos;s hover text.</extracomment>
         <translation>, </translation>
+    </message>
+    <message>
+        <source>—</source>
+        <extracomment>Stands for the temperature of a processor that has no sensor (a virtual machine, say).</extracomment>
+        <translation>—</translation>
+    </message>
+    <message>
+        <source>%1 °C</source>
+        <extracomment>A processor&apos;s temperature in whole degrees Celsius; %1 is the number.</extracomment>
+        <translation>%1&#xa0;°C</translation>
+    </message>
+    <message>
+        <source>top: %1</source>
+        <extracomment>The tasks (programs) that kept a processor busiest since the last refresh, most first; %1 lists them, each as its command name and its share of the processor (&quot;make 62 %, cc1plus 20 %&quot;).</extracomment>
+        <translation>les plus actifs&#xa0;: %1</translation>
     </message>
 </context>
 <context>

@@ -14,18 +14,28 @@
 //   (the argument; 0 reads none);
 //   the "kept" counters show the table holding one walk's tasks, no more;
 // - Live: the machine's own procfs;
-// - Floor_Fixture1000: the directory listed and each stat file opened,
-//   read and closed with bare system calls, nothing parsed or kept.
+// - Live1000: the same with sleeping children started so that procfs
+//   lists at least 1000 processes, the walk a shown tooltip makes on a
+//   busy desktop;
+// - Floor_Fixture1000, Floor_Live1000: the directory listed and each stat
+//   file opened, read and closed with bare system calls, nothing parsed or
+//   kept.
 //
-// The floor is the part no reader of these files can avoid; the walk adds
-// per file the safe open's stat before and after the open, the read that
-// finds the end, and the parse. Where system calls are dear (a small VM)
-// the floor alone can take most of the 5 ms: compare the walk with it.
+// The floor is the part no reader of these files can avoid. On procfs the
+// walk opens each file with openat2 kept beneath procfs (no stat before or
+// after the open) and reads it with one read, so it costs the floor and
+// the parse; on a tree elsewhere (the fixtures) the safe open's stat before
+// and after the open remain, since such a tree may hold FIFOs and devices.
+// Where system calls are dear (a small VM) the floor alone can take most
+// of the 5 ms: compare the walk with it.
 //
 //   bench_busytasks [--benchmark_min_time=1] [--benchmark_repetitions=N]
 #include <benchmark/benchmark.h>
 
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -105,6 +115,52 @@ const Trees &trees()
     return t;
 }
 
+// Children that sleep until the pipe closes, enough for procfs to list at
+// least 1000 processes.
+struct Sleepers {
+    Sleepers()
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        std::size_t listed = 0;
+        for (const auto &e : fs::directory_iterator("/proc"))
+            listed += e.path().filename().string().find_first_not_of("0123456789") == std::string::npos;
+        for (std::size_t i = listed; i < 1000; ++i) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+                ::close(fds[1]);
+                char c;
+                while (::read(fds[0], &c, 1) < 0) {
+                }
+                ::_exit(0);
+            }
+            if (pid < 0)
+                break;
+            pids.push_back(pid);
+        }
+        ::close(fds[0]);
+        writeEnd = fds[1];
+    }
+    ~Sleepers()
+    {
+        if (writeEnd >= 0)
+            ::close(writeEnd);
+        for (pid_t pid : pids)
+            ::waitpid(pid, nullptr, 0);
+    }
+    std::vector<pid_t> pids;
+    int writeEnd = -1;
+};
+
+// Made once, on the first benchmark that needs them, and kept to the end.
+const Sleepers &sleepers()
+{
+    static const Sleepers s;
+    return s;
+}
+
 void useProcRoot(const fs::path &root) { KySetSystemRoots(root.c_str(), nullptr); }
 
 void BM_Walk_Fixture1000_Steady(benchmark::State &state)
@@ -159,6 +215,25 @@ void BM_Walk_Live(benchmark::State &state)
     state.counters["kept_threads"] = double(busy.keptThreads());
 }
 
+void BM_Walk_Live1000(benchmark::State &state)
+{
+    KySetSystemRoots(nullptr, nullptr);
+    sleepers();
+    BusyTasks busy;
+    busy.sample();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(busy.sample());
+    state.counters["kept"] = double(busy.keptTasks());
+}
+
+void BM_Floor_Live1000(benchmark::State &state)
+{
+    sleepers();
+    std::vector<char> buf(4096);
+    for (auto _ : state)
+        kyReadEveryPidStat("/proc", buf, [](const char *data, std::size_t) { benchmark::DoNotOptimize(data); });
+}
+
 void BM_Floor_Fixture1000(benchmark::State &state)
 {
     if (trees().base.empty()) {
@@ -176,6 +251,8 @@ BENCHMARK(BM_Walk_Fixture1000_Steady)->Unit(benchmark::kMicrosecond);
 // The argument is the walk's thread budget: 0 takes every process whole.
 BENCHMARK(BM_Walk_Fixture1000_Churn)->Arg(0)->Arg(128)->Arg(BusyTasks::kMaxThreadReads)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Walk_Live)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Floor_Live1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Walk_Live1000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHelpEvent>
+#include <QTimerEvent>
 #include <QToolTip>
 
 #include <cmath>
@@ -16,6 +17,7 @@
 #include "kycpuinfowidget.h"
 #include "kycpuinfownd.h"
 #include "kylocale_p.h"
+#include "kyprocessorwatch_p.h"
 
 namespace kymeter {
 
@@ -72,13 +74,42 @@ QString tooltipText(const TooltipFacts &f)
     else if (f.coreType == kycpu::CoreType::Efficiency)
         //: A processor core of a hybrid processor built to save power (as opposed to a performance core).
         third << KyCpuTooltip::tr("efficiency core");
+    if (f.looked)
+        third << temperatureText(f.temperature);
     if (!third.isEmpty())
-        //: Separates the clock speed from the core type in a CPU meter cell's hover text.
+        //: Separates the clock speed, the core type and the temperature in a CPU meter cell's hover text.
         text += QLatin1Char('\n') + third.join(KyCpuTooltip::tr(", "));
+    const QString top = f.looked ? topTasksText(f.topTasks) : QString();
+    if (!top.isEmpty())
+        text += QLatin1Char('\n') + top;
     return text;
 }
 
-bool cellFacts(const KyCpuInfoWidget *cell, bool withKernel, TooltipFacts *facts)
+QString temperatureText(const kysys::Temperature &t)
+{
+    if (!t.known)
+        //: Stands for the temperature of a processor that has no sensor (a virtual machine, say).
+        return KyCpuTooltip::tr("—");
+    //: A processor's temperature in whole degrees Celsius; %1 is the number.
+    return KyCpuTooltip::tr("%1 °C").arg(kyi18n::numberLocale().toString(qlonglong(std::lround(t.milliCelsius / 1000.0))));
+}
+
+QString topTasksText(const std::vector<kysys::BusyTask> &tasks)
+{
+    if (tasks.empty())
+        return QString();
+    const QLocale locale = kyi18n::numberLocale();
+    QStringList named;
+    for (const kysys::BusyTask &t : tasks)
+        named << QString::fromStdString(t.name) + QLatin1Char(' ')
+                     + KyCpuTooltip::tr("%1 %").arg(locale.toString(kysys::sharePercent(t.share)));
+    //: The tasks (programs) that kept a processor busiest since the last refresh, most first; %1 lists them, each
+    //: as its command name and its share of the processor ("make 62 %, cc1plus 20 %").
+    return KyCpuTooltip::tr("top: %1").arg(named.join(KyCpuTooltip::tr(", ")));
+}
+
+bool cellFacts(const KyCpuInfoWidget *cell, bool withKernel, TooltipFacts *facts,
+               const kysys::ProcessorWatch *watch)
 {
     const CellReading *r = cellReading(cell);
     if (!r)
@@ -96,9 +127,65 @@ bool cellFacts(const KyCpuInfoWidget *cell, bool withKernel, TooltipFacts *facts
         if (!kycpu::readCurrentClockKHz(cpu, &f.clockKHz))
             f.clockKHz = 0;
         f.coreType = kycpu::readCoreType(cpu);
+        if (watch)
+            addWatchFacts(*watch, cpu, &f);
     }
     *facts = f;
     return true;
+}
+
+void addWatchFacts(const kysys::ProcessorWatch &watch, unsigned cpu, TooltipFacts *facts)
+{
+    facts->looked = true;
+    facts->temperature = watch.temperature(cpu);
+    facts->topTasks = watch.busiest(cpu);
+}
+
+CellTooltips::CellTooltips(QObject *parent)
+    : QObject(parent)
+{
+}
+
+CellTooltips::~CellTooltips() = default;
+
+bool CellTooltips::ours() const
+{
+    return m_cell && QToolTip::isVisible() && QToolTip::text() == m_text;
+}
+
+bool CellTooltips::lookedText(KyCpuInfoWidget *cell, bool always, QString *text)
+{
+    TooltipFacts facts;
+    if (!cellFacts(cell, false, &facts))
+        return false;
+    // An offline processor's text is one line: nothing to look at.
+    if (facts.online) {
+        const bool recent = m_watch && m_sinceLook.isValid() && m_sinceLook.elapsed() < kReuseLookMs;
+        if (!m_watch)
+            m_watch = std::make_unique<kysys::ProcessorWatch>();
+        if (always || !recent) {
+            m_watch->look();
+            m_sinceLook.start();
+        }
+        m_idle.start(kIdleMs, this);
+    }
+    if (!cellFacts(cell, true, &facts, m_watch.get()))
+        return false;
+    *text = tooltipText(facts);
+    return true;
+}
+
+void CellTooltips::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_idle.timerId()) {
+        QObject::timerEvent(event);
+        return;
+    }
+    if (ours())
+        return; // still up; refreshes that do not come (a stopped panel) look at nothing
+    m_idle.stop();
+    m_watch.reset();
+    m_sinceLook.invalidate();
 }
 
 bool CellTooltips::eventFilter(QObject *watched, QEvent *event)
@@ -108,27 +195,26 @@ bool CellTooltips::eventFilter(QObject *watched, QEvent *event)
     KyCpuInfoWidget *cell = qobject_cast<KyCpuInfoWidget *>(watched);
     if (!cell || !cell->toolTip().isEmpty())
         return false; // a tooltip the host set on the cell wins
-    TooltipFacts facts;
-    if (!cellFacts(cell, true, &facts)) {
+    QString text;
+    if (!lookedText(cell, false, &text)) {
         QToolTip::hideText();
         event->ignore();
         return true;
     }
     m_cell = cell;
     m_globalPos = static_cast<QHelpEvent *>(event)->globalPos();
-    m_text = tooltipText(facts);
+    m_text = text;
     QToolTip::showText(m_globalPos, m_text, cell);
     return true;
 }
 
 void CellTooltips::follow()
 {
-    if (!m_cell || !QToolTip::isVisible() || QToolTip::text() != m_text)
+    if (!ours())
         return; // gone, or another widget's tooltip is up
-    TooltipFacts facts;
-    if (!cellFacts(m_cell, true, &facts))
+    QString text;
+    if (!lookedText(m_cell, true, &text))
         return;
-    const QString text = tooltipText(facts);
     if (text == m_text)
         return;
     m_text = text;
@@ -143,12 +229,29 @@ void installTooltips(KyCpuInfoWnd *panel, const QList<KyCpuInfoWidget *> &cells)
         cell->installEventFilter(filter);
 }
 
-void followTooltip(KyCpuInfoWnd *panel)
+namespace {
+
+// The panel owns exactly one, made by installTooltips.
+CellTooltips *tooltipsOf(const KyCpuInfoWnd *panel)
 {
-    // The panel owns exactly one, made by installTooltips.
     for (QObject *child : panel->children())
         if (CellTooltips *filter = dynamic_cast<CellTooltips *>(child))
-            filter->follow();
+            return filter;
+    return nullptr;
+}
+
+} // namespace
+
+void followTooltip(KyCpuInfoWnd *panel)
+{
+    if (CellTooltips *filter = tooltipsOf(panel))
+        filter->follow();
+}
+
+const kysys::ProcessorWatch *tooltipWatch(const KyCpuInfoWnd *panel)
+{
+    const CellTooltips *filter = tooltipsOf(panel);
+    return filter ? filter->watch() : nullptr;
 }
 
 } // namespace kymeter

@@ -4,7 +4,9 @@
 
 // The hover text of a meter cell: a pure builder, and the event filter the
 // panel installs on its cells so that the text is made only when a tooltip
-// is asked for.
+// is asked for. Who is busy on the processor and how hot it is come from a
+// processor watch (kyprocessorwatch_p.h) that the filter keeps only while
+// tooltips are being shown.
 #ifndef KYCPUTOOLTIP_P_H
 #define KYCPUTOOLTIP_P_H
 
@@ -12,15 +14,25 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <QBasicTimer>
+#include <QElapsedTimer>
 #include <QString>
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
+#include "kybusytasksmath_p.h"
 #include "kycpumodel_p.h"
+#include "kytemperature_p.h"
 
 class QEvent;
 class KyCpuInfoWidget;
 class KyCpuInfoWnd;
+
+namespace kysys {
+class ProcessorWatch;
+}
 
 namespace kymeter {
 
@@ -33,15 +45,30 @@ struct TooltipFacts {
     double user = 0, system = 0, nice = 0;
     std::uint64_t clockKHz = 0;
     kycpu::CoreType coreType = kycpu::CoreType::Unknown;
+    // From a processor watch's last look; without one (looked false) the
+    // text says nothing of temperature or tasks.
+    bool looked = false;
+    kysys::Temperature temperature;
+    std::vector<kysys::BusyTask> topTasks; // most first, at most kysys::kBusyTaskCount
 };
 
 // "CPU 3: 45.2 %" / "user 30.1 %, system 12.0 %, nice 3.1 %" / "2.45 GHz,
-// performance core", lines joined by "\n". The third line holds what is
-// known of the clock and core type and is left out when neither is; a
-// clock under 1 GHz reads "800 MHz". An offline processor is "CPU 3:
-// offline" alone. The words are translated and the numbers follow QLocale()
-// ("CPU 3: 45,2 %" in German).
+// performance core, 52 °C" / "top: make 62 %, cc1plus 20 %", lines joined
+// by "\n". The third line holds what is known of the clock and core type
+// and, after a look, the temperature ("—" when there is none); it is left
+// out when there is nothing to say. A clock under 1 GHz reads "800 MHz".
+// The fourth line names the busiest tasks and is left out when there are
+// none (no look, the first look, or nobody used the processor). An offline
+// processor is "CPU 3: offline" alone. The words are translated and the
+// numbers follow QLocale() ("CPU 3: 45,2 %" in German).
 QString tooltipText(const TooltipFacts &facts);
+
+// A temperature in whole degrees, "52 °C", or "—" when it is not known.
+QString temperatureText(const kysys::Temperature &temperature);
+
+// "top: make 62 %, cc1plus 20 %" for the tasks in the order given, with
+// whole percents (kysys::sharePercent); empty when there are none.
+QString topTasksText(const std::vector<kysys::BusyTask> &tasks);
 
 // A clock as the hover text gives it: "2.45 GHz" from 1 GHz up, whole
 // megahertz ("800 MHz") below, in the application's number format.
@@ -49,25 +76,61 @@ QString clockText(std::uint64_t khz);
 
 // The facts of one cell as the panel last fed it, with the clock and core
 // type read from the kernel for that processor only when withKernel is
-// set. False when the cell has not been fed yet.
-bool cellFacts(const KyCpuInfoWidget *cell, bool withKernel, TooltipFacts *facts);
+// set, and with it the temperature and busiest tasks of watch's last look
+// when a watch is given (nothing is read or walked for those here). False
+// when the cell has not been fed yet.
+bool cellFacts(const KyCpuInfoWidget *cell, bool withKernel, TooltipFacts *facts,
+               const kysys::ProcessorWatch *watch = nullptr);
+
+// Puts what watch's last look found for processor cpu into facts.
+void addWatchFacts(const kysys::ProcessorWatch &watch, unsigned cpu, TooltipFacts *facts);
 
 // Shows a cell's text on QEvent::ToolTip and remembers which tooltip is
 // ours, so that a refresh can bring it up to date.
+//
+// The processor watch behind the temperature and tasks is made when a
+// tooltip of an online processor is first shown, and each show and each
+// followed refresh takes one look, so that the tasks named are those of the
+// interval since the previous look: the one-second refresh while a tooltip
+// stays up. The first show has only one look and names no task; the line
+// comes with the next refresh. A show within kReuseLookMs of the last look
+// (the mouse passing over the cells) uses that look instead of walking
+// again. Once kIdleMs pass without our tooltip up, the watch is dropped
+// (its memory with it) and the next show starts afresh, so that no look is
+// ever measured over more than that. No tooltip, no look.
 class CellTooltips : public QObject
 {
 public:
-    explicit CellTooltips(QObject *parent) : QObject(parent) {}
+    static constexpr int kReuseLookMs = 500;
+    static constexpr int kIdleMs = 10000;
+
+    explicit CellTooltips(QObject *parent);
+    ~CellTooltips() override;
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     // Rebuilds the shown tooltip if it is still ours; leaves any other alone.
     void follow();
 
+    // The watch of the last looks; null before the first show and once the
+    // watch was dropped.
+    const kysys::ProcessorWatch *watch() const { return m_watch.get(); }
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+
 private:
+    bool ours() const;
+    // The text of cell after a look (always, or unless a recent one will
+    // do); false when the cell has not been fed.
+    bool lookedText(KyCpuInfoWidget *cell, bool always, QString *text);
+
     QPointer<KyCpuInfoWidget> m_cell;
     QPoint m_globalPos;
     QString m_text;
+    std::unique_ptr<kysys::ProcessorWatch> m_watch;
+    QElapsedTimer m_sinceLook;
+    QBasicTimer m_idle;
 };
 
 // Called by the panel: installs one filter (a child of the panel) on all
@@ -76,6 +139,11 @@ void installTooltips(KyCpuInfoWnd *panel, const QList<KyCpuInfoWidget *> &cells)
 
 // Called by the panel after a refresh, only while some tooltip is visible.
 void followTooltip(KyCpuInfoWnd *panel);
+
+// The watch behind panel's tooltips while it has one (see CellTooltips),
+// for other descriptions of a cell that want the same answer without a
+// walk of their own; null otherwise.
+const kysys::ProcessorWatch *tooltipWatch(const KyCpuInfoWnd *panel);
 
 } // namespace kymeter
 

@@ -11,6 +11,7 @@
 #include "kyusagemath_p.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <climits>
 #include <cstdint>
@@ -28,12 +29,15 @@ namespace {
 // Reads and parses the stat file at dfd/path. False, silently, when it is
 // gone, not ours to read, no regular file, too long, malformed, or from a
 // kernel too old to say where the task ran.
-bool readTaskStat(int dfd, const char *path, std::vector<char> &buf, kyproc::PidStat *stat)
+bool readTaskStat(int dfd, bool procfs, const char *path, std::vector<char> &buf, kyproc::PidStat *stat)
 {
-    const int fd = openKernelFileAt(dfd, path);
+    const int fd = openKernelFileBelow(dfd, procfs, path);
     if (fd < 0)
         return false;
-    const long n = readWholeAt0(fd, buf, BusyTasks::kMaxStatSize);
+    // procfs hands a stat line out whole to one read; a tree elsewhere (a
+    // copy, a fixture) may hand it out in pieces and is read to its end.
+    const long n = procfs ? readLineFileAt0(fd, buf, BusyTasks::kMaxStatSize)
+                          : readWholeAt0(fd, buf, BusyTasks::kMaxStatSize);
     ::close(fd);
     return n > 0 && kyproc::parsePidStat(buf.data(), std::size_t(n), stat) && stat->fields >= 39
         && stat->processor <= UINT_MAX;
@@ -60,7 +64,14 @@ const T *findById(const std::vector<T> &sorted, std::uint64_t id, Id idOf)
     return it != sorted.end() && idOf(*it) == id ? &*it : nullptr;
 }
 
+std::atomic<std::uint64_t> g_walks{0};
+
 } // namespace
+
+std::uint64_t busyTaskWalks()
+{
+    return g_walks.load(std::memory_order_relaxed);
+}
 
 const BusyTasks::TaskSeen *BusyTasks::previous(std::uint64_t pid, std::uint64_t start) const
 {
@@ -94,6 +105,7 @@ void BusyTasks::readThreads(int dfd, const char *pidName, const TaskSeen *prev, 
         ::close(tfd);
         return;
     }
+    const bool procfs = onProcfs(tfd);
     const bool allThreadsKnown = prev ? prev->threadsComplete : isNew;
     bool complete = true;
     forEachNumberedEntry(dir, [&](const char *tidName) {
@@ -106,7 +118,7 @@ void BusyTasks::readThreads(int dfd, const char *pidName, const TaskSeen *prev, 
         char statPath[NAME_MAX + 8];
         std::snprintf(statPath, sizeof statPath, "%s/stat", tidName);
         kyproc::PidStat ts;
-        if (!numberOf(tidName, &tid) || !readTaskStat(::dirfd(dir), statPath, m_buffer, &ts))
+        if (!numberOf(tidName, &tid) || !readTaskStat(::dirfd(dir), procfs, statPath, m_buffer, &ts))
             return true; // it ended, or is not ours to see
         const std::uint64_t ticks = ticksOf(ts);
         const ThreadSeen *was =
@@ -131,6 +143,7 @@ void BusyTasks::readThreads(int dfd, const char *pidName, const TaskSeen *prev, 
 
 bool BusyTasks::sample()
 {
+    g_walks.fetch_add(1, std::memory_order_relaxed);
     const std::uint64_t generation = rootsGeneration();
     if (generation != m_generation) {
         m_generation = generation;
@@ -142,6 +155,7 @@ bool BusyTasks::sample()
     if (!dir)
         return false;
     const int dfd = ::dirfd(dir);
+    const bool procfs = onProcfs(dfd);
     std::vector<TaskSeen> seen;
     seen.reserve(std::min(m_seen.size() + 64, m_maxTasks));
     m_busy.clear();
@@ -156,7 +170,7 @@ bool BusyTasks::sample()
         char path[NAME_MAX + 8];
         std::snprintf(path, sizeof path, "%s/stat", name);
         kyproc::PidStat ps;
-        if (!numberOf(name, &pid) || !readTaskStat(dfd, path, m_buffer, &ps))
+        if (!numberOf(name, &pid) || !readTaskStat(dfd, procfs, path, m_buffer, &ps))
             return true;
         const std::uint64_t ticks = ticksOf(ps);
         const TaskSeen *prev = previous(pid, ps.startTime);

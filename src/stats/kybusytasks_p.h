@@ -129,6 +129,10 @@ private:
     bool m_lookComplete = false; // and it saw every process
 };
 
+// The walks every BusyTasks in this process has taken (BusyTasks::sample
+// calls), for tests that check a path takes none. Any thread.
+std::uint64_t busyTaskWalks();
+
 } // namespace kysys
 
 #endif // KYBUSYTASKS_P_H

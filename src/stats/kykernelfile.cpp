@@ -16,10 +16,12 @@
 #include <cstdlib>
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace kysys {
@@ -247,6 +249,49 @@ long readWholeAt0(int fd, std::vector<char> &buf, std::size_t cap)
         errno = ENOMEM;
         return -1;
     }
+}
+
+bool onProcfs(int dirfd)
+{
+    struct statfs fs;
+    return ::fstatfs(dirfd, &fs) == 0 && static_cast<long>(fs.f_type) == kProcSuperMagic;
+}
+
+int openKernelFileBelow(int dirfd, bool procfs, const char *path)
+{
+    // Cleared once the kernel turned openat2 down for good.
+    static std::atomic<bool> haveOpenat2{true};
+    if (procfs && haveOpenat2.load(std::memory_order_relaxed)) {
+        struct open_how how = {};
+        how.flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_XDEV | RESOLVE_NO_SYMLINKS;
+        const long fd = ::syscall(SYS_openat2, dirfd, path, &how, sizeof how);
+        if (fd >= 0 || (errno != ENOSYS && errno != EPERM))
+            return static_cast<int>(fd);
+        haveOpenat2.store(false, std::memory_order_relaxed);
+    }
+    return openKernelFileAt(dirfd, path);
+}
+
+long readLineFileAt0(int fd, std::vector<char> &buf, std::size_t cap)
+{
+    ssize_t n = -1;
+    try {
+        if (buf.size() < cap + 1)
+            buf.resize(cap + 1);
+        do
+            n = ::pread(fd, buf.data(), cap + 1, 0);
+        while (n < 0 && errno == EINTR);
+    } catch (const std::bad_alloc &) {
+        std::vector<char>().swap(buf);
+        errno = ENOMEM;
+        return -1;
+    }
+    if (n < 0)
+        return -1;
+    if (n == 0 || (static_cast<std::size_t>(n) <= cap && buf[static_cast<std::size_t>(n) - 1] == '\n'))
+        return static_cast<long>(n);
+    return readWholeAt0(fd, buf, cap);
 }
 
 long readFileOnce(const std::string &path, std::vector<char> &buf, std::size_t cap)

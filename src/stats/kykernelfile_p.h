@@ -64,6 +64,29 @@ int openKernelFileAt(int dirfd, const char *path, struct stat *st = nullptr);
 // system calls, the second one returning 0.
 long readWholeAt0(int fd, std::vector<char> &buf, std::size_t cap = kMaxKernelFileSize);
 
+// Whether the directory open at dirfd is on procfs itself, not on a tree
+// that only looks like it.
+bool onProcfs(int dirfd);
+
+// Opens path below dirfd for reading by the rules above. Where dirfd is a
+// directory on procfs (onProcfs), the kernel resolves path (openat2)
+// without crossing a mount point, following a link or leaving dirfd: what
+// opens is then one of that procfs's own entries, and procfs has no FIFOs,
+// sockets or devices, so the stat before the open and the fstat after it
+// are not needed (a directory fails at the read). Elsewhere, and where the
+// kernel has no openat2 (before 5.6, or a filter refuses it), it is
+// openKernelFileAt. -1 on failure.
+int openKernelFileBelow(int dirfd, bool procfs, const char *path);
+
+// Reads from offset 0 a procfs file that the kernel hands out whole to one
+// read with room for it (a /proc/<pid>/stat line, not a record-based file
+// such as /proc/cpuinfo): one read with room for cap + 1 bytes, and only
+// when that read fills the room or does not end a line is the file read
+// again as readWholeAt0 reads it. Results as readWholeAt0's for such a
+// file, in one system call instead of two (on procfs the read that finds
+// the end would make the text a second time).
+long readLineFileAt0(int fd, std::vector<char> &buf, std::size_t cap);
+
 // Opens, reads and closes path. Returns the length or -1.
 long readFileOnce(const std::string &path, std::vector<char> &buf,
                   std::size_t cap = kMaxKernelFileSize);

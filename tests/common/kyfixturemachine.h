@@ -14,6 +14,7 @@
 #include <QList>
 #include <QString>
 #include <QTemporaryDir>
+#include <QVector>
 #include <QtGlobal>
 
 #include <cstdint>
@@ -112,6 +113,38 @@ public:
         setPresent(n == 1 ? QByteArray("0") : "0-" + QByteArray::number(n - 1));
         write(QStringLiteral("proc/loadavg"), "0.50 1.25 2.00 1/100 4242\n");
         write(QStringLiteral("sys/devices/system/cpu/cpu0/cpufreq/base_frequency"), "2000000\n");
+    }
+
+    // A process's proc/<pid>/stat: its name, user ticks, start time and the
+    // processor it last ran on; one thread, 52 fields as the kernel writes.
+    void writeTask(int pid, const QByteArray &name, quint64 ticks, int cpu, quint64 start = 1) const
+    {
+        QVector<QByteArray> fields(50, QByteArray("0")); // fields 3 to 52
+        fields[0] = "S";
+        fields[11] = QByteArray::number(ticks); // 14: utime
+        fields[17] = "1"; // 20: num_threads
+        fields[19] = QByteArray::number(start); // 22: starttime
+        fields[36] = QByteArray::number(cpu); // 39: processor
+        QByteArray line = QByteArray::number(pid) + " (" + name + ")";
+        for (const QByteArray &f : fields)
+            line += ' ' + f;
+        write(QStringLiteral("proc/%1/stat").arg(pid), line + '\n');
+    }
+    // A coretemp chip of one package whose "Core i" sensor reads
+    // milliCelsius[i], processor i sitting on core i.
+    void writeCoretemp(const QList<int> &milliCelsius) const
+    {
+        const QString chip = QStringLiteral("sys/class/hwmon/hwmon0/");
+        write(chip + QStringLiteral("name"), "coretemp\n");
+        write(chip + QStringLiteral("temp1_label"), "Package id 0\n");
+        write(chip + QStringLiteral("temp1_input"), "50000\n");
+        for (int i = 0; i < milliCelsius.size(); ++i) {
+            write(chip + QStringLiteral("temp%1_label").arg(i + 2), "Core " + QByteArray::number(i) + '\n');
+            write(chip + QStringLiteral("temp%1_input").arg(i + 2), QByteArray::number(milliCelsius[i]) + '\n');
+            const QString topology = QStringLiteral("sys/devices/system/cpu/cpu%1/topology/").arg(i);
+            write(topology + QStringLiteral("physical_package_id"), "0\n");
+            write(topology + QStringLiteral("core_id"), QByteArray::number(i) + '\n');
+        }
     }
 
 private:

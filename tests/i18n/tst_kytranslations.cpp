@@ -23,11 +23,15 @@
 namespace {
 
 // A shown panel of two processors, refreshed once with cpu1 45 % busy (30
-// user, 10 system, 5 nice) at 2.45 GHz.
+// user, 10 system, 5 nice) at 2.45 GHz and 52.4 °C, where make and cc1plus
+// run.
 struct Meter : KyFixturePanel {
     Meter() : KyFixturePanel(2)
     {
         machine.write(QStringLiteral("sys/devices/system/cpu/cpu1/cpufreq/scaling_cur_freq"), "2450000\n");
+        machine.writeCoretemp({40000, 52400});
+        machine.writeTask(100, "make", 1000, 1);
+        machine.writeTask(200, "cc1plus", 500, 1);
         machine.setStat({{0, 100, 0, 100, 1100, 0, 0, 0, 0}, {1, 130, 5, 110, 1055, 0, 0, 0, 0}});
         if (panel)
             panel->showCpuUsage();
@@ -40,6 +44,26 @@ struct Meter : KyFixturePanel {
         QHelpEvent event(QEvent::ToolTip, local, w->mapToGlobal(local));
         QApplication::sendEvent(w, &event);
         const QString text = QToolTip::text();
+        QToolTip::hideText();
+        return text;
+    }
+
+    // The last line of cell 1's tooltip after a refresh while it is shown,
+    // over which make and cc1plus use 62 and 20 of cpu1's 100 ticks.
+    QString followedLastLine()
+    {
+        QWidget *w = cells.at(1);
+        const QPoint local(w->width() / 2, w->height() / 2);
+        QHelpEvent event(QEvent::ToolTip, local, w->mapToGlobal(local));
+        QApplication::sendEvent(w, &event);
+        // A refresh that looks once more, whenever the show looked last.
+        machine.setStat({{0, 100, 0, 100, 1300, 0, 0, 0, 0}, {1, 130, 5, 110, 1255, 0, 0, 0, 0}});
+        panel->showCpuUsage();
+        machine.writeTask(100, "make", 1062, 1);
+        machine.writeTask(200, "cc1plus", 520, 1);
+        machine.setStat({{0, 100, 0, 100, 1400, 0, 0, 0, 0}, {1, 192, 5, 130, 1273, 0, 0, 0, 0}});
+        panel->showCpuUsage();
+        const QString text = QToolTip::text().section(QLatin1Char('\n'), -1);
         QToolTip::hideText();
         return text;
     }
@@ -94,38 +118,47 @@ void TestKyTranslations::texts_data()
     QTest::addColumn<QString>("panelName");
     QTest::addColumn<QString>("cellName");
     QTest::addColumn<QString>("fleetStatus");
+    QTest::addColumn<QString>("tasks");
 
     QTest::newRow("C: as without a catalogue")
-        << "C" << false << "CPU 1: 45.0 %\nuser 30.0 %, system 10.0 %, nice 5.0 %\n2.45 GHz"
+        << "C" << false << "CPU 1: 45.0 %\nuser 30.0 %, system 10.0 %, nice 5.0 %\n2.45 GHz, 52 °C"
         << "CPU usage"
         << "CPU 1"
-        << ": no complete answer within 60000 ms";
+        << ": no complete answer within 60000 ms"
+        << "top: make 62 %, cc1plus 20 %";
     QTest::newRow("English: no catalogue, English numbers")
-        << "en_US" << false << "CPU 1: 45.0 %\nuser 30.0 %, system 10.0 %, nice 5.0 %\n2.45 GHz"
+        << "en_US" << false << "CPU 1: 45.0 %\nuser 30.0 %, system 10.0 %, nice 5.0 %\n2.45 GHz, 52 °C"
         << "CPU usage"
         << "CPU 1"
-        << ": no complete answer within 60,000 ms";
+        << ": no complete answer within 60,000 ms"
+        << "top: make 62 %, cc1plus 20 %";
     QTest::newRow("German")
-        << "de_DE" << true << "CPU 1: 45,0 %\nBenutzer 30,0 %, System 10,0 %, Nice 5,0 %\n2,45 GHz"
+        << "de_DE" << true << "CPU 1: 45,0 %\nBenutzer 30,0 %, System 10,0 %, Nice 5,0 %\n2,45 GHz, 52 °C"
         << "CPU-Auslastung"
         << "CPU 1"
-        << ": keine vollständige Antwort innerhalb von 60.000 ms";
+        << ": keine vollständige Antwort innerhalb von 60.000 ms"
+        << "am aktivsten: make 62 %, cc1plus 20 %";
     QTest::newRow("Swiss German: the German catalogue, Swiss numbers")
-        << "de_CH" << true << "CPU 1: 45.0 %\nBenutzer 30.0 %, System 10.0 %, Nice 5.0 %\n2.45 GHz"
+        << "de_CH" << true << "CPU 1: 45.0 %\nBenutzer 30.0 %, System 10.0 %, Nice 5.0 %\n2.45 GHz, 52 °C"
         << "CPU-Auslastung"
         << "CPU 1"
-        << QStringLiteral(": keine vollständige Antwort innerhalb von %1 ms").arg(QLocale("de_CH").toString(60000));
+        << QStringLiteral(": keine vollständige Antwort innerhalb von %1 ms").arg(QLocale("de_CH").toString(60000))
+        << "am aktivsten: make 62 %, cc1plus 20 %";
     const QString nbsp(QChar(0x00a0));
     QTest::newRow("French")
         << "fr_FR" << true
-        << QStringLiteral("CPU 1 : 45,0 %\nutilisateur 30,0 %, système 10,0 %, nice 5,0 %\n2,45 GHz")
+        << QStringLiteral("CPU 1 : 45,0 %\nutilisateur 30,0 %, système 10,0 %, nice 5,0 %\n2,45 GHz, 52 °C")
                .replace(QStringLiteral(" :"), nbsp + QLatin1Char(':'))
                .replace(QStringLiteral(" %"), nbsp + QLatin1Char('%'))
                .replace(QStringLiteral(" GHz"), nbsp + QStringLiteral("GHz"))
+               .replace(QStringLiteral(" °C"), nbsp + QStringLiteral("°C"))
         << "Utilisation du processeur"
         << "CPU 1"
         << nbsp + QStringLiteral(": aucune réponse complète en %1").arg(QLocale("fr_FR").toString(60000)) + nbsp
-               + QStringLiteral("ms");
+               + QStringLiteral("ms")
+        << QStringLiteral("les plus actifs : make 62 %, cc1plus 20 %")
+               .replace(QStringLiteral(" :"), nbsp + QLatin1Char(':'))
+               .replace(QStringLiteral(" %"), nbsp + QLatin1Char('%'));
 }
 
 void TestKyTranslations::texts()
@@ -154,6 +187,9 @@ void TestKyTranslations::texts()
     QCOMPARE(total.value(0).value(0).toString(), QStringLiteral("CPU: 0.00%"));
 
     QTEST(fleetGiveUpStatus(), "fleetStatus");
+
+    // The tasks line comes with the second look, the refresh while shown.
+    QTEST(m.followedLastLine(), "tasks");
 }
 
 void TestKyTranslations::catalogueIsReplaced()

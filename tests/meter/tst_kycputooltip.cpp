@@ -4,7 +4,9 @@
 
 // The hover text: the builder on a table of facts, and the panel's cells
 // answering tooltip requests on a fixture machine, following the refreshes
-// while shown.
+// while shown, naming the busiest tasks and the temperature, and walking
+// procfs only while a tooltip of theirs is up. tst_kyhosttooltip does the
+// same on the machine's own files.
 #include <QtTest>
 
 #include <QApplication>
@@ -19,6 +21,7 @@
 #include "kycpuinfoex.h"
 #include "kycpuinfowidget.h"
 #include "kycpuinfownd.h"
+#include "kybusytasks_p.h"
 #include "kycputooltip_p.h"
 #include "kyfixturemachine.h"
 
@@ -42,6 +45,18 @@ TooltipFacts facts(int cpu, float busy, double user, double system, double nice,
     f.coreType = type;
     return f;
 }
+
+// facts as a look found them: a temperature (INT_MIN: none) and tasks.
+TooltipFacts looked(TooltipFacts f, int milliCelsius, std::vector<kysys::BusyTask> top = {})
+{
+    f.looked = true;
+    f.temperature.known = milliCelsius != std::numeric_limits<int>::min();
+    f.temperature.milliCelsius = f.temperature.known ? milliCelsius : 0;
+    f.topTasks = std::move(top);
+    return f;
+}
+
+const int kNoHeat = std::numeric_limits<int>::min();
 
 // Asks a widget for its tooltip as Qt does when the mouse rests on it.
 void hover(QWidget *w)
@@ -78,6 +93,8 @@ private Q_SLOTS:
     void followsRefreshesWhileShown();
     void leavesOtherTooltipsAlone();
     void hostTooltipWins();
+    void namesBusyTasksAndHeat();
+    void walksOnlyWhileShown();
 };
 
 // The texts below are the untranslated ones with C numbers, whatever the
@@ -113,6 +130,24 @@ void TestKyCpuTooltip::text_data()
     TooltipFacts offline = facts(3, 0.5f, 0.5, 0, 0, 2450000, CoreType::Performance);
     offline.online = false;
     QTest::newRow("offline") << offline << "CPU 3: offline";
+
+    const QString modes = QStringLiteral("CPU 1: 90.0 %\nuser 80.0 %, system 10.0 %, nice 0.0 %\n");
+    const TooltipFacts busy = facts(1, 0.9f, 0.8, 0.1, 0, 2450000, CoreType::Performance);
+    QTest::newRow("looked: heat and three tasks")
+        << looked(busy, 52400, {{100, 0.62, "make"}, {200, 0.2, "cc1plus"}, {7, 0.004, "kworker/1:0-events"}})
+        << modes + "2.45 GHz, performance core, 52 °C\ntop: make 62 %, cc1plus 20 %, kworker/1:0-events 1 %";
+    QTest::newRow("no sensor: a dash") << looked(busy, kNoHeat, {{100, 1.0, "make"}})
+                                       << modes + "2.45 GHz, performance core, —\ntop: make 100 %";
+    QTest::newRow("heat alone on the third line, rounded")
+        << looked(facts(1, 0.9f, 0.8, 0.1, 0), 61500, {{1, 0.5, "a b"}}) << modes + "62 °C\ntop: a b 50 %";
+    QTest::newRow("below zero") << looked(facts(1, 0.9f, 0.8, 0.1, 0), -5600) << modes + "-6 °C";
+    QTest::newRow("first look or idle processor: no task line") << looked(busy, 45000)
+                                                                << modes + "2.45 GHz, performance core, 45 °C";
+    QTest::newRow("a name that looks like a placeholder is shown as it is")
+        << looked(facts(1, 0.9f, 0.8, 0.1, 0), kNoHeat, {{9, 0.3, "%1 %2"}, {10, 0.2, "x"}})
+        << modes + "—\ntop: %1 %2 30 %, x 20 %";
+    TooltipFacts offlineLooked = looked(offline, 50000, {{100, 0.5, "make"}});
+    QTest::newRow("offline, looked: still one line") << offlineLooked << "CPU 3: offline";
 }
 
 void TestKyCpuTooltip::text()
@@ -146,11 +181,11 @@ void TestKyCpuTooltip::hoveredCellShowsItsProcessor()
     hover(cells.at(1));
     QVERIFY(QToolTip::isVisible());
     QCOMPARE(QToolTip::text(),
-             QStringLiteral("CPU 1: 45.0 %\nuser 30.0 %, system 10.0 %, nice 5.0 %\n2.45 GHz, performance core"));
+             QStringLiteral("CPU 1: 45.0 %\nuser 30.0 %, system 10.0 %, nice 5.0 %\n2.45 GHz, performance core, —"));
 
     hover(cells.at(0));
     QCOMPARE(QToolTip::text(), QStringLiteral("CPU 0: 0.0 %\nuser 0.0 %, system 0.0 %, nice 0.0 %\n"
-                                              "800 MHz, efficiency core"));
+                                              "800 MHz, efficiency core, —"));
 
     // cpu0 gains no ticks: it went offline, and says so, without a clock.
     machine.setStat({{0, 100, 0, 100, 1100, 0, 0, 0, 0}, {1, 130, 5, 110, 1155, 0, 0, 0, 0}});
@@ -219,6 +254,91 @@ void TestKyCpuTooltip::hostTooltipWins()
     hover(cell);
     QCOMPARE(QToolTip::text(), QStringLiteral("the host's"));
     QToolTip::hideText();
+}
+
+// A fixture machine with tasks and a coretemp chip: the first show has one
+// look (temperature, no tasks); the refresh while shown takes the second,
+// which names the three busiest on that processor with their share of its
+// ticks. A process the reader may not see (no stat it can read) is left out.
+void TestKyCpuTooltip::namesBusyTasksAndHeat()
+{
+    KyFixtureMachine machine;
+    machine.makeMachine(2);
+    machine.writeCoretemp({52000, 61500});
+    const auto tasks = [&](quint64 make, quint64 cc, quint64 sshd) {
+        machine.writeTask(100, "make", make, 1);
+        machine.writeTask(200, "cc1plus", cc, 1);
+        machine.writeTask(300, "sshd", sshd, 1);
+        machine.writeTask(400, "idle", 50, 0);
+    };
+    tasks(1000, 500, 10);
+    QDir(machine.procRoot()).mkpath(QStringLiteral("500/task")); // hidden from us: no stat
+    machine.use();
+    const std::unique_ptr<KyCpuInfoWnd> panel = shownPanel(100);
+    QVERIFY(panel);
+    const QList<KyCpuInfoWidget *> cells = panel->findChildren<KyCpuInfoWidget *>();
+    QCOMPARE(cells.size(), 2);
+    machine.setStat({{0, 100, 0, 100, 1100, 0, 0, 0, 0}, {1, 190, 0, 110, 1000, 0, 0, 0, 0}});
+    panel->showCpuUsage();
+
+    hover(cells.at(1));
+    QVERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), QStringLiteral("CPU 1: 100.0 %\nuser 90.0 %, system 10.0 %, nice 0.0 %\n62 °C"));
+
+    // Over the next interval cpu1 counts 100 ticks; make, cc1plus and sshd
+    // use 50, 25 and 5 of them, and a task that started since, 15.
+    tasks(1050, 525, 15);
+    machine.writeTask(600, "new one", 15, 1, 9000);
+    machine.writeCoretemp({52000, 70000});
+    machine.setStat({{0, 100, 0, 100, 1200, 0, 0, 0, 0}, {1, 280, 0, 120, 1000, 0, 0, 0, 0}});
+    panel->showCpuUsage();
+    QCOMPARE(QToolTip::text(), QStringLiteral("CPU 1: 100.0 %\nuser 90.0 %, system 10.0 %, nice 0.0 %\n70 °C\n"
+                                              "top: make 50 %, cc1plus 25 %, new one 15 %"));
+
+    // The idle processor has its temperature and no task line.
+    kymeter::TooltipFacts f;
+    QVERIFY(kymeter::cellFacts(cells.at(0), true, &f, kymeter::tooltipWatch(panel.get())));
+    QVERIFY(f.looked);
+    QCOMPARE(kymeter::tooltipText(f).section(QLatin1Char('\n'), 2), QStringLiteral("52 °C"));
+    QToolTip::hideText();
+}
+
+// No tooltip, no walk: refreshes walk procfs only while one of the
+// panel's tooltips is up, once per refresh; another widget's tooltip or a
+// hidden one costs nothing.
+void TestKyCpuTooltip::walksOnlyWhileShown()
+{
+    KyFixtureMachine machine;
+    machine.makeMachine(1);
+    machine.writeTask(100, "make", 10, 0);
+    machine.use();
+    const std::unique_ptr<KyCpuInfoWnd> panel = shownPanel(60);
+    QVERIFY(panel);
+    KyCpuInfoWidget *cell = panel->findChild<KyCpuInfoWidget *>();
+    QLabel other(QStringLiteral("other"));
+    other.show();
+
+    const std::uint64_t before = kysys::busyTaskWalks();
+    for (int i = 0; i < 3; ++i)
+        panel->showCpuUsage();
+    QCOMPARE(kysys::busyTaskWalks(), before);
+    QVERIFY(!kymeter::tooltipWatch(panel.get()));
+
+    hover(cell);
+    QVERIFY(QToolTip::isVisible());
+    QCOMPARE(kysys::busyTaskWalks(), before + 1);
+    panel->showCpuUsage();
+    panel->showCpuUsage();
+    QCOMPARE(kysys::busyTaskWalks(), before + 3);
+
+    QToolTip::showText(other.mapToGlobal(QPoint(1, 1)), QStringLiteral("someone else's"), &other);
+    panel->showCpuUsage();
+    QCOMPARE(kysys::busyTaskWalks(), before + 3);
+
+    QToolTip::hideText();
+    QTRY_VERIFY(!QToolTip::isVisible());
+    panel->showCpuUsage();
+    QCOMPARE(kysys::busyTaskWalks(), before + 3);
 }
 
 QTEST_MAIN(TestKyCpuTooltip)

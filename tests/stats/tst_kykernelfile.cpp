@@ -124,6 +124,81 @@ void removeAny(const QString &path)
         ::rmdir(p.constData());
 }
 
+// The exit status of body run in a child process; -1 when it did not exit.
+int exitOfChild(int (*body)())
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(body());
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// In a mount namespace of its own, a FIFO and a device node bind-mounted
+// over this process's /proc/<pid>/stat: openKernelFileBelow on procfs must
+// refuse both without opening them, and refuse links and paths that leave
+// the directory, while this process's own stat opens and reads whole with
+// one read. 77: no namespace.
+int beneathProcfsInChild()
+{
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return 77;
+    const int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (proc < 0 || !kysys::onProcfs(proc))
+        return 1;
+    const std::string own = std::to_string(::getpid()) + "/stat";
+    // Read once, the line is what a read to the end gives.
+    std::vector<char> once, whole;
+    const int fd = kysys::openKernelFileBelow(proc, true, own.c_str());
+    const long n = fd >= 0 ? kysys::readLineFileAt0(fd, once, 4096) : -1;
+    const long m = fd >= 0 ? kysys::readWholeAt0(fd, whole, 4096) : -1;
+    if (fd >= 0)
+        ::close(fd);
+    if (n <= 0 || m <= 0 || once[std::size_t(n) - 1] != '\n'
+        || std::string(once.data(), 30) != std::string(whole.data(), 30))
+        return 2;
+    if (kysys::openKernelFileBelow(proc, true, "self/stat") >= 0
+        || kysys::openKernelFileBelow(proc, true, "../proc/stat") >= 0)
+        return 3;
+    char dir[] = "/tmp/kybeneathXXXXXX";
+    if (!::mkdtemp(dir))
+        return 77;
+    int result = 0;
+    const std::string fifo = std::string(dir) + "/fifo";
+    const std::string target = "/proc/" + own;
+    if (::mkfifo(fifo.c_str(), 0600) != 0 || ::mount(fifo.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        result = 77;
+    const int opens = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (result == 0 && (opens < 0 || ::inotify_add_watch(opens, fifo.c_str(), IN_OPEN) < 0))
+        result = 77;
+    for (const char *over : {"fifo", "/dev/zero"}) {
+        if (result != 0)
+            break;
+        if (std::strcmp(over, "/dev/zero") == 0) {
+            ::umount2(target.c_str(), MNT_DETACH);
+            if (::mount("/dev/zero", target.c_str(), nullptr, MS_BIND, nullptr) != 0)
+                break;
+        }
+        const int got = kysys::openKernelFileBelow(proc, true, own.c_str());
+        if (got >= 0) {
+            ::close(got);
+            result = 4;
+        }
+    }
+    char events[4096];
+    if (result == 0 && opens >= 0 && ::read(opens, events, sizeof events) > 0)
+        result = 5; // the FIFO was opened
+    if (opens >= 0)
+        ::close(opens);
+    ::umount2(target.c_str(), MNT_DETACH);
+    ::unlink(fifo.c_str());
+    ::rmdir(dir);
+    ::close(proc);
+    return result;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Kind)
@@ -153,6 +228,9 @@ private slots:
     void oversizedStatFailsThenRecovers();
     void readKernelFile();
     void rootsSavedAndRestored();
+    void procFilesOpenOnlyBeneathProcfs();
+    void lineFileReadsOnce_data();
+    void lineFileReadsOnce();
 };
 
 void TestKyKernelFile::specialFileReadsAsMissing_data()
@@ -338,16 +416,10 @@ int followMountsInChild()
 // real one once that mount is gone.
 void TestKyKernelFile::keptProcFileFollowsMounts()
 {
-    const pid_t child = ::fork();
-    QVERIFY(child >= 0);
-    if (child == 0)
-        ::_exit(followMountsInChild());
-    int status = 0;
-    QCOMPARE(::waitpid(child, &status, 0), child);
-    QVERIFY(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77)
+    const int status = exitOfChild(followMountsInChild);
+    if (status == 77)
         QSKIP("no mount namespace can be made here");
-    QCOMPARE(WEXITSTATUS(status), 0);
+    QCOMPARE(status, 0);
 }
 
 void TestKyKernelFile::mountWatchOnlyForProcRootEntries_data()
@@ -539,6 +611,51 @@ void TestKyKernelFile::rootsSavedAndRestored()
     QCOMPARE(QByteArray(KyProcRoot()), QByteArray("/proc"));
     QCOMPARE(QByteArray(KySysRoot()), QByteArray("/sys"));
     QCOMPARE(QByteArray(savedSys), QByteArray("/saved/sys"));
+}
+
+// Nothing but procfs's own files opens through a procfs directory: not
+// what a mount puts over one, not a link, nothing outside.
+void TestKyKernelFile::procFilesOpenOnlyBeneathProcfs()
+{
+    const int status = exitOfChild(beneathProcfsInChild);
+    if (status == 77)
+        QSKIP("no mount namespace can be made here");
+    QCOMPARE(status, 0);
+}
+
+void TestKyKernelFile::lineFileReadsOnce_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<long>("length"); // or -1 with EFBIG, cap 4096
+    QTest::newRow("a stat line") << QByteArray("1 (a) S 1\n") << 10L;
+    QTest::newRow("no newline at the end: read to the end") << QByteArray("1 (a) S 1") << 9L;
+    QTest::newRow("at the cap") << QByteArray(4095, 'x') + '\n' << 4096L;
+    QTest::newRow("a byte over the cap") << QByteArray(4096, 'x') + '\n' << -1L;
+    QTest::newRow("empty") << QByteArray() << 0L;
+}
+
+// One read where it ends a line within the cap; the cap holds as for
+// readWholeAt0. (On procfs itself: beneathProcfsInChild.)
+void TestKyKernelFile::lineFileReadsOnce()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(long, length);
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/stat");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.write(text) == text.size());
+    f.close();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    std::vector<char> buf;
+    const long n = readLineFileAt0(fd, buf, 4096);
+    const int error = errno;
+    ::close(fd);
+    QCOMPARE(n, length);
+    if (n >= 0)
+        QCOMPARE(QByteArray(buf.data(), int(n)), text);
+    else
+        QCOMPARE(error, EFBIG);
 }
 
 QTEST_GUILESS_MAIN(TestKyKernelFile)
