@@ -48,7 +48,7 @@ public:
     // itself for a meter of one row, whose cells are then its children.
     virtual QList<QWidget *> rows() const;
     virtual QList<KyCpuInfoWidget *> cellsOf(const QWidget *row) const = 0;
-    // The meter's or a row's texts; empty by default.
+    // The meter's or a row's name and description.
     virtual QString name(const QWidget *part) const = 0;
     virtual QString description(const QWidget *part) const = 0;
     virtual bool isRowGreyed(const QWidget *) const { return false; }

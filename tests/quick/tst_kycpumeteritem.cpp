@@ -203,7 +203,9 @@ void TestKyCpuMeterItem::implicitSizeIsThePanelsHint()
 }
 
 // Screen readers find the meter from its window, as "CPU usage" with the
-// total, and one "CPU n" per cell with its percentage.
+// total, and one "CPU n" per cell with its percentage: a read-only slider,
+// the one Qt Quick role with a value that fits, saying "offline" while
+// greyed.
 void TestKyCpuMeterItem::accessible()
 {
     Scene scene(3);
@@ -231,12 +233,15 @@ void TestKyCpuMeterItem::accessible()
         QCOMPARE(meter->indexOfChild(cell), i);
         QCOMPARE(cell->parent(), meter);
         QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("CPU %1").arg(i));
-        QCOMPARE(cell->role(), QAccessible::ProgressBar);
-        QCOMPARE(cell->state().disabled, i == 2);
+        QCOMPARE(cell->role(), QAccessible::Slider);
+        QVERIFY(cell->state().readOnly);
+        QCOMPARE(cell->text(QAccessible::Description), i == 2 ? QStringLiteral("offline") : QString());
         QAccessibleValueInterface *value = cell->valueInterface();
         QVERIFY(value);
         QCOMPARE(value->currentValue().toDouble(), values[i]);
         QCOMPARE(value->maximumValue().toDouble(), 100.0);
+        value->setCurrentValue(12.0); // a meter takes no input
+        QCOMPARE(value->currentValue().toDouble(), values[i]);
         // The cell's rectangle on screen is where it is drawn.
         const QRect r = cell->rect();
         QCOMPARE(r.size(), QSize(40, 21));

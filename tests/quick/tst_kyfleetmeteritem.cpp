@@ -288,7 +288,6 @@ void TestKyFleetMeterItem::accessible()
             QCOMPARE(row->parent(), meter);
             QCOMPARE(row->role(), QAccessible::Grouping);
             QCOMPARE(row->text(QAccessible::Name), m.key());
-            QCOMPARE(row->state().disabled, m.key() == unreachable);
             // The total the widget's row shows beside its name.
             QCOMPARE(row->text(QAccessible::Description), w.findChild<QWidget *>(m.key())->findChild<QLabel *>(QStringLiteral("total"))->text());
             QCOMPARE(row->rect().center().y(), scene.item->mapToGlobal(scene.cellRect(m.key(), 0).center()).toPoint().y());
@@ -298,9 +297,11 @@ void TestKyFleetMeterItem::accessible()
                 QVERIFY(cell);
                 QCOMPARE(row->indexOfChild(cell), i);
                 QCOMPARE(cell->parent(), row);
-                QCOMPARE(cell->role(), QAccessible::ProgressBar);
+                QCOMPARE(cell->role(), QAccessible::Slider);
                 QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("CPU %1").arg(i));
-                QCOMPARE(cell->state().disabled, m->at(i).disabled);
+                // Greyed: its processor did not run, or its machine is unreachable.
+                QCOMPARE(cell->text(QAccessible::Description),
+                         m->at(i).disabled || m.key() == unreachable ? QStringLiteral("offline") : QString());
                 QAccessibleValueInterface *value = cell->valueInterface();
                 QVERIFY(value);
                 QCOMPARE(value->currentValue().toDouble(), m->at(i).value);
@@ -308,7 +309,9 @@ void TestKyFleetMeterItem::accessible()
                 // Where it is drawn, so a pointer finds it.
                 const QRect drawn = scene.cellRect(m.key(), i);
                 QCOMPARE(cell->rect().size(), drawn.size());
-                QCOMPARE(meter->childAt(cell->rect().center().x(), cell->rect().center().y()), row);
+                // (Qt Quick answers the deepest part under the point.)
+                QAccessibleInterface *hit = meter->childAt(cell->rect().center().x(), cell->rect().center().y());
+                QVERIFY(hit == row || hit == cell);
                 QCOMPARE(row->childAt(cell->rect().center().x(), cell->rect().center().y()), cell);
             }
         }
