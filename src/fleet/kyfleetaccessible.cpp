@@ -6,9 +6,9 @@
 // their cells and what they say, read from its source.
 #include "kyfleetaccessible_p.h"
 
-#include <QCoreApplication>
 
 #include "kyaccessible_p.h"
+#include "kyaccessiblenames_p.h"
 #include "kybusypercent_p.h"
 #include "kycpuinfowidget.h"
 #include "kyfleetcpuwnd.h"
@@ -19,11 +19,6 @@ namespace kyfleet {
 
 namespace {
 
-// The widgets' translation context, as for the panel's parts.
-class KyMeterAccessible
-{
-    Q_DECLARE_TR_FUNCTIONS(KyMeterAccessible)
-};
 
 class FleetAccessibility : public kymeter::MeterAccessibility
 {
@@ -60,8 +55,7 @@ public:
     {
         if (part != meter())
             return shownLabel(part->objectName());
-        //: What a screen reader calls the fleet meter: the load of the machines it shows.
-        return KyMeterAccessible::tr("Fleet CPU usage");
+        return kymeter::fleetName();
     }
     QString description(const QWidget *part) const override
     {

@@ -6,11 +6,11 @@
 // factory, and the meter's keys.
 #include "kyaccessible_p.h"
 #include "kyaccessiblekeys_p.h"
+#include "kyaccessiblenames_p.h"
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>
 #include <QAccessibleWidget>
-#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QVariant>
 
@@ -20,11 +20,6 @@ namespace kymeter {
 
 namespace {
 
-// The translation context of what screen readers are told.
-class KyMeterAccessible
-{
-    Q_DECLARE_TR_FUNCTIONS(KyMeterAccessible)
-};
 
 // The meter holding a row or a cell: a cell sits in its row or in a strip
 // inside it, so the meter is at most three widgets up.
@@ -166,8 +161,7 @@ public:
         if (!place.row)
             return QAccessibleWidget::text(t);
         if (t == QAccessible::Name)
-            //: What a screen reader calls one cell of the meter; %1 is its processor's number.
-            return hostFirst(widget(), t, KyMeterAccessible::tr("CPU %1").arg(place.meter->cpuNumber(cell(), place.index)));
+            return hostFirst(widget(), t, cellName(place.meter->cpuNumber(cell(), place.index)));
         if (t == QAccessible::Description)
             return hostFirst(widget(), t, place.meter->cellDescription(cell(), place.row, place.index));
         return QAccessibleWidget::text(t);
@@ -304,8 +298,10 @@ QAccessibleInterface *meterAccessibleFactory(const QString &className, QObject *
     if (!object || !object->isWidgetType() || className != QLatin1String(object->metaObject()->className()))
         return nullptr;
     QWidget *widget = static_cast<QWidget *>(object);
-    if (MeterAccessibility::of(widget))
+    if (MeterAccessibility *meter = MeterAccessibility::of(widget)) {
+        meter->inspected();
         return new GroupAccessible(widget);
+    }
     const MeterAccessibility *meter = meterAbove(widget);
     if (!meter)
         return nullptr;

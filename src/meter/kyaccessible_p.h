@@ -52,6 +52,9 @@ public:
     virtual QString name(const QWidget *part) const = 0;
     virtual QString description(const QWidget *part) const = 0;
     virtual bool isRowGreyed(const QWidget *) const { return false; }
+    // Called when the meter's interface is made, the first time anything
+    // asks about the meter.
+    virtual void inspected() {}
 
     // Cell `index` of row: its processor's number (its place, by default),
     // whether it is greyed, its value (0 to 100) and its description.

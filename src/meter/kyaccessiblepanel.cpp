@@ -5,9 +5,9 @@
 // What the panel tells screen readers: "CPU usage" described by the total,
 // and each cell by its hover text.
 #include "kyaccessible_p.h"
+#include "kyaccessiblenames_p.h"
 #include "kybusypercent_p.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 
 #include "kycellreading_p.h"
@@ -19,11 +19,6 @@ namespace kymeter {
 
 namespace {
 
-// The translation context of what screen readers are told.
-class KyMeterAccessible
-{
-    Q_DECLARE_TR_FUNCTIONS(KyMeterAccessible)
-};
 
 class PanelAccessibility : public MeterAccessibility
 {
@@ -33,8 +28,6 @@ public:
     {
         for (KyCpuInfoWidget *cell : cells)
             m_cells.append(cell);
-        // The total as the host last heard it.
-        QObject::connect(panel, &KyCpuInfoWnd::totleCpuUsage, this, [this](const QString &text) { m_total = text; });
     }
 
     // A host may delete a cell; its place stays empty.
@@ -48,10 +41,22 @@ public:
     }
     QString name(const QWidget *) const override
     {
-        //: What a screen reader calls the meter: the load of all processors.
-        return KyMeterAccessible::tr("CPU usage");
+        return meterName();
     }
     QString description(const QWidget *) const override { return m_total; }
+    // The total as the host last heard it, copied into a buffer kept from
+    // one refresh to the next: the meter allocates nothing more per refresh.
+    void inspected() override
+    {
+        if (m_follows)
+            return;
+        m_total.reserve(16);
+        m_follows = QObject::connect(static_cast<KyCpuInfoWnd *>(meter()), &KyCpuInfoWnd::totleCpuUsage, this,
+                                     [this](const QString &text) {
+                                         m_total.resize(0);
+                                         m_total.append(text);
+                                     });
+    }
 
     // The kernel's number once the cell has been fed; before, its place in
     // the panel, which is the same number (cells are in processor order).
@@ -76,6 +81,7 @@ public:
 
 private:
     QList<QPointer<KyCpuInfoWidget>> m_cells;
+    QMetaObject::Connection m_follows;
     QString m_total;
 };
 

@@ -5,6 +5,7 @@
 // The CpuMeter's accessible parts: one per cell, over the cell.
 #include "kycpumeteraccessible_p.h"
 
+#include "kyaccessiblenames_p.h"
 #include "kybusypercent_p.h"
 #include "kycpumeteritem_p.h"
 #include "kyquickaccessible_p.h"
@@ -20,13 +21,13 @@ public:
     explicit MeterParts(KyCpuMeterItem *meter) : QObject(meter)
     {
         setAccessible(meter, "role", int(QAccessible::Grouping));
-        setAccessible(meter, "name", meterName());
+        setAccessible(meter, "name", kymeter::meterName());
         auto *walk = new CellWalk(meter, [this] { return m_cells; }, [this](QQuickItem *on) {
             if (on == this->meter())
                 describe(true);
         });
         for (int i = 0; i < meter->cellCount(); ++i) {
-            auto *cell = new AccessiblePart(meter, QAccessible::Slider, cellName(i), [meter, i] {
+            auto *cell = new AccessiblePart(meter, QAccessible::Slider, kymeter::cellName(i), [meter, i] {
                 // Its busy percentage to one decimal, as the widget cells
                 // report it; 0 while its processor is offline.
                 if (!meter->isCellActive(i))
@@ -43,14 +44,6 @@ public:
         QObject::connect(meter, &KyCpuMeterItem::maxInfoWidthChanged, this, &MeterParts::place);
     }
 
-    static MeterParts *of(const KyCpuMeterItem *meter)
-    {
-        for (QObject *child : meter->children())
-            if (auto *parts = dynamic_cast<MeterParts *>(child))
-                return parts;
-        return nullptr;
-    }
-
     // The texts as they are now: the cells' whenever a greyed state moves
     // (seldom), the total only while no screen reader listens or when
     // `arriving` (each refresh would have it spoken again).
@@ -60,7 +53,7 @@ public:
         if (arriving || !QAccessible::isActive())
             setAccessible(meter, "description", meter->total());
         for (int i = 0; i < m_cells.size(); ++i)
-            m_cells.at(i)->describe(meter->isCellActive(i) ? QString() : offlineText());
+            m_cells.at(i)->describe(meter->isCellActive(i) ? QString() : kymeter::offlineText());
     }
 
 private:
@@ -78,13 +71,13 @@ private:
 
 void makeAccessible(KyCpuMeterItem *meter)
 {
-    if (!MeterParts::of(meter))
+    if (!childOfClass<MeterParts>(meter))
         new MeterParts(meter);
 }
 
 void announceRefresh(KyCpuMeterItem *meter)
 {
-    if (MeterParts *parts = MeterParts::of(meter)) {
+    if (MeterParts *parts = childOfClass<MeterParts>(meter)) {
         parts->describe(false);
         announceFocusedValue(meter);
     }

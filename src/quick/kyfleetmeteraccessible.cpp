@@ -8,6 +8,7 @@
 
 #include <QMap>
 
+#include "kyaccessiblenames_p.h"
 #include "kybusypercent_p.h"
 #include "kyfleetlabel_p.h"
 #include "kyfleetmeteritem_p.h"
@@ -30,7 +31,7 @@ public:
     explicit MeterParts(KyFleetMeterItem *meter) : QObject(meter)
     {
         setAccessible(meter, "role", int(QAccessible::Grouping));
-        setAccessible(meter, "name", fleetName());
+        setAccessible(meter, "name", kymeter::fleetName());
         m_walk = new CellWalk(meter, [this] { return cells(); }, [this](QQuickItem *on) { arrive(on); });
         sync();
         for (auto signal : {&KyFleetMeterItem::rowsChanged, &KyFleetMeterItem::statusTextChanged,
@@ -38,14 +39,6 @@ public:
             QObject::connect(meter, signal, this, &MeterParts::sync);
         QObject::connect(meter, &QQuickItem::widthChanged, this, &MeterParts::sync);
         QObject::connect(meter, &QQuickItem::heightChanged, this, &MeterParts::sync);
-    }
-
-    static MeterParts *of(const KyFleetMeterItem *meter)
-    {
-        for (QObject *child : meter->children())
-            if (auto *parts = dynamic_cast<MeterParts *>(child))
-                return parts;
-        return nullptr;
     }
 
     // One row per machine shown, in their order, one cell per processor,
@@ -76,7 +69,7 @@ public:
                 delete row.cells.takeLast();
             while (row.cells.size() < count) {
                 const int i = int(row.cells.size());
-                auto *cell = new AccessiblePart(row.row, QAccessible::Slider, cellName(i), [meter, machine, i] {
+                auto *cell = new AccessiblePart(row.row, QAccessible::Slider, kymeter::cellName(i), [meter, machine, i] {
                     return cellValue(meter, machine, i);
                 });
                 m_walk->watch(cell);
@@ -86,7 +79,7 @@ public:
             row.row->place(r);
             for (int i = 0; i < count; ++i) {
                 row.cells.at(i)->place(meter->cellRect(machine, i).translated(-r.topLeft()));
-                row.cells.at(i)->describe(source->isCellActive(machine, i) ? QString() : offlineText());
+                row.cells.at(i)->describe(source->isCellActive(machine, i) ? QString() : kymeter::offlineText());
             }
         }
         if (!QAccessible::isActive()) {
@@ -151,13 +144,13 @@ private:
 
 void makeAccessible(KyFleetMeterItem *meter)
 {
-    if (!MeterParts::of(meter))
+    if (!childOfClass<MeterParts>(meter))
         new MeterParts(meter);
 }
 
 void announceAnswer(KyFleetMeterItem *meter)
 {
-    if (MeterParts *parts = MeterParts::of(meter)) {
+    if (MeterParts *parts = childOfClass<MeterParts>(meter)) {
         parts->sync();
         announceFocusedValue(meter);
     }

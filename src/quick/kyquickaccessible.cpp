@@ -6,7 +6,6 @@
 // the parts' keys and focus, and the value told for the part the user is on.
 #include "kyquickaccessible_p.h"
 
-#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMetaType>
 #include <QQuickWindow>
@@ -15,17 +14,12 @@
 #include <utility>
 
 #include "kyaccessiblekeys_p.h"
+#include "kyaccessiblenames_p.h"
 
 namespace kyquick {
 
 namespace {
 
-// The widgets' translation context: a meter's parts are called what a
-// panel's are.
-class KyMeterAccessible
-{
-    Q_DECLARE_TR_FUNCTIONS(KyMeterAccessible)
-};
 
 // The meta-object of the type QML knows as Accessible, registered by Qt
 // Quick with its QML types; null before they are.
@@ -121,30 +115,6 @@ void announceFocusedValue(const QQuickItem *meter)
         return;
     QAccessibleValueChangeEvent changed(part, part->value());
     QAccessible::updateAccessibility(&changed);
-}
-
-QString meterName()
-{
-    //: What a screen reader calls the meter: the load of all processors.
-    return KyMeterAccessible::tr("CPU usage");
-}
-
-QString fleetName()
-{
-    //: What a screen reader calls the fleet meter: the load of the machines it shows.
-    return KyMeterAccessible::tr("Fleet CPU usage");
-}
-
-QString cellName(int cpu)
-{
-    //: What a screen reader calls one cell of the meter; %1 is its processor's number.
-    return KyMeterAccessible::tr("CPU %1").arg(QString::number(cpu));
-}
-
-QString offlineText()
-{
-    //: What a screen reader says of a greyed cell: its processor did not run.
-    return KyMeterAccessible::tr("offline");
 }
 
 } // namespace kyquick

@@ -86,15 +86,19 @@ private:
     const std::function<void(QQuickItem *)> m_arrived;
 };
 
+// The child of owner of class T (a meter's parts), if any.
+template <typename T>
+T *childOfClass(const QObject *owner)
+{
+    for (QObject *child : owner->children())
+        if (auto *found = dynamic_cast<T *>(child))
+            return found;
+    return nullptr;
+}
+
 // While QAccessible::isActive(): a value change for the part of meter that
 // has the active focus, if any.
 void announceFocusedValue(const QQuickItem *meter);
-
-// The translated words the items' parts say.
-QString meterName();      // "CPU usage"
-QString fleetName();      // "Fleet CPU usage"
-QString cellName(int cpu); // "CPU 3"
-QString offlineText();    // "offline"
 
 } // namespace kyquick
 
