@@ -71,12 +71,13 @@ private:
 
 void makeAccessible(KyCpuMeterItem *meter)
 {
-    if (!childOfClass<MeterParts>(meter))
+    if (!childOfClass<MeterParts>(meter) && canDescribe())
         new MeterParts(meter);
 }
 
 void announceRefresh(KyCpuMeterItem *meter)
 {
+    makeAccessible(meter); // if Qt Quick's types came after the meter
     if (MeterParts *parts = childOfClass<MeterParts>(meter)) {
         parts->describe(false);
         announceFocusedValue(meter);

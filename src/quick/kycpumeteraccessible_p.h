@@ -18,11 +18,12 @@ class KyCpuMeterItem;
 
 namespace kyquick {
 
-// Gives the meter its accessible texts, one part per cell, and its keys.
-// Called once the QML types are known (componentComplete).
+// Gives the meter its accessible texts, one part per cell, and its keys,
+// once (and once Qt Quick's Accessible type is known: canDescribe()).
+// Called from componentComplete, and by announceRefresh.
 void makeAccessible(KyCpuMeterItem *meter);
 
-// After a refresh: the parts' texts, and while QAccessible::isActive() a
+// After a refresh: makeAccessible, the parts' texts, and while QAccessible::isActive() a
 // value change for the cell the user is on, if any.
 void announceRefresh(KyCpuMeterItem *meter);
 

@@ -144,12 +144,13 @@ private:
 
 void makeAccessible(KyFleetMeterItem *meter)
 {
-    if (!childOfClass<MeterParts>(meter))
+    if (!childOfClass<MeterParts>(meter) && canDescribe())
         new MeterParts(meter);
 }
 
 void announceAnswer(KyFleetMeterItem *meter)
 {
+    makeAccessible(meter); // if Qt Quick's types came after the meter
     if (MeterParts *parts = childOfClass<MeterParts>(meter)) {
         parts->sync();
         announceFocusedValue(meter);

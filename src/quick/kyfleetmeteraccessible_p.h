@@ -21,10 +21,12 @@ class KyFleetMeterItem;
 namespace kyquick {
 
 // Gives the meter its accessible texts, its parts (kept in step with the
-// machines shown) and its keys. Called from componentComplete.
+// machines shown) and its keys, once (and once Qt Quick's Accessible type
+// is known: canDescribe()). Called from componentComplete, and by
+// announceAnswer.
 void makeAccessible(KyFleetMeterItem *meter);
 
-// After an answer: the parts in step with it, and while
+// After an answer: makeAccessible, the parts in step with it, and while
 // QAccessible::isActive() a value change for the cell the user is on, if any.
 void announceAnswer(KyFleetMeterItem *meter);
 

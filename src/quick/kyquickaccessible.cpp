@@ -34,6 +34,11 @@ const QMetaObject *accessibleAttachedType()
 
 } // namespace
 
+bool canDescribe()
+{
+    return accessibleAttachedType() != nullptr;
+}
+
 bool setAccessible(QQuickItem *item, const char *property, const QVariant &value)
 {
     const QMetaObject *type = accessibleAttachedType();

@@ -24,10 +24,14 @@
 
 namespace kyquick {
 
+// Whether Qt Quick's Accessible type is known: it is registered with
+// QtQuick's QML types, which the module imports on Qt 6, and which on Qt 5
+// come with the first document of the engine that imports QtQuick.
+bool canDescribe();
+
 // Sets the item's Accessible.<property> (as QML's "Accessible.name: ..."
 // would), making its attached object, which lists the item in its window's
-// accessible tree. False when Qt Quick's attached type is not known (no
-// QtQuick import loaded yet).
+// accessible tree. False while !canDescribe().
 bool setAccessible(QQuickItem *item, const char *property, const QVariant &value);
 
 // A part over its meter's drawing, with the value screen readers read from

@@ -32,6 +32,15 @@
 
 namespace {
 
+// Qt 5 knows Qt Quick's Accessible type, which the items describe
+// themselves with, once a document has imported QtQuick; on Qt 6 the
+// module imports it, whatever the document imports.
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+const char kQtQuickOnQt5[] = "import QtQuick 2.0\n";
+#else
+const char kQtQuickOnQt5[] = "";
+#endif
+
 using Cpu = KyFixtureMachine::Cpu;
 
 // A meter in a shown window, over a fixture machine of `cpus` processors.
@@ -46,7 +55,7 @@ public:
         machine.use();
         engine.addImportPath(QStringLiteral(KY_QML_IMPORT_DIR));
         QQmlComponent component(&engine);
-        component.setData("import KyCpuUsage 1.0\nCpuMeter { running: false }\n", QUrl());
+        component.setData(QByteArray(kQtQuickOnQt5) + "import KyCpuUsage 1.0\nCpuMeter { running: false }\n", QUrl());
         item.reset(qobject_cast<QQuickItem *>(component.create()));
         if (!item)
             qFatal("%s", qPrintable(component.errorString()));

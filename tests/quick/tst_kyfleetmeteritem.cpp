@@ -37,6 +37,15 @@
 
 namespace {
 
+// Qt 5 knows Qt Quick's Accessible type, which the items describe
+// themselves with, once a document has imported QtQuick; on Qt 6 the
+// module imports it, whatever the document imports.
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+const char kQtQuickOnQt5[] = "import QtQuick 2.0\n";
+#else
+const char kQtQuickOnQt5[] = "";
+#endif
+
 const QSize kSize(520, 140);
 
 // A matrix answer for machine a's first processor: eight points, 30 s apart.
@@ -58,7 +67,7 @@ public:
     {
         engine.addImportPath(QStringLiteral(KY_QML_IMPORT_DIR));
         QQmlComponent component(&engine);
-        component.setData("import KyCpuUsage 1.0\nFleetMeter { interval: 30000; maxInfoWidth: 9 }\n", QUrl());
+        component.setData(QByteArray(kQtQuickOnQt5) + "import KyCpuUsage 1.0\nFleetMeter { interval: 30000; maxInfoWidth: 9 }\n", QUrl());
         item.reset(qobject_cast<QQuickItem *>(component.create()));
         if (!item)
             qFatal("%s", qPrintable(component.errorString()));
