@@ -238,5 +238,10 @@
         <extracomment>What a screen reader calls the fleet meter: the load of the machines it shows.</extracomment>
         <translation>Utilisation du processeur de la flotte</translation>
     </message>
+    <message>
+        <source>offline</source>
+        <extracomment>What a screen reader says of a greyed cell: its processor did not run.</extracomment>
+        <translation>hors ligne</translation>
+    </message>
 </context>
 </TS>

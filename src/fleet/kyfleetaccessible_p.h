@@ -2,12 +2,13 @@
 //
 // SPDX-License-Identifier: MIT
 
-// What screen readers learn about the fleet widget: a group named "Fleet
-// CPU usage" described by the hidden-machines text and the status, one
-// group per shown machine named by its label and described by its total
-// (disabled while the machine is unreachable), and in it one "CPU <n>"
-// progress bar per processor, 0 to 100, that reads 0 while greyed. As the
-// FleetMeter item tells them.
+// What screen readers learn about the fleet widget, through the meters'
+// interfaces (kyaccessible_p.h): a group named "Fleet CPU usage" described
+// by the hidden-machines text and the status, one group per shown machine
+// named by its label and described by its total (disabled while the
+// machine is unreachable), and in it one "CPU <n>" progress bar per
+// processor, 0 to 100, that reads 0 while greyed. As the FleetMeter item
+// tells them.
 #ifndef KYFLEETACCESSIBLE_P_H
 #define KYFLEETACCESSIBLE_P_H
 
@@ -15,11 +16,9 @@ class KyFleetCpuWnd;
 
 namespace kyfleet {
 
-// Registers the interfaces' factory (once per process) and makes the
-// widget one Tab stop whose arrow keys walk its cells, row after row. Only
-// the cell with the focus tells its value changes, and the widget tells
-// its description when it gains the focus. Called by every fleet widget's
-// constructor, before any interface for one can be made.
+// Gives the widget its side of the meters' interfaces, its keys, and an
+// answer's value change for the cell with the focus. Called by every fleet
+// widget's constructor, before any interface for one can be made.
 void installFleetAccessibility(KyFleetCpuWnd *fleet);
 
 } // namespace kyfleet

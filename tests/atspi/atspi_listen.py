@@ -149,7 +149,12 @@ def main():
         cells = [panel.get_child_at_index(i) for i in range(8)]
         names = [c.get_name() for c in cells]
         check(names == [f"CPU {i}" for i in range(8)], f"{mode}: cells named after their processors: {names}")
-        check(all(c.get_role() == Atspi.Role.PROGRESS_BAR for c in cells), f"{mode}: cells are progress bars")
+        # Qt Quick gives an item a value only in a slider's (or a spin
+        # box's, dial's, scroll bar's) role: the QML cells are read-only
+        # sliders.
+        role = Atspi.Role.PROGRESS_BAR if mode == "widget" else Atspi.Role.SLIDER
+        check(all(c.get_role() == role for c in cells), f"{mode}: cells are {role.value_nick}s")
+        check(all(c.get_state_set().contains(Atspi.StateType.READ_ONLY) for c in cells), f"{mode}: cells are read-only")
 
         # Nobody on the meter: its figures move, it says nothing.
         spin(1.0)

@@ -177,9 +177,8 @@ void TestKyTranslations::texts()
     QVERIFY(panel);
     QTEST(panel->text(QAccessible::Name), "panelName");
     QTEST(panel->child(1)->text(QAccessible::Name), "cellName");
-    // A screen reader's description is the hover text without the clock.
-    QFETCH(QString, hover);
-    QCOMPARE(panel->child(1)->text(QAccessible::Description), hover.section(QLatin1Char('\n'), 0, 1));
+    // A screen reader's description is the hover text.
+    QTEST(panel->child(1)->text(QAccessible::Description), "hover");
     // The total stays as it is in every language.
     QSignalSpy total(m.panel.get(), &KyCpuInfoWnd::totleCpuUsage);
     m.machine.setStat({{0, 100, 0, 100, 1200, 0, 0, 0, 0}, {1, 130, 5, 110, 1155, 0, 0, 0, 0}});

@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 
 #include <QLineEdit>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "kyaccessiblekeys_p.h"
@@ -72,6 +73,7 @@ private Q_SLOTS:
     void panelAndCells();
     void panelDescriptionIsTheTotal();
     void hostNamesWin();
+    void cellDescriptionIsItsHoverText();
     void cellOutsideAPanelIsLeftAlone();
     void cellAfterKey_data();
     void cellAfterKey();
@@ -161,6 +163,28 @@ void TestKyAccessible::hostNamesWin()
     // Before any refresh a cell is named by its place, and reads 0.
     QCOMPARE(panel->child(1)->text(QAccessible::Name), QStringLiteral("CPU 1"));
     QCOMPARE(panel->child(1)->valueInterface()->currentValue().toDouble(), 0.0);
+}
+
+// A reader asking about a cell hears what a pointer resting on it shows,
+// the kernel's clock and core type included.
+void TestKyAccessible::cellDescriptionIsItsHoverText()
+{
+    Meter m;
+    m.machine.write(QStringLiteral("sys/devices/system/cpu/cpu1/cpufreq/scaling_cur_freq"), "2450000\n");
+    m.refresh(45);
+    QAccessibleInterface *cell = QAccessible::queryAccessibleInterface(m.cells.at(1));
+    const QString description = cell->text(QAccessible::Description);
+    QVERIFY2(description.endsWith(QStringLiteral("\n2.45 GHz")), qPrintable(description));
+
+    const QPoint local(m.cells.at(1)->width() / 2, m.cells.at(1)->height() / 2);
+    QHelpEvent hover(QEvent::ToolTip, local, m.cells.at(1)->mapToGlobal(local));
+    QApplication::sendEvent(m.cells.at(1), &hover);
+    QVERIFY(QToolTip::isVisible());
+    QCOMPARE(description, QToolTip::text());
+    QToolTip::hideText();
+
+    m.cells.at(1)->setAccessibleDescription(QStringLiteral("The busy one"));
+    QCOMPARE(cell->text(QAccessible::Description), QStringLiteral("The busy one"));
 }
 
 void TestKyAccessible::cellOutsideAPanelIsLeftAlone()

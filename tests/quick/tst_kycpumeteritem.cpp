@@ -32,6 +32,15 @@
 
 namespace {
 
+// Qt 5 knows Qt Quick's Accessible type, which the items describe
+// themselves with, once a document has imported QtQuick; on Qt 6 the
+// module imports it, whatever the document imports.
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+const char kQtQuickOnQt5[] = "import QtQuick 2.0\n";
+#else
+const char kQtQuickOnQt5[] = "";
+#endif
+
 using Cpu = KyFixtureMachine::Cpu;
 
 // A meter in a shown window, over a fixture machine of `cpus` processors.
@@ -46,7 +55,7 @@ public:
         machine.use();
         engine.addImportPath(QStringLiteral(KY_QML_IMPORT_DIR));
         QQmlComponent component(&engine);
-        component.setData("import KyCpuUsage 1.0\nCpuMeter { running: false }\n", QUrl());
+        component.setData(QByteArray(kQtQuickOnQt5) + "import KyCpuUsage 1.0\nCpuMeter { running: false }\n", QUrl());
         item.reset(qobject_cast<QQuickItem *>(component.create()));
         if (!item)
             qFatal("%s", qPrintable(component.errorString()));
@@ -203,7 +212,9 @@ void TestKyCpuMeterItem::implicitSizeIsThePanelsHint()
 }
 
 // Screen readers find the meter from its window, as "CPU usage" with the
-// total, and one "CPU n" per cell with its percentage.
+// total, and one "CPU n" per cell with its percentage: a read-only slider,
+// the one Qt Quick role with a value that fits, saying "offline" while
+// greyed.
 void TestKyCpuMeterItem::accessible()
 {
     Scene scene(3);
@@ -231,12 +242,15 @@ void TestKyCpuMeterItem::accessible()
         QCOMPARE(meter->indexOfChild(cell), i);
         QCOMPARE(cell->parent(), meter);
         QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("CPU %1").arg(i));
-        QCOMPARE(cell->role(), QAccessible::ProgressBar);
-        QCOMPARE(cell->state().disabled, i == 2);
+        QCOMPARE(cell->role(), QAccessible::Slider);
+        QVERIFY(cell->state().readOnly);
+        QCOMPARE(cell->text(QAccessible::Description), i == 2 ? QStringLiteral("offline") : QString());
         QAccessibleValueInterface *value = cell->valueInterface();
         QVERIFY(value);
         QCOMPARE(value->currentValue().toDouble(), values[i]);
         QCOMPARE(value->maximumValue().toDouble(), 100.0);
+        value->setCurrentValue(12.0); // a meter takes no input
+        QCOMPARE(value->currentValue().toDouble(), values[i]);
         // The cell's rectangle on screen is where it is drawn.
         const QRect r = cell->rect();
         QCOMPARE(r.size(), QSize(40, 21));

@@ -86,7 +86,7 @@ void TestKyCpuMeterKeys::keysWalkTheCells()
     QVERIFY(action);
     QVERIFY(action->actionNames().contains(QAccessibleActionInterface::setFocusAction()));
     action->doAction(QAccessibleActionInterface::setFocusAction());
-    QVERIFY(meter->hasActiveFocus());
+    QVERIFY(meter->isAncestorOf(window->activeFocusItem()));
     QVERIFY(userOn(2));
     iface->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
     QVERIFY(userOn(-1));

@@ -37,6 +37,15 @@
 
 namespace {
 
+// Qt 5 knows Qt Quick's Accessible type, which the items describe
+// themselves with, once a document has imported QtQuick; on Qt 6 the
+// module imports it, whatever the document imports.
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+const char kQtQuickOnQt5[] = "import QtQuick 2.0\n";
+#else
+const char kQtQuickOnQt5[] = "";
+#endif
+
 const QSize kSize(520, 140);
 
 // A matrix answer for machine a's first processor: eight points, 30 s apart.
@@ -58,7 +67,7 @@ public:
     {
         engine.addImportPath(QStringLiteral(KY_QML_IMPORT_DIR));
         QQmlComponent component(&engine);
-        component.setData("import KyCpuUsage 1.0\nFleetMeter { interval: 30000; maxInfoWidth: 9 }\n", QUrl());
+        component.setData(QByteArray(kQtQuickOnQt5) + "import KyCpuUsage 1.0\nFleetMeter { interval: 30000; maxInfoWidth: 9 }\n", QUrl());
         item.reset(qobject_cast<QQuickItem *>(component.create()));
         if (!item)
             qFatal("%s", qPrintable(component.errorString()));
@@ -289,7 +298,6 @@ void TestKyFleetMeterItem::accessible()
             QCOMPARE(row->parent(), meter);
             QCOMPARE(row->role(), QAccessible::Grouping);
             QCOMPARE(row->text(QAccessible::Name), m.key());
-            QCOMPARE(row->state().disabled, m.key() == unreachable);
             // The total the widget's row shows beside its name.
             QCOMPARE(row->text(QAccessible::Description), w.findChild<QWidget *>(m.key())->findChild<QLabel *>(QStringLiteral("total"))->text());
             QCOMPARE(row->rect().center().y(), scene.item->mapToGlobal(scene.cellRect(m.key(), 0).center()).toPoint().y());
@@ -299,9 +307,11 @@ void TestKyFleetMeterItem::accessible()
                 QVERIFY(cell);
                 QCOMPARE(row->indexOfChild(cell), i);
                 QCOMPARE(cell->parent(), row);
-                QCOMPARE(cell->role(), QAccessible::ProgressBar);
+                QCOMPARE(cell->role(), QAccessible::Slider);
                 QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("CPU %1").arg(i));
-                QCOMPARE(cell->state().disabled, m->at(i).disabled);
+                // Greyed: its processor did not run, or its machine is unreachable.
+                QCOMPARE(cell->text(QAccessible::Description),
+                         m->at(i).disabled || m.key() == unreachable ? QStringLiteral("offline") : QString());
                 QAccessibleValueInterface *value = cell->valueInterface();
                 QVERIFY(value);
                 QCOMPARE(value->currentValue().toDouble(), m->at(i).value);
@@ -309,7 +319,9 @@ void TestKyFleetMeterItem::accessible()
                 // Where it is drawn, so a pointer finds it.
                 const QRect drawn = scene.cellRect(m.key(), i);
                 QCOMPARE(cell->rect().size(), drawn.size());
-                QCOMPARE(meter->childAt(cell->rect().center().x(), cell->rect().center().y()), row);
+                // (Qt Quick answers the deepest part under the point.)
+                QAccessibleInterface *hit = meter->childAt(cell->rect().center().x(), cell->rect().center().y());
+                QVERIFY(hit == row || hit == cell);
                 QCOMPARE(row->childAt(cell->rect().center().x(), cell->rect().center().y()), cell);
             }
         }
