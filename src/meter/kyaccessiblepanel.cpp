@@ -75,8 +75,7 @@ public:
     // pointer asks for the tooltip, so reading the kernel for it is fine.
     QString cellDescription(const KyCpuInfoWidget *cell, const QWidget *, int) const override
     {
-        TooltipFacts facts;
-        return cellFacts(cell, true, &facts) ? tooltipText(facts) : QString();
+        return cellHoverText(cell);
     }
 
 private:

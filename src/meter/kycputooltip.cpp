@@ -153,7 +153,7 @@ bool CellTooltips::ours() const
     return m_cell && QToolTip::isVisible() && QToolTip::text() == m_text;
 }
 
-bool CellTooltips::lookedText(KyCpuInfoWidget *cell, bool always, QString *text)
+bool CellTooltips::lookedText(const KyCpuInfoWidget *cell, bool always, QString *text)
 {
     TooltipFacts facts;
     if (!cellFacts(cell, false, &facts))
@@ -246,6 +246,16 @@ void followTooltip(KyCpuInfoWnd *panel)
 {
     if (CellTooltips *filter = tooltipsOf(panel))
         filter->follow();
+}
+
+QString cellHoverText(const KyCpuInfoWidget *cell)
+{
+    const KyCpuInfoWnd *panel = qobject_cast<const KyCpuInfoWnd *>(cell->parentWidget());
+    CellTooltips *filter = panel ? tooltipsOf(panel) : nullptr;
+    QString text;
+    if (filter)
+        filter->lookedText(cell, false, &text);
+    return text;
 }
 
 const kysys::ProcessorWatch *tooltipWatch(const KyCpuInfoWnd *panel)

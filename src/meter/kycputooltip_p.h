@@ -116,14 +116,15 @@ public:
     // watch was dropped.
     const kysys::ProcessorWatch *watch() const { return m_watch.get(); }
 
+    // The text of cell after a look (always, or unless a recent one will
+    // do); false when the cell has not been fed.
+    bool lookedText(const KyCpuInfoWidget *cell, bool always, QString *text);
+
 protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
     bool ours() const;
-    // The text of cell after a look (always, or unless a recent one will
-    // do); false when the cell has not been fed.
-    bool lookedText(KyCpuInfoWidget *cell, bool always, QString *text);
 
     QPointer<KyCpuInfoWidget> m_cell;
     QPoint m_globalPos;
@@ -139,6 +140,11 @@ void installTooltips(KyCpuInfoWnd *panel, const QList<KyCpuInfoWidget *> &cells)
 
 // Called by the panel after a refresh, only while some tooltip is visible.
 void followTooltip(KyCpuInfoWnd *panel);
+
+// The cell's hover text as a tooltip shown now would give it, looking
+// through its panel's watch as a show does: what a screen reader hears as
+// the cell's description. Empty for a cell not fed yet.
+QString cellHoverText(const KyCpuInfoWidget *cell);
 
 // The watch behind panel's tooltips while it has one (see CellTooltips),
 // for other descriptions of a cell that want the same answer without a

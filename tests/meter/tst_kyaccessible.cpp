@@ -124,7 +124,7 @@ void TestKyAccessible::panelAndCells()
         QVERIFY(cell->state().readOnly);
     }
     QCOMPARE(panel->child(1)->text(QAccessible::Description),
-             QStringLiteral("CPU 1: 45.0 %\nuser 30.0 %, system 10.0 %, nice 5.0 %"));
+             QStringLiteral("CPU 1: 45.0 %\nuser 30.0 %, system 10.0 %, nice 5.0 %\n\u2014"));
 
     // The value follows the next refresh.
     m.refresh(90);
@@ -166,7 +166,7 @@ void TestKyAccessible::hostNamesWin()
 }
 
 // A reader asking about a cell hears what a pointer resting on it shows,
-// the kernel's clock and core type included.
+// the kernel's clock, core type and temperature included.
 void TestKyAccessible::cellDescriptionIsItsHoverText()
 {
     Meter m;
@@ -174,7 +174,7 @@ void TestKyAccessible::cellDescriptionIsItsHoverText()
     m.refresh(45);
     QAccessibleInterface *cell = QAccessible::queryAccessibleInterface(m.cells.at(1));
     const QString description = cell->text(QAccessible::Description);
-    QVERIFY2(description.endsWith(QStringLiteral("\n2.45 GHz")), qPrintable(description));
+    QVERIFY2(description.endsWith(QStringLiteral("\n2.45 GHz, \u2014")), qPrintable(description));
 
     const QPoint local(m.cells.at(1)->width() / 2, m.cells.at(1)->height() / 2);
     QHelpEvent hover(QEvent::ToolTip, local, m.cells.at(1)->mapToGlobal(local));
