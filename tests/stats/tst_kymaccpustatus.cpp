@@ -497,13 +497,14 @@ void TestKyMacCpuStatus::modeSharesOf_data()
     QTest::addColumn<int>("present");
 
     const QList<quint32> d = {30, 10, 20, 100, 20, 10, 10, 50};
+    const Shares none = {0, 0, 0, 0, 0, 0, 0, 0};
     QTest::newRow("eight columns") << d << 8u << Shares{.12, .04, .08, .4, .08, .04, .04, .2} << 8;
     QTest::newRow("guest columns too") << d << 10u << Shares{.12, .04, .08, .4, .08, .04, .04, .2} << 8;
     // Whatever a missing column holds is no share of the interval.
     QTest::newRow("no steal (2.6.0)") << d << 7u << Shares{.15, .05, .1, .5, .1, .05, .05, 0} << 7;
     QTest::newRow("four columns (2.4)") << d << 4u << Shares{.1875, .0625, .125, .625, 0, 0, 0, 0} << 4;
-    QTest::newRow("nothing moved") << QList<quint32>(8, 0u) << 8u << Shares(8, 0.0) << 8;
-    QTest::newRow("never listed") << d << 0u << Shares(8, 0.0) << 0;
+    QTest::newRow("nothing moved") << QList<quint32>{0, 0, 0, 0, 0, 0, 0, 0} << 8u << none << 8;
+    QTest::newRow("never listed") << d << 0u << none << 0;
     // Sums of large differences are taken in double: no 32-bit wrap.
     QTest::newRow("large differences")
         << QList<quint32>{0x80000000u, 0, 0, 0x80000000u, 0, 0, 0, 0} << 8u
@@ -517,7 +518,8 @@ void TestKyMacCpuStatus::modeSharesOf()
     QFETCH(Shares, shares);
     QFETCH(int, present);
 
-    const kyusage::ModeShares got = kyusage::modeSharesOf(deltas.constData(), columns);
+    const std::vector<quint32> raw(deltas.begin(), deltas.end());
+    const kyusage::ModeShares got = kyusage::modeSharesOf(raw.data(), columns);
     QCOMPARE(got.present, present);
     for (int m = 0; m < kyusage::ModeCount; ++m) {
         QVERIFY2(qAbs(got.share[m] - shares[m]) < 1e-12, QByteArray::number(m).constData());
@@ -544,7 +546,7 @@ void TestKyMacCpuStatus::modeSharesOfReadings_data()
                                               << QList<Shares>{{2. / 3, 0, 1. / 3, 0, 0, 0, 0, 0}} << QList<int>{8};
     // cpu1 first appears in the second reading: no baseline, nothing moved.
     QTest::newRow("a newcomer has no shares") << QStringLiteral("seq-newcomer")
-                                              << QList<Shares>{{.1, 0, .1, .8, 0, 0, 0, 0}, Shares(8, 0.0)}
+                                              << QList<Shares>{{.1, 0, .1, .8, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}}
                                               << QList<int>{8, 8};
 }
 
