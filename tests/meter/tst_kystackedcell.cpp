@@ -14,9 +14,13 @@
 #include <cmath>
 #include <limits>
 
+#include "kycellmodes_p.h"
 #include "kycellpaint_p.h"
 #include "kycpuinfowidget.h"
+#include "kyfixturemachine.h"
+#include "kymaccpustatus.h"
 #include "kypalettecolours_p.h"
+#include "kysamplerinterval_p.h"
 #include "kythemepalettes.h"
 
 namespace {
@@ -119,6 +123,9 @@ private Q_SLOTS:
     void defaultColoursLegible_data();
     void defaultColoursLegible();
     void hostColours();
+    void sharesFromTheSampler_data();
+    void sharesFromTheSampler();
+    void sampledMachineStacks();
 };
 
 void TestKyStackedCell::orderAndHeights_data()
@@ -357,6 +364,61 @@ void TestKyStackedCell::hostColours()
     image = render(cell);
     QCOMPARE(image.pixelColor(10, 15), initial);
     QCOMPARE(cell.modeColor(KyCpuModeCount), QColor());
+}
+
+void TestKyStackedCell::sharesFromTheSampler_data()
+{
+    QTest::addColumn<int>("present");
+    QTest::addColumn<QList<float>>("shares");
+    // The kernel's modes hold 0.01 .. 0.08 in its order, idle 0.04.
+    QTest::newRow("eight columns") << 8 << QList<float>{0.01f, 0.02f, 0.03f, 0.05f, 0.06f, 0.07f, 0.08f};
+    QTest::newRow("no steal") << 7 << QList<float>{0.01f, 0.02f, 0.03f, 0.05f, 0.06f, 0.07f};
+    QTest::newRow("a 2.4 kernel") << 4 << QList<float>{0.01f, 0.02f, 0.03f};
+    QTest::newRow("no baseline") << 0 << QList<float>{};
+}
+
+// The kernel's modes to the cell's: idle left out, only those present.
+void TestKyStackedCell::sharesFromTheSampler()
+{
+    QFETCH(int, present);
+    QFETCH(QList<float>, shares);
+    kyusage::ModeShares m;
+    for (int k = 0; k < kyusage::ModeCount; ++k)
+        m.share[k] = (k + 1) / 100.0;
+    m.present = present;
+    QCOMPARE(kymeter::cellModeShares(m), shares);
+}
+
+// A machine whose kernel prints seven columns, sampled and fed to a cell
+// the way a panel feeds it: six segments, no steal.
+void TestKyStackedCell::sampledMachineStacks()
+{
+    const auto fixture = [](const char *file) {
+        QFile f(QStringLiteral(KY_FIXTURES_DIR "/stats/seq-modes-2.6.0/") + QLatin1String(file));
+        if (!f.open(QIODevice::ReadOnly))
+            qFatal("missing fixture %s", qPrintable(f.fileName()));
+        return f.readAll();
+    };
+    KyFixtureMachine machine;
+    machine.makeMachine(1);
+    machine.write(QStringLiteral("proc/stat"), fixture("stat.0"));
+    machine.use();
+    KyMacCpuStatus sampler;
+    machine.write(QStringLiteral("proc/stat"), fixture("stat.1"));
+    std::vector<CpuStatusOfAllProcs> loads;
+    sampler.currentLoad(loads, false);
+    std::vector<kyusage::ModeShares> shares;
+    QVERIFY(kysampler::lastModeShares(&sampler, shares));
+    QCOMPARE(int(shares.size()), 1);
+
+    KyCpuInfoWidget cell;
+    cell.resize(kWidth, cell.height());
+    cell.setStackedModes(true);
+    for (int i = 0; i <= kWidth; ++i)
+        cell.addCpuModes(float(loads.at(0).userLoad + loads.at(0).systemLoad + loads.at(0).niceLoad),
+                         kymeter::cellModeShares(shares[0]));
+    // user .15, nice .05, system .1, iowait .1, irq .05, softirq .05.
+    QCOMPARE(column(cell, render(cell), 10, 1), QByteArray("uuunsswwiq"));
 }
 
 QTEST_MAIN(TestKyStackedCell)
