@@ -393,18 +393,12 @@ void TestKyStackedCell::sharesFromTheSampler()
 // the way a panel feeds it: six segments, no steal.
 void TestKyStackedCell::sampledMachineStacks()
 {
-    const auto fixture = [](const char *file) {
-        QFile f(QStringLiteral(KY_FIXTURES_DIR "/stats/seq-modes-2.6.0/") + QLatin1String(file));
-        if (!f.open(QIODevice::ReadOnly))
-            qFatal("missing fixture %s", qPrintable(f.fileName()));
-        return f.readAll();
-    };
     KyFixtureMachine machine;
     machine.makeMachine(1);
-    machine.write(QStringLiteral("proc/stat"), fixture("stat.0"));
+    machine.writeFixture(QStringLiteral("stats/seq-modes-2.6.0/stat.0"), QStringLiteral("proc/stat"));
     machine.use();
     KyMacCpuStatus sampler;
-    machine.write(QStringLiteral("proc/stat"), fixture("stat.1"));
+    machine.writeFixture(QStringLiteral("stats/seq-modes-2.6.0/stat.1"), QStringLiteral("proc/stat"));
     std::vector<CpuStatusOfAllProcs> loads;
     sampler.currentLoad(loads, false);
     std::vector<kyusage::ModeShares> shares;

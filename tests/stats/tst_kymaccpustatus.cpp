@@ -558,22 +558,18 @@ void TestKyMacCpuStatus::modeSharesOfReadings()
     QFETCH(QList<Shares>, shares);
     QFETCH(QList<int>, present);
 
-    const auto fixture = [&tree](const char *file) {
-        QFile f(QStringLiteral(KY_FIXTURES_DIR "/stats/") + tree + QLatin1Char('/') + QLatin1String(file));
-        if (!f.open(QIODevice::ReadOnly))
-            qFatal("missing fixture %s", qPrintable(f.fileName()));
-        return f.readAll();
-    };
+    const QString dir = QStringLiteral("stats/") + tree + QLatin1Char('/');
     KyFixtureMachine m;
     m.makeMachine(1);
-    m.write(QStringLiteral("sys/devices/system/cpu/present"), fixture("sys/devices/system/cpu/present"));
-    m.write(QStringLiteral("proc/stat"), fixture("stat.0"));
+    const QString presentList = QStringLiteral("sys/devices/system/cpu/present");
+    m.writeFixture(dir + presentList, presentList);
+    m.writeFixture(dir + QStringLiteral("stat.0"), QStringLiteral("proc/stat"));
     m.use();
     KyMacCpuStatus s;
     std::vector<kyusage::ModeShares> got;
     QVERIFY(!kysampler::lastModeShares(&s, got));
 
-    m.write(QStringLiteral("proc/stat"), fixture("stat.1"));
+    m.writeFixture(dir + QStringLiteral("stat.1"), QStringLiteral("proc/stat"));
     std::vector<CpuStatusOfAllProcs> v;
     s.currentLoad(v, false);
     QVERIFY(kysampler::lastModeShares(&s, got));
