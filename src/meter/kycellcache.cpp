@@ -26,8 +26,13 @@ bool isWhole(qreal v)
     return v == std::floor(v);
 }
 
-bool opaque(const CellColours &c)
+bool opaque(const CellLook &look)
 {
+    const CellColours &c = look.colours;
+    if (look.stacked)
+        for (const QColor &m : look.modeColours.colour)
+            if (m.alpha() != 255)
+                return false;
     return c.background.alpha() == 255 && c.stripes.alpha() == 255 && c.bars.alpha() == 255
         && c.toggleMark.alpha() == 255 && c.border.alpha() == 255;
 }
@@ -60,7 +65,8 @@ void CellCache::sampleAdded()
         ++m_behind;
 }
 
-bool CellCache::paint(QPainter &painter, const CellLook &look, const QList<float> &history)
+bool CellCache::paint(QPainter &painter, const CellLook &look, const QList<float> &history,
+                      const QList<ModeSample> &modes)
 {
     const qreal ratio = look.devicePixelRatio;
     const int w = look.size.width();
@@ -68,7 +74,7 @@ bool CellCache::paint(QPainter &painter, const CellLook &look, const QList<float
     if (!s_enabled)
         return false;
     if (history.isEmpty() || ratio < 1 || ratio > 16 || !isWhole(ratio) || w < 3 || h < 3
-        || w > 4096 || h > 4096 || look.toggleMark || !opaque(look.colours)) {
+        || w > 4096 || h > 4096 || look.toggleMark || !opaque(look)) {
         clear();
         return false;
     }
@@ -83,19 +89,24 @@ bool CellCache::paint(QPainter &painter, const CellLook &look, const QList<float
     const int inside = w - 2; // the columns between the side borders
     if (look != m_look || m_picture.isNull() || m_behind >= inside) {
         m_look = look;
-        drawAfresh(history);
+        drawAfresh(history, modes);
     } else if (m_behind > 0) {
         const int k = m_behind;
         scroll(k);
         // The k newest columns inside the border came free. Column x shows
         // sample j = w - x (0 the newest); a column without a sample shows
         // no bar, as one whose bar lies below the border.
-        const int n = int(history.size());
-        const bool mirrored = look.direction == Qt::RightToLeft;
-        for (int x = w - 1 - k; x <= w - 2; ++x) {
-            const int j = w - x;
-            const int top = j < n ? visibleBarTop(history.at(n - 1 - j), h) : h - 1;
-            copyKeptColumn(mirrored ? w - 1 - x : x, top);
+        if (look.stacked) {
+            QPainter picture(&m_picture);
+            paintCell(picture, m_look, history, modes, w - 1 - k, w - 2);
+        } else {
+            const int n = int(history.size());
+            const bool mirrored = look.direction == Qt::RightToLeft;
+            for (int x = w - 1 - k; x <= w - 2; ++x) {
+                const int j = w - x;
+                const int top = j < n ? visibleBarTop(history.at(n - 1 - j), h) : h - 1;
+                copyKeptColumn(mirrored ? w - 1 - x : x, top);
+            }
         }
         m_behind = 0;
     }
@@ -117,7 +128,7 @@ std::size_t CellCache::bytes() const
 
 // The cell's picture, and right of it the kept columns: a cell h + 1 wide
 // whose column t shows the visible top t, at picture column w + t.
-void CellCache::drawAfresh(const QList<float> &history)
+void CellCache::drawAfresh(const QList<float> &history, const QList<ModeSample> &modes)
 {
     const int ratio = int(m_look.devicePixelRatio);
     const int w = m_look.size.width();
@@ -131,7 +142,8 @@ void CellCache::drawAfresh(const QList<float> &history)
     kept.size = QSize(h + 1, h);
     kept.direction = Qt::LeftToRight; // a column reads the same either way
     QPainter picture(&m_picture);
-    paintCell(picture, m_look, history);
+    paintCell(picture, m_look, history, modes);
+    kept.stacked = false; // stacked columns are drawn, never copied
     picture.translate(w, 0);
     paintCell(picture, kept, keptColumnsHistory(h));
     m_behind = 0;

@@ -15,6 +15,11 @@
 // that come free are copied from the kept ones. No painter is opened on
 // the picture once it is drawn, as long as the look stays the same.
 //
+// A stacked column has up to seven segment ends, too many looks to keep a
+// column for each: with a stacked look the picture is scrolled the same
+// way, and the columns that come free are drawn by the stacked routine,
+// clipped to them (a column's pixels depend on its own sample alone).
+//
 // The picture is used only where it gives the drawing's own pixels: a
 // whole device pixel ratio, on a painter that maps it to whole device
 // pixels, opaque colours and no toggle mark (whose wide pen crosses
@@ -43,7 +48,9 @@ public:
     // bringing the picture up to date first. False, having painted
     // nothing, where the picture could differ from the direct drawing; the
     // caller then calls paintCell() itself.
-    bool paint(QPainter &painter, const CellLook &look, const QList<float> &history);
+    // modes: the samples' mode shares, for a stacked look (paintCell()).
+    bool paint(QPainter &painter, const CellLook &look, const QList<float> &history,
+               const QList<ModeSample> &modes = QList<ModeSample>());
 
     // Drops the picture.
     void clear();
@@ -52,7 +59,7 @@ public:
     std::size_t bytes() const;
 
 private:
-    void drawAfresh(const QList<float> &history);
+    void drawAfresh(const QList<float> &history, const QList<ModeSample> &modes);
     void scroll(int k);
     void copyKeptColumn(int x, int top);
 

@@ -38,6 +38,40 @@ struct CellColours
 // The green set while active, the grey one otherwise.
 CellColours cellColours(bool active);
 
+// The stacked drawing's modes, bottom to top: user, nice, system, iowait,
+// irq, softirq, steal (KyCpuMode's order).
+constexpr int kModeCount = 7;
+
+// One sample's shares of its interval per mode, 0 to 1 each; count says
+// how many of the modes it gives (a kernel without steal gives 6, a 2.4
+// kernel 3), 0: none at all, and the sample is drawn as the plain bar.
+struct ModeSample
+{
+    float share[kModeCount];
+    int count;
+};
+
+// A colour per mode.
+struct ModeColours
+{
+    QColor colour[kModeCount];
+
+    bool operator==(const ModeColours &o) const
+    {
+        for (int m = 0; m < kModeCount; ++m)
+            if (colour[m] != o.colour[m])
+                return false;
+        return true;
+    }
+    bool operator!=(const ModeColours &o) const { return !(*this == o); }
+};
+
+// The default mode colours: hues apart (the usual ones of CPU meters:
+// user green, nice blue, system red, iowait grey, irq amber, softirq
+// magenta, steal teal), all of a middle lightness that reaches 3:1 against
+// white as against the dark themes' bases.
+ModeColours defaultModeColours();
+
 // Everything the drawing reads besides the samples. Two equal looks with
 // the same history give the same pixels, so a cache of a cell's pixels is
 // valid exactly as long as its look compares equal.
@@ -49,11 +83,14 @@ struct CellLook
     bool active = true;           // picks the toggle mark's symbol: cross, else tick
     bool toggleMark = false;      // whether the toggle mark is drawn
     Qt::LayoutDirection direction = Qt::LeftToRight; // right to left mirrors the cell
+    bool stacked = false;         // bars stacked by mode, in modeColours
+    ModeColours modeColours;
 
     bool operator==(const CellLook &o) const
     {
         return size == o.size && devicePixelRatio == o.devicePixelRatio && colours == o.colours
-            && active == o.active && toggleMark == o.toggleMark && direction == o.direction;
+            && active == o.active && toggleMark == o.toggleMark && direction == o.direction
+            && stacked == o.stacked && (!stacked || modeColours == o.modeColours);
     }
     bool operator!=(const CellLook &o) const { return !(*this == o); }
 };
@@ -76,6 +113,29 @@ int barTop(float v, int h);
 // visible top give their columns the same pixels.
 int visibleBarTop(float v, int h);
 
+// The stacked bar's rounding, the one rule for its heights: segment k
+// (mode k, bottom to top) ends at tops[k] = visibleBarTop(c, h), c the sum
+// of the shares of modes 0 to k (a share below 0, or NaN, counts as 0),
+// and fills the rows from tops[k] down to the row above tops[k - 1] (above
+// the bottom border for k = 0). So the segments tile the bar without gaps
+// or overlaps, and the stack's top is where the single-colour bar's top
+// lies for the shares' sum. Modes past the sample's count end where the
+// last given one does (no rows).
+void stackTops(const ModeSample &sample, int h, int tops[kModeCount]);
+
+// Appends to a history of a cell `width` pixels wide, the rule every
+// history of a cell follows (KyAppendCpuSample): it grows to width + 1
+// entries, then drops its oldest for each new one (one at most, so a
+// narrowed cell keeps its longer history).
+template <typename T>
+void appendToHistory(QList<T> &history, const T &sample, int width)
+{
+    const int length = int(history.size());
+    history.append(sample);
+    if (length > width)
+        history.removeFirst();
+}
+
 // Whether appending the newest sample of `history` changed any pixel of a
 // cell of the given size that showed the history before it. The graph
 // moves one column towards the oldest side; inside the border that changes
@@ -83,6 +143,12 @@ int visibleBarTop(float v, int h);
 // as the graph of a processor that stayed idle (or busy) does. The first
 // sample always changes the cell, which drew nothing before it.
 bool sampleChangesCell(const QList<float> &history, QSize size);
+
+// The same for the stacked drawing. modes holds the newest samples' mode
+// shares, aligned with history's newest end (modes.last() belongs to
+// history.last()); it may be shorter, and the older samples have none. A
+// column then looks alike only when all its segments' ends do.
+bool stackedSampleChangesCell(const QList<float> &history, const QList<ModeSample> &modes, QSize size);
 
 // Draws the whole cell at the painter's origin, as it shows `history`
 // (oldest first): background, stripes, one bar per sample with the newest
@@ -96,6 +162,16 @@ void paintCell(QPainter &painter, const CellLook &look, const QList<float> &hist
 // exactly those of the whole drawing.
 void paintCell(QPainter &painter, const CellLook &look, const QList<float> &history,
                int firstColumn, int lastColumn);
+
+// The stacked drawing beside it: with look.stacked, each bar whose sample
+// has mode shares (modes, aligned as for stackedSampleChangesCell) is
+// drawn as segments by stackTops() in the look's mode colours; a sample
+// without shares gets the plain bar. Everything else, and every pixel
+// without look.stacked, is paintCell()'s.
+void paintCell(QPainter &painter, const CellLook &look, const QList<float> &history,
+               const QList<ModeSample> &modes);
+void paintCell(QPainter &painter, const CellLook &look, const QList<float> &history,
+               const QList<ModeSample> &modes, int firstColumn, int lastColumn);
 
 // The background stripes alone, every 4 rows from row 3, between the side
 // borders of a cell of the given size.

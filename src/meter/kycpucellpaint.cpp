@@ -23,10 +23,7 @@ void KyPaintCpuCell(QPainter &painter, const QSize &size, const QList<float> &hi
 
 void KyAppendCpuSample(QList<float> &history, float sample, int width)
 {
-    const int length = int(history.size());
-    history.append(sample);
-    if (length > width)
-        history.removeFirst();
+    kymeter::appendToHistory(history, sample, width);
 }
 
 bool KyCpuSampleChangesCell(const QList<float> &history, const QSize &size)

@@ -71,18 +71,81 @@ bool KyCpuInfoWidget::colorsFromPalette() const
     return d->colours == KyCpuInfoWidgetPrivate::Colours::FromPalette;
 }
 
+void KyCpuInfoWidget::setStackedModes(bool on)
+{
+    if (d->stacked == on)
+        return;
+    d->stacked = on;
+    update();
+}
+
+bool KyCpuInfoWidget::stackedModes() const
+{
+    return d->stacked;
+}
+
+void KyCpuInfoWidget::setModeColor(KyCpuMode mode, const QColor &color)
+{
+    if (mode < 0 || mode >= KyCpuModeCount || d->modeColours[mode] == color)
+        return;
+    d->modeColours[mode] = color;
+    if (d->stacked)
+        update();
+}
+
+QColor KyCpuInfoWidget::modeColor(KyCpuMode mode) const
+{
+    if (mode < 0 || mode >= KyCpuModeCount)
+        return QColor();
+    const QColor background = colorsFromPalette() ? kymeter::paletteCellColours(palette(), m_active).background
+                                                  : kymeter::cellColours(m_active).background;
+    return d->modeColoursOn(background).colour[mode];
+}
+
+void KyCpuInfoWidget::addCpuModes(float busy, const QList<float> &shares)
+{
+    kymeter::ModeSample sample {};
+    sample.count = qMin(int(shares.size()), int(kymeter::kModeCount));
+    for (int m = 0; m < sample.count; ++m)
+        sample.share[m] = shares.at(m);
+    KyAppendCpuSample(m_history, busy, width());
+    kymeter::appendToHistory(d->modes, sample, width());
+    d->sampleAppended(this);
+}
+
 void KyCpuInfoWidget::addCpuInfo(float cupInfo)
 {
     KyAppendCpuSample(m_history, cupInfo, width());
-    d->cache.sampleAdded();
+    // A cell fed shares before keeps them aligned: this sample has none.
+    if (!d->modes.isEmpty())
+        kymeter::appendToHistory(d->modes, kymeter::ModeSample {}, width());
+    d->sampleAppended(this);
+}
+
+void KyCpuInfoWidgetPrivate::sampleAppended(KyCpuInfoWidget *cell)
+{
+    cache.sampleAdded();
     // A graph that only moves through columns that look alike needs no
     // paint: on an idle machine that is most cells on most refreshes. The
     // toggle mark stays where it is, and a change of layout direction is
     // repainted by QWidget itself.
-    if (!KyCpuSampleChangesCell(m_history, size()))
+    const bool changed = drawsStacked(cell) ? kymeter::stackedSampleChangesCell(cell->m_history, modes, cell->size())
+                                            : KyCpuSampleChangesCell(cell->m_history, cell->size());
+    if (!changed)
         return;
-    if (!KyCellRepaintBatch::takeOver(this))
-        update();
+    if (!KyCellRepaintBatch::takeOver(cell))
+        cell->update();
+}
+
+kymeter::ModeColours KyCpuInfoWidgetPrivate::modeColoursOn(const QColor &background) const
+{
+    static_assert(int(kymeter::kModeCount) == int(KyCpuModeCount), "one mode list");
+    const kymeter::ModeColours defaults = kymeter::defaultModeColours();
+    kymeter::ModeColours out;
+    for (int m = 0; m < kymeter::kModeCount; ++m)
+        out.colour[m] = modeColours[m].isValid() ? modeColours[m]
+                                                 : kymeter::legibleAgainst(defaults.colour[m], background);
+    return out;
 }
 
 void KyCpuInfoWidget::paintEvent(QPaintEvent *)
@@ -97,8 +160,11 @@ void KyCpuInfoWidget::paintEvent(QPaintEvent *)
     // draws afresh.
     if (colorsFromPalette())
         look.colours = kymeter::paletteCellColours(palette(), m_active);
-    if (!d->cache.paint(painter, look, m_history))
-        kymeter::paintCell(painter, look, m_history);
+    look.stacked = d->drawsStacked(this);
+    if (look.stacked)
+        look.modeColours = d->modeColoursOn(look.colours.background);
+    if (!d->cache.paint(painter, look, m_history, d->modes))
+        kymeter::paintCell(painter, look, m_history, d->modes);
 }
 
 void KyCpuInfoWidget::fillWithPattern(QPainter *painter, QColor color)

@@ -19,6 +19,22 @@ class QPainter;
 class QPaintEvent;
 struct KyCpuInfoWidgetPrivate;
 
+/// The kernel's accounting modes a stacked cell shows
+/// (KyCpuInfoWidget::setStackedModes()), bottom to top: the indices of
+/// KyCpuInfoWidget::addCpuModes()' shares and of the mode colours. On
+/// Linux they are /proc/stat's columns (guest time is inside user and
+/// nice); idle is the rest of the cell.
+enum KyCpuMode {
+    KyCpuModeUser,
+    KyCpuModeNice,
+    KyCpuModeSystem,
+    KyCpuModeIowait,
+    KyCpuModeIrq,
+    KyCpuModeSoftirq,
+    KyCpuModeSteal,
+    KyCpuModeCount
+};
+
 /// One processor's recent load as a scrolling bar graph: one pixel column
 /// per sample, the newest at the right, over a striped background inside a
 /// one-pixel border. Its height is fixed at 21 pixels; its width is set by
@@ -77,6 +93,36 @@ public:
     /// Whether the colours follow the palette: as last set, or until then
     /// whether the palette is dark.
     bool colorsFromPalette() const;
+
+    /// With true, each bar is drawn stacked by mode, bottom to top in
+    /// KyCpuMode's order, from the shares addCpuModes() appended; a sample
+    /// that came without shares (addCpuInfo()) keeps the single-colour bar.
+    /// The segments tile the bar: each ends where a single-colour bar of
+    /// the shares summed so far would reach, so the stack's top is where
+    /// the single-colour bar of the shares' sum lies. Inactive, the cell
+    /// shows its grey single-colour bars. Off by default; repaints when
+    /// the value changes. The shares are kept either way, so turning it on
+    /// shows the history at once. A plain member function, not a slot.
+    void setStackedModes(bool on);
+    /// Whether bars are stacked by mode.
+    bool stackedModes() const;
+
+    /// Appends one sample as addCpuInfo(\a busy) does, with its shares of
+    /// the interval per mode, 0 to 1 each, in KyCpuMode's order: as many as
+    /// the kernel has (a kernel without steal gives 6, a 2.4 kernel only
+    /// user, nice and system), more than KyCpuModeCount are ignored. The
+    /// single-colour bar keeps showing \a busy. The shares are kept as long
+    /// as the busy fractions, one per sample.
+    void addCpuModes(float busy, const QList<float> &shares);
+
+    /// The colour \a mode is drawn in while stacked; an invalid colour
+    /// (the default) brings back the default one. Repaints when stacked.
+    void setModeColor(KyCpuMode mode, const QColor &color);
+    /// The colour \a mode is drawn in: as set, else the default, whose
+    /// hues stay apart and which reaches 3:1 against the cell's background
+    /// in the fixed colour set and in light and dark palettes (moved as
+    /// little as it takes against any other background).
+    QColor modeColor(KyCpuMode mode) const;
 
 public Q_SLOTS:
     /// Appends one busy fraction, 0 (idle) to 1 (busy), and schedules a

@@ -7,6 +7,9 @@
 #ifndef KYCPUINFOWIDGET_P_H
 #define KYCPUINFOWIDGET_P_H
 
+#include <QColor>
+#include <QList>
+
 #include <cstddef>
 
 #include "kycellcache_p.h"
@@ -23,6 +26,20 @@ struct KyCpuInfoWidgetPrivate
     // light one.
     enum class Colours { Unchosen, Fixed, FromPalette };
     Colours colours = Colours::Unchosen;
+    // The stacked drawing: whether it is on, the samples' mode shares
+    // (aligned with the busy history's newest end, trimmed by the same
+    // rule), and the colours the host set (invalid: the default).
+    bool stacked = false;
+    QList<kymeter::ModeSample> modes;
+    QColor modeColours[kymeter::kModeCount];
+
+    // Whether the cell draws stacked bars now.
+    bool drawsStacked(const KyCpuInfoWidget *cell) const { return stacked && cell->m_active; }
+    // The mode colours against this background.
+    kymeter::ModeColours modeColoursOn(const QColor &background) const;
+    // After a sample was appended: the cache one column behind, and a
+    // repaint unless no pixel changed.
+    void sampleAppended(KyCpuInfoWidget *cell);
 
     static KyCpuInfoWidgetPrivate *get(const KyCpuInfoWidget *cell) { return cell->d.get(); }
 };

@@ -145,6 +145,7 @@ KyMacCpuStatus::KyMacCpuStatus()
             std::memcpy(m_lastTicks, info, n * CPU_STATE_MAX * sizeof(natural_t));
             d->lastCount = n;
             d->roots = roots;
+            d->interval.keepModes(kysys::processorModeTicks(info), n);
         }
     }
     kysys::vm_deallocate(kysys::mach_task_self(), reinterpret_cast<vm_address_t>(info),
@@ -214,7 +215,7 @@ void KyMacCpuStatus::currentLoad(std::vector<CpuStatusOfAllProcs> &loads, bool a
     if (allProcs)
         loads.push_back(ratios(total));
 
-    d->interval.record(ticks, m_lastTicks, known, n);
+    d->interval.record(ticks, m_lastTicks, known, n, kysys::processorModeTicks(info));
 
     // Processors missing from this reading keep their counters, so they
     // are measured correctly once they are reported again.

@@ -6,6 +6,7 @@
 // present list into per-processor counters, the hotplug rules (who gets a
 // cell, who counts from when), and the counter arrays handed to callers.
 #include "kysyslayer_p.h"
+#include "kysysquery_p.h"
 #include "kyusagemath_p.h"
 
 #include <algorithm>
@@ -28,6 +29,8 @@ static_assert(int(CPU_STATE_USER) == kyusage::StateUser && int(CPU_STATE_SYSTEM)
 
 constexpr int stateOfField(int f) { return kyusage::stateOfMode(kyusage::Mode(f)); }
 
+static_assert(kPerProcessorModeWords == std::size_t(kyproc::StatFieldCount) + 1, "modes, then columns");
+
 } // namespace
 
 SystemLayer::SystemLayer(const char *procRoot, const char *sysRoot)
@@ -37,8 +40,8 @@ SystemLayer::SystemLayer(const char *procRoot, const char *sysRoot)
 
 SystemLayer::~SystemLayer()
 {
-    for (natural_t *array : m_arraysOut)
-        std::free(array);
+    for (const ArrayOut &out : m_arraysOut)
+        std::free(out.array);
 }
 
 void SystemLayer::setRoots(const char *procRoot, const char *sysRoot)
@@ -154,8 +157,9 @@ void SystemLayer::collectListing()
 // A fresh array per reading, as the Mach contract has it: the caller owns
 // it until vm_deallocate. The arrays out are listed, so that vm_deallocate
 // frees only ours, once.
-natural_t *SystemLayer::takeBlock(std::size_t elements)
+natural_t *SystemLayer::takeBlock(natural_t count)
 {
+    const std::size_t elements = std::size_t(count) * (CPU_STATE_MAX + kPerProcessorModeWords);
     if (m_arraysOut.size() == m_arraysOut.capacity()) {
         try {
             m_arraysOut.reserve(m_arraysOut.size() * 2 + 4);
@@ -165,7 +169,7 @@ natural_t *SystemLayer::takeBlock(std::size_t elements)
     }
     natural_t *array = static_cast<natural_t *>(std::malloc(elements * sizeof(natural_t)));
     if (array)
-        m_arraysOut.push_back(array);
+        m_arraysOut.push_back(ArrayOut{array, count});
     return array;
 }
 
@@ -173,7 +177,7 @@ kern_return_t SystemLayer::releaseTicks(natural_t *array)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     for (std::size_t i = m_arraysOut.size(); i-- > 0;) {
-        if (m_arraysOut[i] == array) {
+        if (m_arraysOut[i].array == array) {
             std::free(array);
             m_arraysOut[i] = m_arraysOut.back();
             m_arraysOut.pop_back();
@@ -181,6 +185,17 @@ kern_return_t SystemLayer::releaseTicks(natural_t *array)
         }
     }
     return KERN_INVALID_ADDRESS; // not an array of ours: left alone
+}
+
+const natural_t *SystemLayer::modeTicks(const natural_t *array)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    // The newest array is the one asked for in the steady rhythm.
+    for (std::size_t i = m_arraysOut.size(); i-- > 0;) {
+        if (m_arraysOut[i].array == array)
+            return array + std::size_t(m_arraysOut[i].count) * CPU_STATE_MAX;
+    }
+    return nullptr;
 }
 
 kern_return_t SystemLayer::readTicks(natural_t *count, processor_info_array_t *info,
@@ -203,7 +218,7 @@ kern_return_t SystemLayer::readTicks(natural_t *count, processor_info_array_t *i
     // least one of the counted processors listed.
     if (m_cpus.size() < n) {
         try {
-            m_cpus.resize(n, CpuState{{}, {}, 0, false});
+            m_cpus.resize(n, CpuState{{}, {}, {}, 0, 0, false});
         } catch (...) {
             return KERN_RESOURCE_SHORTAGE;
         }
@@ -226,7 +241,7 @@ kern_return_t SystemLayer::readTicks(natural_t *count, processor_info_array_t *i
         return KERN_FAILURE;
 
     const std::size_t elements = std::size_t(n) * CPU_STATE_MAX;
-    natural_t *out = takeBlock(elements);
+    natural_t *out = takeBlock(n);
     if (!out)
         return KERN_RESOURCE_SHORTAGE;
 
@@ -234,6 +249,7 @@ kern_return_t SystemLayer::readTicks(natural_t *count, processor_info_array_t *i
         if (line.cpu >= n)
             continue;
         CpuState &cpu = m_cpus[line.cpu];
+        cpu.columns = line.columns;
         if (!cpu.seen) {
             // The first reading reports the kernel's counters as they are.
             // A processor that first appears later (it came online) starts
@@ -242,8 +258,8 @@ kern_return_t SystemLayer::readTicks(natural_t *count, processor_info_array_t *i
             for (int s = 0; s < CPU_STATE_MAX; ++s)
                 cpu.ticks[s] = 0;
             for (int f = 0; f < kyproc::StatFieldCount; ++f) {
-                if (!m_processors.anyReading)
-                    cpu.ticks[stateOfField(f)] += line.fields[f];
+                cpu.modes[f] = m_processors.anyReading ? 0 : line.fields[f];
+                cpu.ticks[stateOfField(f)] += cpu.modes[f];
                 cpu.last[f] = line.fields[f];
             }
             cpu.seen = true;
@@ -253,14 +269,21 @@ kern_return_t SystemLayer::readTicks(natural_t *count, processor_info_array_t *i
             // A field that stepped back (idle and iowait on tickless
             // kernels; every field after a CPU came back online) adds
             // nothing this time and counts on from its new value.
-            cpu.ticks[stateOfField(f)] += kyusage::counterDelta(line.fields[f], cpu.last[f]);
+            const std::uint64_t delta = kyusage::counterDelta(line.fields[f], cpu.last[f]);
+            cpu.ticks[stateOfField(f)] += delta;
+            cpu.modes[f] += delta;
             cpu.last[f] = line.fields[f];
         }
     }
+    natural_t *const modes = out + elements;
     for (unsigned i = 0; i < n; ++i) {
         const CpuState &cpu = m_cpus[i];
         for (int s = 0; s < CPU_STATE_MAX; ++s)
             out[std::size_t(i) * CPU_STATE_MAX + s] = static_cast<natural_t>(cpu.ticks[s]);
+        natural_t *m = modes + std::size_t(i) * kPerProcessorModeWords;
+        for (int f = 0; f < kyproc::StatFieldCount; ++f)
+            m[f] = static_cast<natural_t>(cpu.modes[f]);
+        m[kyproc::StatFieldCount] = cpu.seen ? cpu.columns : 0;
     }
 
     m_processors.readingTaken(m_listing);

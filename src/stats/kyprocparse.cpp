@@ -126,6 +126,7 @@ bool parseProcStatLines(const char *data, std::size_t len, std::vector<StatCpuLi
                 return false;
             for (unsigned i = fields; i < StatFieldCount; ++i)
                 line.fields[i] = 0;
+            line.columns = fields;
             out.push_back(line);
             any = true;
         }

@@ -39,10 +39,13 @@ enum StatField {
 };
 
 // One "cpuN ..." line of /proc/stat; fields an old kernel does not print
-// are 0. guest and guest_nice are not kept (user and nice include them).
+// are 0, and columns tells them from a 0 the kernel printed: it is the
+// number of counters the line had, those past the kept fields included.
+// guest and guest_nice are not kept (user and nice include them).
 struct StatCpuLine {
     unsigned cpu;
     std::uint64_t fields[StatFieldCount];
+    unsigned columns;
 };
 
 // Parses the per-processor lines of /proc/stat into out (cleared first), in

@@ -8,6 +8,7 @@
 #include "kymaccpustatus.h"
 #include "kymaccpustatus_p.h"
 
+#include <algorithm>
 #include <new>
 
 namespace kysampler {
@@ -22,6 +23,7 @@ static_assert(int(kyusage::StateCount) == int(kysys::CPU_STATE_MAX)
                   && int(kyusage::StateIdle) == int(kysys::CPU_STATE_IDLE)
                   && int(kyusage::StateNice) == int(kysys::CPU_STATE_NICE),
               "state order");
+static_assert(kysys::kPerProcessorModeWords == std::size_t(kyusage::ModeCount) + 1, "modes, then columns");
 
 } // namespace
 
@@ -41,8 +43,18 @@ void updateOnline(const std::uint32_t *deltas, std::size_t count, std::vector<bo
         online[i] = ran(i);
 }
 
+void Interval::keepModes(const kysys::natural_t *modes, kysys::natural_t count)
+{
+    try {
+        m_modesNow.assign(modes, modes ? modes + std::size_t(count) * kysys::kPerProcessorModeWords : modes);
+    } catch (const std::bad_alloc &) {
+        m_modesNow.clear();
+    }
+    m_modesBased = 0;
+}
+
 void Interval::record(const kysys::natural_t *now, const kysys::natural_t *then, kysys::natural_t known,
-                      kysys::natural_t count)
+                      kysys::natural_t count, const kysys::natural_t *modes)
 {
     try {
         const std::size_t elements = std::size_t(count) * kysys::CPU_STATE_MAX;
@@ -54,11 +66,21 @@ void Interval::record(const kysys::natural_t *now, const kysys::natural_t *then,
         for (std::size_t k = measured; k < elements; ++k)
             m_deltas[k] = 0;
         updateOnline(m_deltas.data(), count, m_online);
+
+        // The sampler's baseline covers the first known processors; the
+        // previous modes cover those they were read for.
+        m_modesNow.swap(m_modesThen);
+        const std::size_t previous = m_modesThen.size() / kysys::kPerProcessorModeWords;
+        keepModes(modes, count);
+        if (modes && m_modesNow.size() == std::size_t(count) * kysys::kPerProcessorModeWords)
+            m_modesBased = std::min(std::min(std::size_t(known), std::size_t(count)), previous);
         m_recorded = true;
     } catch (const std::bad_alloc &) {
         // Without room the interval says nothing rather than something stale.
         m_deltas.clear();
         m_online.clear();
+        m_modesNow.clear();
+        m_modesBased = 0;
         m_recorded = false;
     }
 }
@@ -78,9 +100,37 @@ bool Interval::splits(std::vector<kyusage::Split> &out) const
     return true;
 }
 
+bool Interval::modeShares(std::vector<kyusage::ModeShares> &out) const
+{
+    if (!m_recorded) {
+        out.clear();
+        return false;
+    }
+    const std::size_t words = kysys::kPerProcessorModeWords;
+    out.resize(m_online.size());
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (i >= m_modesBased) {
+            out[i] = kyusage::ModeShares();
+            continue;
+        }
+        const kysys::natural_t *now = &m_modesNow[i * words];
+        const kysys::natural_t *then = &m_modesThen[i * words];
+        std::uint32_t d[kyusage::ModeCount];
+        for (int m = 0; m < kyusage::ModeCount; ++m)
+            d[m] = kyusage::tickDelta(now[m], then[m]);
+        out[i] = kyusage::modeSharesOf(d, now[words - 1]);
+    }
+    return true;
+}
+
 bool lastInterval(const KyMacCpuStatus *sampler, std::vector<kyusage::Split> &out)
 {
     return KyMacCpuStatusPrivate::get(sampler)->interval.splits(out);
+}
+
+bool lastModeShares(const KyMacCpuStatus *sampler, std::vector<kyusage::ModeShares> &out)
+{
+    return KyMacCpuStatusPrivate::get(sampler)->interval.modeShares(out);
 }
 
 } // namespace kysampler

@@ -98,6 +98,9 @@ public:
     kern_return_t readTicks(natural_t *count, processor_info_array_t *info, mach_msg_type_number_t *elements);
     // vm_deallocate of an array readTicks handed out.
     kern_return_t releaseTicks(natural_t *array);
+    // The kernel's modes behind an array readTicks handed out and not yet
+    // released (kysysquery_p.h has the layout); null for any other.
+    const natural_t *modeTicks(const natural_t *array);
 
     // HW_NCPU: the present list read afresh, else the fallback count.
     bool processorCount(unsigned *n);
@@ -115,7 +118,9 @@ private:
     struct CpuState {
         std::uint64_t last[kyproc::StatFieldCount];
         std::uint64_t ticks[CPU_STATE_MAX];
+        std::uint64_t modes[kyproc::StatFieldCount]; // the fields, kept monotonic like ticks
         std::uint64_t generation; // the reading that last listed this processor
+        unsigned columns; // how many counters its line had when last listed
         bool seen;
     };
 
@@ -123,7 +128,7 @@ private:
     bool readStatLines();
     bool countNow(bool haveLines, bool rereadPresent, unsigned *n);
     void collectListing();
-    natural_t *takeBlock(std::size_t elements);
+    natural_t *takeBlock(natural_t count);
 
     std::mutex m_mutex;
     std::string m_procRoot;
@@ -143,8 +148,13 @@ private:
     std::vector<CpuState> m_cpus;
     std::uint64_t m_generation = 0;
 
-    // The counter arrays handed out and not yet released.
-    std::vector<natural_t *> m_arraysOut;
+    // The counter arrays handed out and not yet released, with the count
+    // of processors each holds.
+    struct ArrayOut {
+        natural_t *array;
+        natural_t count;
+    };
+    std::vector<ArrayOut> m_arraysOut;
 
     // What a whole-machine task count was taken at: /proc/stat's forks
     // since boot and /proc/loadavg's thread total (valid: both were read).

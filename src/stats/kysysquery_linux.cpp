@@ -69,6 +69,11 @@ kern_return_t vm_deallocate(vm_map_t target_task, vm_address_t address, vm_size_
     return defaultLayer().releaseTicks(reinterpret_cast<natural_t *>(address));
 }
 
+const natural_t *processorModeTicks(const processor_info_array_t info)
+{
+    return info ? defaultLayer().modeTicks(reinterpret_cast<const natural_t *>(info)) : nullptr;
+}
+
 kern_return_t processor_set_statistics(processor_set_name_t pset, processor_set_flavor_t flavor,
                                        processor_set_info_t info_out,
                                        mach_msg_type_number_t *info_outCnt)

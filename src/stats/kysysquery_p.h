@@ -44,6 +44,9 @@
 //   (offline) keeps its counters. Mapping: user = user, nice = nice (guest
 //   time is already inside both), system = system + irq + softirq + steal,
 //   idle = idle + iowait; fields an old kernel lacks count as 0.
+// - The same array carries the kernel's modes for the stacked drawing,
+//   past the count x CPU_STATE_MAX counters the Mach contract names (and
+//   the element count says): processorModeTicks() below.
 // - vm_deallocate: address 0 is a no-op (KERN_SUCCESS). Each reading hands
 //   out an array of its own. An address the layer did not hand out (or one
 //   already released) is KERN_INVALID_ADDRESS and left alone; another task
@@ -81,6 +84,7 @@
 #include "kymachapi_p.h" // the queries themselves, declared per platform
 #include "kykernelfile_p.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace kysys {
@@ -91,6 +95,18 @@ namespace kysys {
 // machines; it asks before and after its reading, and only when both agree
 // does it know which roots the reading came through.
 std::uint64_t rootsGeneration();
+
+// Per-mode counters of the reading behind an array host_processor_info
+// handed out and not yet released: for each of its processors,
+// kPerProcessorModeWords words: the /proc/stat fields user nice system
+// idle iowait irq softirq steal (kyproc::StatField order), each kept
+// monotonic and reported as its low 32 bits like the states, then the
+// number of counters the processor's line had when last listed (0: never
+// listed; under 8: the kernel lacks the fields past it, which read 0).
+// Null for any other address. Read with the same reading, so the modes
+// cost no second read of /proc/stat.
+constexpr std::size_t kPerProcessorModeWords = 9;
+const natural_t *processorModeTicks(const processor_info_array_t info);
 
 // Called after every KySetSystemRoots, on its thread, once the layer has
 // dropped what it remembered; the aggregator forgets its processor count

@@ -121,6 +121,35 @@ Split splitOf(const T d[StateCount])
     return s;
 }
 
+// One interval's differences per kernel mode (in Mode order) as shares of
+// their sum, idle included, so the shares of a processor that ran sum to
+// 1. columns is how many counters the processor's /proc/stat line had:
+// the kernel has the modes before it (2.4 kernels print four, 2.6 added
+// iowait, irq and softirq, 2.6.11 steal); the others are not present and
+// their share is 0, whatever d holds for them. Nothing moved, or no
+// column at all: all shares 0.
+struct ModeShares {
+    double share[ModeCount] = {};
+    int present = 0; // the modes below this one are the kernel's
+
+    bool has(Mode m) const { return int(m) < present; }
+};
+
+template <typename T>
+ModeShares modeSharesOf(const T d[ModeCount], unsigned columns)
+{
+    ModeShares s;
+    s.present = columns < unsigned(ModeCount) ? int(columns) : int(ModeCount);
+    double total = 0.0;
+    for (int m = 0; m < s.present; ++m)
+        total += double(d[m]);
+    if (!(total > 0.0) || !std::isfinite(total))
+        return s;
+    for (int m = 0; m < s.present; ++m)
+        s.share[m] = double(d[m]) / total;
+    return s;
+}
+
 // The busy fraction a cell shows, in [0, 1] whatever the input (NaN gives 0).
 inline float busyFraction(double system, double nice, double user)
 {

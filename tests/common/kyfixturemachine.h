@@ -64,6 +64,17 @@ public:
         f.resize(0);
         f.write(content);
     }
+#ifdef KY_FIXTURES_DIR
+    // Writes a committed fixture file (its path under tests/fixtures, e.g.
+    // "stats/seq-wrap/stat.1") to a file below the root.
+    void writeFixture(const QString &fixture, const QString &relative) const
+    {
+        QFile f(QStringLiteral(KY_FIXTURES_DIR "/") + fixture);
+        if (!f.open(QIODevice::ReadOnly))
+            qFatal("missing fixture %s", qPrintable(f.fileName()));
+        write(relative, f.readAll());
+    }
+#endif
     void remove(const QString &relative) const { QFile::remove(m_dir.path() + QLatin1Char('/') + relative); }
 
     // A /proc/stat with an aggregate line and one line per given processor.

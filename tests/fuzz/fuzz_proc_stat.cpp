@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const char *text = reinterpret_cast<const char *>(data);
     std::vector<kyproc::StatCpuLine> lines;
     // Stale contents must not leak into the result.
-    lines.push_back(kyproc::StatCpuLine{12345, {1, 2, 3, 4, 5, 6, 7, 8}});
+    lines.push_back(kyproc::StatCpuLine{12345, {1, 2, 3, 4, 5, 6, 7, 8}, 8});
     const bool ok = kyproc::parseProcStat(text, size, lines);
     if (ok) {
         KY_FUZZ_CHECK(!lines.empty());
@@ -30,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         KY_FUZZ_CHECK(again.size() == lines.size());
         for (std::size_t i = 0; i < lines.size(); ++i) {
             KY_FUZZ_CHECK(again[i].cpu == lines[i].cpu);
+            KY_FUZZ_CHECK(again[i].columns == lines[i].columns && lines[i].columns >= 4);
             for (int f = 0; f < kyproc::StatFieldCount; ++f)
                 KY_FUZZ_CHECK(again[i].fields[f] == lines[i].fields[f]);
         }

@@ -62,6 +62,22 @@ float pickSample(QRandomGenerator &rng)
     return float(rng.generateDouble());
 }
 
+// Shares for as many modes as a kernel has (3, 6 or 7), the specials
+// among them, their sum at most about 1 or beyond it.
+QList<float> pickShares(QRandomGenerator &rng)
+{
+    static const int counts[] = {3, 6, 7, 7};
+    const int count = counts[rng.bounded(4)];
+    QList<float> shares;
+    float left = float(rng.generateDouble()) * 1.2f;
+    for (int m = 0; m < count; ++m) {
+        const float share = rng.bounded(8) == 0 ? pickSample(rng) : left * float(rng.generateDouble());
+        left -= share > 0.0f && share < left ? share : 0.0f;
+        shares.append(share);
+    }
+    return shares;
+}
+
 } // namespace
 
 class TestKyCellCache : public QObject
@@ -72,6 +88,8 @@ private Q_SLOTS:
     void cleanup() { kymeter::setCellCacheEnabled(true); }
     void samePixelsAsDirectDrawing_data();
     void samePixelsAsDirectDrawing();
+    void stackedChangesReachThePicture_data();
+    void stackedChangesReachThePicture();
 };
 
 void TestKyCellCache::samePixelsAsDirectDrawing_data()
@@ -80,12 +98,17 @@ void TestKyCellCache::samePixelsAsDirectDrawing_data()
     QTest::addColumn<QList<qreal>>("ratios");
     QTest::addColumn<QPoint>("offset");
     QTest::addColumn<bool>("cached");
-    QTest::newRow("ratio 1") << QList<qreal>{ 1 } << QPoint() << true;
-    QTest::newRow("ratio 1, offset") << QList<qreal>{ 1 } << QPoint(3, 1) << true;
-    QTest::newRow("ratio 2, offset") << QList<qreal>{ 2 } << QPoint(1, 2) << true;
-    QTest::newRow("ratio 3") << QList<qreal>{ 3 } << QPoint() << true;
-    QTest::newRow("ratio 1.5, offset") << QList<qreal>{ 1.5 } << QPoint(1, 1) << false;
-    QTest::newRow("ratios changing") << QList<qreal>{ 1, 2, 1.5, 3, 1.25 } << QPoint(1, 0) << true;
+    // Samples with mode shares, stacking switched on and off now and then.
+    QTest::addColumn<bool>("stacked");
+    QTest::newRow("ratio 1") << QList<qreal>{ 1 } << QPoint() << true << false;
+    QTest::newRow("ratio 1, offset") << QList<qreal>{ 1 } << QPoint(3, 1) << true << false;
+    QTest::newRow("ratio 2, offset") << QList<qreal>{ 2 } << QPoint(1, 2) << true << false;
+    QTest::newRow("ratio 3") << QList<qreal>{ 3 } << QPoint() << true << false;
+    QTest::newRow("ratio 1.5, offset") << QList<qreal>{ 1.5 } << QPoint(1, 1) << false << false;
+    QTest::newRow("ratios changing") << QList<qreal>{ 1, 2, 1.5, 3, 1.25 } << QPoint(1, 0) << true << false;
+    QTest::newRow("stacked, ratio 1") << QList<qreal>{ 1 } << QPoint() << true << true;
+    QTest::newRow("stacked, ratio 2, offset") << QList<qreal>{ 2 } << QPoint(1, 2) << true << true;
+    QTest::newRow("stacked, ratios changing") << QList<qreal>{ 1, 2, 1.5, 3 } << QPoint(1, 0) << true << true;
 }
 
 void TestKyCellCache::samePixelsAsDirectDrawing()
@@ -93,11 +116,13 @@ void TestKyCellCache::samePixelsAsDirectDrawing()
     QFETCH(QList<qreal>, ratios);
     QFETCH(QPoint, offset);
     QFETCH(bool, cached);
+    QFETCH(bool, stacked);
 
     static const int widths[] = { 40, 41, 30, 20, 60, 7, 6, 5, 4, 3, 2, 1, 0, -3 };
     QRandomGenerator rng(1234);
     KyCpuInfoWidget cell;
     cell.resize(40, cell.height());
+    cell.setStackedModes(stacked);
     qreal ratio = ratios.first();
     std::size_t largest = 0;
     for (int step = 0; step < 1500; ++step) {
@@ -105,8 +130,12 @@ void TestKyCellCache::samePixelsAsDirectDrawing()
         if (op < 72) {
             // Mostly one sample per paint, sometimes several.
             const int samples = rng.bounded(4) == 0 ? 1 + int(rng.bounded(10)) : 1;
-            for (int i = 0; i < samples; ++i)
-                cell.addCpuInfo(pickSample(rng));
+            for (int i = 0; i < samples; ++i) {
+                if (stacked && rng.bounded(6) != 0)
+                    cell.addCpuModes(pickSample(rng), pickShares(rng));
+                else
+                    cell.addCpuInfo(pickSample(rng));
+            }
         } else if (op < 82) {
             cell.resize(widths[rng.bounded(int(sizeof(widths) / sizeof(widths[0])))], cell.height());
         } else if (op < 89) {
@@ -118,6 +147,13 @@ void TestKyCellCache::samePixelsAsDirectDrawing()
                                                                               : Qt::LeftToRight);
         } else if (op < 98) {
             ratio = ratios.at(int(rng.bounded(int(ratios.size()))));
+        } else if (stacked) {
+            // Mostly a new colour for one of the modes every kernel has.
+            if (rng.bounded(4) == 0)
+                cell.setStackedModes(!cell.stackedModes());
+            else
+                cell.setModeColor(KyCpuMode(rng.bounded(3)),
+                                  rng.bounded(3) ? QColor(QRgb(rng.generate() | 0xff000000u)) : QColor());
         } else {
             // A paint with nothing new.
         }
@@ -149,6 +185,60 @@ void TestKyCellCache::samePixelsAsDirectDrawing()
         QVERIFY2(largest >= std::size_t(40) * 21 * 4, qPrintable(QString::number(largest)));
     else
         QCOMPARE(largest, std::size_t(0));
+}
+
+void TestKyCellCache::stackedChangesReachThePicture_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<int>("width");
+    QTest::newRow("ratio 1, width 40") << qreal(1) << 40;
+    QTest::newRow("ratio 1, width 7") << qreal(1) << 7;
+    QTest::newRow("ratio 2, width 40") << qreal(2) << 40;
+    QTest::newRow("ratio 2, width 12") << qreal(2) << 12;
+}
+
+// Each change a stacked cell can see, made while its picture is kept:
+// after each, the cached paint equals a direct one.
+void TestKyCellCache::stackedChangesReachThePicture()
+{
+    QFETCH(qreal, ratio);
+    QFETCH(int, width);
+
+    KyCpuInfoWidget cell;
+    cell.resize(width, cell.height());
+    cell.setStackedModes(true);
+    int step = 0;
+    const auto check = [&](const char *what) {
+        kymeter::setCellCacheEnabled(true);
+        const QImage cachedImage = render(cell, ratio, QPoint());
+        QVERIFY(kymeter::cellCacheBytes(&cell) > 0);
+        kymeter::setCellCacheEnabled(false);
+        const QImage directImage = render(cell, ratio, QPoint());
+        QVERIFY2(cachedImage == directImage,
+                 qPrintable(QStringLiteral("%1 (step %2): %3").arg(QLatin1String(what)).arg(step)
+                                .arg(firstDifference(cachedImage, directImage))));
+        ++step;
+    };
+    for (int i = 0; i < width + 3; ++i) {
+        cell.addCpuModes(0.6f, {0.1f * float(i % 4), 0.1f, 0.2f, 0.05f, 0.05f, 0.05f, 0.05f});
+        check("a sample");
+    }
+    for (int i = 0; i < 3; ++i)
+        cell.addCpuModes(0.3f, {0.1f, 0.1f, 0.1f});
+    check("three samples of a 2.4 kernel at once");
+    cell.addCpuInfo(0.8f);
+    check("a sample without shares");
+    cell.setModeColor(KyCpuModeSystem, QColor(10, 20, 30));
+    check("a mode colour set");
+    cell.addCpuModes(0.5f, {0.2f, 0.1f, 0.2f});
+    check("a sample after it");
+    cell.setModeColor(KyCpuModeSystem, QColor());
+    check("the default colour back");
+    cell.setStackedModes(false);
+    check("stacking off");
+    cell.addCpuModes(0.5f, {0.5f});
+    cell.setStackedModes(true);
+    check("stacking on again");
 }
 
 QTEST_MAIN(TestKyCellCache)

@@ -73,13 +73,23 @@ class TestKyCellWindow : public QObject
 
 private Q_SLOTS:
     void cleanup() { kymeter::setCellCacheEnabled(true); }
+    void screenShowsTheDirectDrawing_data();
     void screenShowsTheDirectDrawing();
     void directionChangeUnderTheToggleMark();
 };
 
+void TestKyCellWindow::screenShowsTheDirectDrawing_data()
+{
+    QTest::addColumn<bool>("stacked");
+    QTest::newRow("single colour") << false;
+    QTest::newRow("stacked by mode") << true;
+}
+
 void TestKyCellWindow::screenShowsTheDirectDrawing()
 {
+    QFETCH(bool, stacked);
     Scene scene;
+    scene.cell->setStackedModes(stacked);
     QVERIFY(QTest::qWaitForWindowExposed(&scene.window));
     const qreal ratio = scene.window.devicePixelRatioF();
     QCOMPARE(ratio, qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")).toDouble());
@@ -91,8 +101,13 @@ void TestKyCellWindow::screenShowsTheDirectDrawing()
         const int op = int(rng.bounded(100));
         if (op < 80) {
             const int samples = rng.bounded(4) == 0 ? 1 + int(rng.bounded(5)) : 1;
-            for (int i = 0; i < samples; ++i)
-                cell->addCpuInfo(pickSample(rng));
+            for (int i = 0; i < samples; ++i) {
+                if (stacked)
+                    cell->addCpuModes(0.5f, {pickSample(rng) * 0.3f, pickSample(rng) * 0.2f, pickSample(rng) * 0.3f,
+                                             0.05f, 0.05f});
+                else
+                    cell->addCpuInfo(pickSample(rng));
+            }
         } else if (op < 88) {
             cell->resize(widths[rng.bounded(int(sizeof(widths) / sizeof(widths[0])))], cell->height());
         } else if (op < 95) {

@@ -29,11 +29,11 @@ def ky():
 
 @pytest.fixture(scope="session")
 def qt():
-    """PyQt's QtCore, QtWidgets and QtTest of the module's PyQt, as one
+    """PyQt's QtCore, QtGui and QtWidgets of the module's PyQt, as one
     namespace."""
     pyqt = "PyQt5" if MODULE.endswith("_qt5") else "PyQt6"
     ns = {}
-    for name in ("QtCore", "QtWidgets"):
+    for name in ("QtCore", "QtGui", "QtWidgets"):
         ns.update(vars(importlib.import_module(f"{pyqt}.{name}")))
     return type("Qt", (), ns)
 

@@ -53,6 +53,25 @@ def test_panel_in_a_pyqt_layout_has_a_cell_per_processor(ky, qt, machine, qtbot,
         panel.showCpuUsage()
 
 
+def test_stacked_cell_takes_a_python_list_of_shares(ky, qt, qtbot):
+    cell = ky.KyCpuInfoWidget()
+    qtbot.addWidget(cell)
+    cell.resize(30, 21)
+    cell.setStackedModes(True)
+    # PyQt 6 scopes the modes in their enum, PyQt 5 has them at module level too.
+    nice = getattr(ky.KyCpuMode, "KyCpuModeNice", None) or ky.KyCpuModeNice
+    system = getattr(ky.KyCpuMode, "KyCpuModeSystem", None) or ky.KyCpuModeSystem
+    pink = qt.QColor(255, 192, 203)
+    cell.setModeColor(nice, pink)
+    for _ in range(31):
+        cell.addCpuModes(0.5, [0.2, 0.1, 0.2])
+    picture = cell.grab().toImage()
+    # user rows 16-19, nice 14-15, system 10-13
+    assert picture.pixelColor(10, 15) == pink
+    assert picture.pixelColor(10, 12) == cell.modeColor(system)
+    assert cell.stackedModes()
+
+
 def test_model_rows_and_roles_read_from_python(ky, qt, machine):
     m = machine(3)
     model = ky.KyCpuUsageModel()

@@ -19,6 +19,8 @@
 #include "kycpumodel_p.h"
 #include "kycpuusagemodel.h"
 #include "kykernelfile_p.h"
+#include "kymaccpustatus.h"
+#include "kysamplerinterval_p.h"
 #include "kysysquery_p.h"
 #include "kysystemroots.h"
 
@@ -155,6 +157,7 @@ private slots:
     void sysfsLists();
     void processorCounts();
     void ticksMove();
+    void modeSharesAgreeWithTheStates();
     void clockOfEveryProcessor();
     void nominalFrequency();
     void modelNameAndCoreTypes();
@@ -288,6 +291,48 @@ void TestKyHostFiles::ticksMove()
     QVERIFY2(b != a, "the counters did not move in 5 s");
     for (int i = 0; i < a.size(); ++i)
         QVERIFY(quint32(b.at(i) - a.at(i)) < 0x40000000u);
+}
+
+// The modes of this kernel's /proc/stat, read with the states: every
+// column a kernel of our time prints, shares that fold into the states'
+// shares exactly.
+void TestKyHostFiles::modeSharesAgreeWithTheStates()
+{
+    KyMacCpuStatus sampler;
+    std::vector<kyusage::Split> splits;
+    std::vector<kyusage::ModeShares> modes;
+    bool ran = false;
+    QElapsedTimer timer;
+    timer.start();
+    while (!ran && timer.elapsed() < 5000) {
+        QTest::qWait(50);
+        std::vector<CpuStatusOfAllProcs> loads;
+        sampler.currentLoad(loads, false);
+        QVERIFY(kysampler::lastInterval(&sampler, splits));
+        QVERIFY(kysampler::lastModeShares(&sampler, modes));
+        for (const kyusage::Split &split : splits)
+            ran = ran || split.ran;
+    }
+    QVERIFY2(ran, "no processor ran in 5 s");
+    QCOMPARE(modes.size(), splits.size());
+    for (std::size_t i = 0; i < splits.size(); ++i) {
+        if (!splits[i].ran)
+            continue;
+        const kyusage::ModeShares &m = modes[i];
+        QCOMPARE(m.present, int(kyusage::ModeCount));
+        double sum = 0.0;
+        for (double share : m.share) {
+            QVERIFY(share >= 0.0 && share <= 1.0);
+            sum += share;
+        }
+        QVERIFY(std::fabs(sum - 1.0) < 1e-9);
+        QVERIFY(std::fabs(m.share[kyusage::ModeUser] - splits[i].user) < 1e-9);
+        QVERIFY(std::fabs(m.share[kyusage::ModeNice] - splits[i].nice) < 1e-9);
+        QVERIFY(std::fabs(m.share[kyusage::ModeSystem] + m.share[kyusage::ModeIrq] + m.share[kyusage::ModeSoftirq]
+                          + m.share[kyusage::ModeSteal] - splits[i].system)
+                < 1e-9);
+        QVERIFY(std::fabs(m.share[kyusage::ModeIdle] + m.share[kyusage::ModeIowait] - splits[i].idle) < 1e-9);
+    }
 }
 
 // A clock for every online processor that has one: cpufreq's current

@@ -27,6 +27,8 @@
 
 typedef QList<QList<quint64>> Ticks;   // per processor: user, system, idle, nice
 typedef QList<QList<double>> Records;  // per processor: the five ratios in field order
+// Per kernel mode: user nice system idle iowait irq softirq steal.
+typedef QList<double> Shares;
 
 namespace {
 
@@ -146,6 +148,10 @@ private slots:
     void fewerProcessors();
     void offlineRule_data();
     void offlineRule();
+    void modeSharesOf_data();
+    void modeSharesOf();
+    void modeSharesOfReadings_data();
+    void modeSharesOfReadings();
     void processorSetLine();
     void speedText_data();
     void speedText();
@@ -480,6 +486,99 @@ void TestKyMacCpuStatus::offlineRule()
         for (const kyusage::Split &split : splits)
             got += split.online ? '1' : '0';
         QCOMPARE(got, online[r - 1]);
+    }
+}
+
+void TestKyMacCpuStatus::modeSharesOf_data()
+{
+    QTest::addColumn<QList<quint32>>("deltas");
+    QTest::addColumn<uint>("columns");
+    QTest::addColumn<Shares>("shares");
+    QTest::addColumn<int>("present");
+
+    const QList<quint32> d = {30, 10, 20, 100, 20, 10, 10, 50};
+    const Shares none = {0, 0, 0, 0, 0, 0, 0, 0};
+    QTest::newRow("eight columns") << d << 8u << Shares{.12, .04, .08, .4, .08, .04, .04, .2} << 8;
+    QTest::newRow("guest columns too") << d << 10u << Shares{.12, .04, .08, .4, .08, .04, .04, .2} << 8;
+    // Whatever a missing column holds is no share of the interval.
+    QTest::newRow("no steal (2.6.0)") << d << 7u << Shares{.15, .05, .1, .5, .1, .05, .05, 0} << 7;
+    QTest::newRow("four columns (2.4)") << d << 4u << Shares{.1875, .0625, .125, .625, 0, 0, 0, 0} << 4;
+    QTest::newRow("nothing moved") << QList<quint32>{0, 0, 0, 0, 0, 0, 0, 0} << 8u << none << 8;
+    QTest::newRow("never listed") << d << 0u << none << 0;
+    // Sums of large differences are taken in double: no 32-bit wrap.
+    QTest::newRow("large differences")
+        << QList<quint32>{0x80000000u, 0, 0, 0x80000000u, 0, 0, 0, 0} << 8u
+        << Shares{.5, 0, 0, .5, 0, 0, 0, 0} << 8;
+}
+
+void TestKyMacCpuStatus::modeSharesOf()
+{
+    QFETCH(QList<quint32>, deltas);
+    QFETCH(uint, columns);
+    QFETCH(Shares, shares);
+    QFETCH(int, present);
+
+    const std::vector<quint32> raw(deltas.begin(), deltas.end());
+    const kyusage::ModeShares got = kyusage::modeSharesOf(raw.data(), columns);
+    QCOMPARE(got.present, present);
+    for (int m = 0; m < kyusage::ModeCount; ++m) {
+        QVERIFY2(qAbs(got.share[m] - shares[m]) < 1e-12, QByteArray::number(m).constData());
+        QCOMPARE(got.has(kyusage::Mode(m)), m < present);
+    }
+}
+
+void TestKyMacCpuStatus::modeSharesOfReadings_data()
+{
+    QTest::addColumn<QString>("tree");
+    QTest::addColumn<QList<Shares>>("shares"); // per processor
+    QTest::addColumn<QList<int>>("present");
+
+    QTest::newRow("2.4 kernel") << QStringLiteral("seq-modes-2.4")
+                                << QList<Shares>{{.1875, .0625, .125, .625, 0, 0, 0, 0}} << QList<int>{4};
+    QTest::newRow("2.6.0 kernel") << QStringLiteral("seq-modes-2.6.0")
+                                  << QList<Shares>{{.15, .05, .1, .5, .1, .05, .05, 0}} << QList<int>{7};
+    QTest::newRow("2.6.11 kernel") << QStringLiteral("seq-modes-2.6.11")
+                                   << QList<Shares>{{.12, .04, .08, .4, .08, .04, .04, .2}} << QList<int>{8};
+    QTest::newRow("guest columns") << QStringLiteral("seq-modes-guest")
+                                   << QList<Shares>{{.12, .04, .08, .4, .08, .04, .04, .2}} << QList<int>{8};
+    // idle and iowait step back and add nothing; user +10, system +5.
+    QTest::newRow("a step back adds nothing") << QStringLiteral("seq-stepback")
+                                              << QList<Shares>{{2. / 3, 0, 1. / 3, 0, 0, 0, 0, 0}} << QList<int>{8};
+    // cpu1 first appears in the second reading: no baseline, nothing moved.
+    QTest::newRow("a newcomer has no shares") << QStringLiteral("seq-newcomer")
+                                              << QList<Shares>{{.1, 0, .1, .8, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}}
+                                              << QList<int>{8, 8};
+}
+
+// The modes as the sampler reads them: one reading of /proc/stat per
+// sample, no second read for the modes.
+void TestKyMacCpuStatus::modeSharesOfReadings()
+{
+    QFETCH(QString, tree);
+    QFETCH(QList<Shares>, shares);
+    QFETCH(QList<int>, present);
+
+    const QString dir = QStringLiteral("stats/") + tree + QLatin1Char('/');
+    KyFixtureMachine m;
+    m.makeMachine(1);
+    const QString presentList = QStringLiteral("sys/devices/system/cpu/present");
+    m.writeFixture(dir + presentList, presentList);
+    m.writeFixture(dir + QStringLiteral("stat.0"), QStringLiteral("proc/stat"));
+    m.use();
+    KyMacCpuStatus s;
+    std::vector<kyusage::ModeShares> got;
+    QVERIFY(!kysampler::lastModeShares(&s, got));
+
+    m.writeFixture(dir + QStringLiteral("stat.1"), QStringLiteral("proc/stat"));
+    std::vector<CpuStatusOfAllProcs> v;
+    s.currentLoad(v, false);
+    QVERIFY(kysampler::lastModeShares(&s, got));
+    QCOMPARE(int(got.size()), shares.size());
+    for (int i = 0; i < shares.size(); ++i) {
+        QCOMPARE(got[i].present, present[i]);
+        for (int k = 0; k < kyusage::ModeCount; ++k)
+            QVERIFY2(qAbs(got[i].share[k] - shares[i][k]) < 1e-12,
+                     qPrintable(QStringLiteral("cpu%1 mode %2: %3").arg(i).arg(k).arg(got[i].share[k])));
     }
 }
 

@@ -36,13 +36,15 @@ struct ExactCopy {
     std::unique_ptr<char[]> data;
 };
 
-// A line's fields as a list: cpu, then the eight fields.
+// A line's fields as a list: cpu, the eight fields, then how many
+// counters the line had.
 U64List asList(const StatCpuLine &line)
 {
     U64List out;
     out << line.cpu;
     for (int i = 0; i < kyproc::StatFieldCount; ++i)
         out << line.fields[i];
+    out << line.columns;
     return out;
 }
 
@@ -84,35 +86,35 @@ void TestKyProcParse::parseProcStat_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<bool>("ok");
-    QTest::addColumn<QList<U64List>>("lines"); // cpu, user nice system idle iowait irq softirq steal
+    QTest::addColumn<QList<U64List>>("lines"); // cpu, user nice system idle iowait irq softirq steal, columns
 
     const QByteArray agg = "cpu  1 2 3 4 5 6 7 8 9 10\n";
     QTest::newRow("ten fields, guest dropped")
         << QByteArray(agg + "cpu0 1 2 3 4 5 6 7 8 9 10\n") << true
-        << QList<U64List>{{0, 1, 2, 3, 4, 5, 6, 7, 8}};
+        << QList<U64List>{{0, 1, 2, 3, 4, 5, 6, 7, 8, 10}};
     QTest::newRow("four fields (2.4 kernel)")
         << QByteArray("cpu  10 1 20 300\ncpu0 10 1 20 300\npage 1 2\n") << true
-        << QList<U64List>{{0, 10, 1, 20, 300, 0, 0, 0, 0}};
+        << QList<U64List>{{0, 10, 1, 20, 300, 0, 0, 0, 0, 4}};
     QTest::newRow("seven fields (2.6.0)") << QByteArray(agg + "cpu3 1 2 3 4 5 6 7\n") << true
-                                          << QList<U64List>{{3, 1, 2, 3, 4, 5, 6, 7, 0}};
+                                          << QList<U64List>{{3, 1, 2, 3, 4, 5, 6, 7, 0, 7}};
     QTest::newRow("eleven fields (a newer kernel)")
         << QByteArray(agg + "cpu1 1 2 3 4 5 6 7 8 9 10 11\n") << true
-        << QList<U64List>{{1, 1, 2, 3, 4, 5, 6, 7, 8}};
+        << QList<U64List>{{1, 1, 2, 3, 4, 5, 6, 7, 8, 11}};
     QTest::newRow("file order kept, gaps allowed")
         << QByteArray(agg + "cpu5 1 1 1 1\ncpu0 2 2 2 2\ncpu1024 3 3 3 3\n") << true
-        << QList<U64List>{{5, 1, 1, 1, 1, 0, 0, 0, 0}, {0, 2, 2, 2, 2, 0, 0, 0, 0}, {1024, 3, 3, 3, 3, 0, 0, 0, 0}};
+        << QList<U64List>{{5, 1, 1, 1, 1, 0, 0, 0, 0, 4}, {0, 2, 2, 2, 2, 0, 0, 0, 0, 4}, {1024, 3, 3, 3, 3, 0, 0, 0, 0, 4}};
     QTest::newRow("no trailing newline") << QByteArray(agg + "cpu0 1 2 3 4 5 6 7 8") << true
-                                         << QList<U64List>{{0, 1, 2, 3, 4, 5, 6, 7, 8}};
+                                         << QList<U64List>{{0, 1, 2, 3, 4, 5, 6, 7, 8, 8}};
     QTest::newRow("tabs and runs of blanks, trailing blank")
-        << QByteArray("cpu0\t1  2\t\t3 4 5 6 7 8 \n") << true << QList<U64List>{{0, 1, 2, 3, 4, 5, 6, 7, 8}};
+        << QByteArray("cpu0\t1  2\t\t3 4 5 6 7 8 \n") << true << QList<U64List>{{0, 1, 2, 3, 4, 5, 6, 7, 8, 8}};
     QTest::newRow("uint64 max") << QByteArray("cpu0 18446744073709551615 0 0 0\n") << true
-                                << QList<U64List>{{0, Q_UINT64_C(18446744073709551615), 0, 0, 0, 0, 0, 0, 0}};
+                                << QList<U64List>{{0, Q_UINT64_C(18446744073709551615), 0, 0, 0, 0, 0, 0, 0, 4}};
     QTest::newRow("other lines skipped, cpufreq-like names too")
         << QByteArray("intr 1 2 3\ncpufoo 1 2\ncpu\ncpu0 1 2 3 4\nsoftirq 1\n") << true
-        << QList<U64List>{{0, 1, 2, 3, 4, 0, 0, 0, 0}};
+        << QList<U64List>{{0, 1, 2, 3, 4, 0, 0, 0, 0, 4}};
     QTest::newRow("duplicate numbers are the layer's business")
         << QByteArray("cpu0 1 2 3 4\ncpu0 5 6 7 8\n") << true
-        << QList<U64List>{{0, 1, 2, 3, 4, 0, 0, 0, 0}, {0, 5, 6, 7, 8, 0, 0, 0, 0}};
+        << QList<U64List>{{0, 1, 2, 3, 4, 0, 0, 0, 0, 4}, {0, 5, 6, 7, 8, 0, 0, 0, 0, 4}};
 
     QTest::newRow("empty") << QByteArray() << false << QList<U64List>{};
     QTest::newRow("aggregate only") << QByteArray(agg + "intr 0\n") << false << QList<U64List>{};
