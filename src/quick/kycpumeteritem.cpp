@@ -2,13 +2,14 @@
 //
 // SPDX-License-Identifier: MIT
 
-// The CpuMeter item: feeding its cells from the model, layout and painting.
+// The CpuMeter item: its model, feeding its cells, layout and painting.
 #include "kycpumeteritem_p.h"
 
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
 
+#include "kycellpaint_p.h"
 #include "kycpucellpaint.h"
 #include "kycpumeteraccessible_p.h"
 #include "kylayoutmath_p.h"
@@ -27,26 +28,15 @@ const int kCellHintWidth = 30;
 
 KyCpuMeterItem::KyCpuMeterItem(QQuickItem *parent)
     : QQuickPaintedItem(parent)
-    , m_model(new KyCpuUsageModel(this))
-    , m_paletteFollower(new kyquick::PaletteFollower(this, [this] { updateAll(); }))
+    , m_own(new KyCpuUsageModel(this))
+    , m_paletteFollower(new kyquick::PaletteFollower(this, [this] {
+        updateAll();
+        Q_EMIT colorsChanged();
+    }))
 {
-    const int n = m_model->count();
-    for (int i = 0; i < n; ++i) {
-        m_histories.append(QList<float>());
-        m_active.append(true);
-    }
-    setImplicitSize(2 * kMargin + n * kCellHintWidth + (n - 1) * kSpacing, 2 * kMargin + kCellHeight);
     // A Tab stop, from which screen-reader users walk the cells.
     setActiveFocusOnTab(true);
-    connect(m_model, &KyCpuUsageModel::refreshed, this, [this] {
-        const QRect changed = feed();
-        if (!changed.isEmpty())
-            update(changed);
-        kyquick::announceRefresh(this);
-        Q_EMIT refreshed();
-    });
-    connect(m_model, &KyCpuUsageModel::intervalChanged, this, &KyCpuMeterItem::intervalChanged);
-    connect(m_model, &KyCpuUsageModel::runningChanged, this, &KyCpuMeterItem::runningChanged);
+    showModel(m_own);
 }
 
 void KyCpuMeterItem::componentComplete()
@@ -60,6 +50,68 @@ KyCpuMeterItem::~KyCpuMeterItem() = default;
 KyCpuUsageModel *KyCpuMeterItem::model() const
 {
     return m_model;
+}
+
+void KyCpuMeterItem::setModel(KyCpuUsageModel *model)
+{
+    if ((model ? model : m_own) == m_model)
+        return;
+    showModel(model);
+}
+
+void KyCpuMeterItem::resetModel()
+{
+    setModel(nullptr);
+}
+
+void KyCpuMeterItem::showModel(KyCpuUsageModel *model)
+{
+    KyCpuUsageModel *next = model ? model : m_own;
+    if (m_model)
+        disconnect(m_model, nullptr, this, nullptr);
+    // The own model takes no samples while another is shown, and goes on
+    // as it was when it is shown again.
+    if (next != m_own && !m_ownAside) {
+        m_ownRunning = m_own->isRunning();
+        m_own->setRunning(false);
+        m_ownAside = true;
+    } else if (next == m_own && m_ownAside) {
+        m_own->setRunning(m_ownRunning);
+        m_ownAside = false;
+    }
+    m_model = next;
+
+    connect(next, &KyCpuUsageModel::refreshed, this, &KyCpuMeterItem::onRefreshed);
+    connect(next, &KyCpuUsageModel::intervalChanged, this, &KyCpuMeterItem::intervalChanged);
+    connect(next, &KyCpuUsageModel::runningChanged, this, &KyCpuMeterItem::runningChanged);
+    // A host's model that goes leaves the item its own.
+    if (next != m_own)
+        connect(next, &QObject::destroyed, this, [this] { showModel(nullptr); });
+
+    const int n = next->count();
+    m_histories.clear();
+    m_active.clear();
+    for (int i = 0; i < n; ++i) {
+        m_histories.append(QList<float>());
+        m_active.append(true);
+    }
+    setImplicitSize(2 * kMargin + n * kCellHintWidth + (n - 1) * kSpacing, 2 * kMargin + kCellHeight);
+    updateAll();
+
+    Q_EMIT totalChanged();
+    Q_EMIT intervalChanged();
+    Q_EMIT runningChanged();
+    Q_EMIT modelChanged();
+}
+
+void KyCpuMeterItem::onRefreshed()
+{
+    const QRect changed = feed();
+    if (!changed.isEmpty())
+        update(changed);
+    kyquick::announceRefresh(this);
+    Q_EMIT totalChanged();
+    Q_EMIT refreshed();
 }
 
 QString KyCpuMeterItem::total() const
@@ -99,6 +151,119 @@ void KyCpuMeterItem::setMaxInfoWidth(int value)
     m_maxInfoWidth = value;
     updateAll();
     Q_EMIT maxInfoWidthChanged();
+}
+
+bool KyCpuMeterItem::colorsFromPalette() const
+{
+    return kyquick::coloursFromPalette(QGuiApplication::palette(), m_colours);
+}
+
+void KyCpuMeterItem::setColorsFromPalette(bool on)
+{
+    const auto choice = on ? kyquick::CellColourChoice::FromPalette::Yes : kyquick::CellColourChoice::FromPalette::No;
+    if (choice == m_colours.fromPalette)
+        return;
+    m_colours.fromPalette = choice;
+    updateAll();
+    Q_EMIT colorsChanged();
+}
+
+void KyCpuMeterItem::resetColorsFromPalette()
+{
+    if (m_colours.fromPalette == kyquick::CellColourChoice::FromPalette::Unchosen)
+        return;
+    m_colours.fromPalette = kyquick::CellColourChoice::FromPalette::Unchosen;
+    updateAll();
+    Q_EMIT colorsChanged();
+}
+
+kymeter::CellColours KyCpuMeterItem::coloursNow(bool active) const
+{
+    return kyquick::cellColours(QGuiApplication::palette(), active, m_colours);
+}
+
+void KyCpuMeterItem::setColour(QColor kyquick::CellColourChoice::*part, const QColor &colour)
+{
+    if (m_colours.*part == colour)
+        return;
+    m_colours.*part = colour;
+    updateAll();
+    Q_EMIT colorsChanged();
+}
+
+QColor KyCpuMeterItem::backgroundColor() const
+{
+    return coloursNow(true).background;
+}
+
+void KyCpuMeterItem::setBackgroundColor(const QColor &colour)
+{
+    setColour(&kyquick::CellColourChoice::background, colour);
+}
+
+void KyCpuMeterItem::resetBackgroundColor()
+{
+    setColour(&kyquick::CellColourChoice::background, QColor());
+}
+
+QColor KyCpuMeterItem::gridColor() const
+{
+    return coloursNow(true).stripes;
+}
+
+void KyCpuMeterItem::setGridColor(const QColor &colour)
+{
+    setColour(&kyquick::CellColourChoice::grid, colour);
+}
+
+void KyCpuMeterItem::resetGridColor()
+{
+    setColour(&kyquick::CellColourChoice::grid, QColor());
+}
+
+QColor KyCpuMeterItem::barColor() const
+{
+    return coloursNow(true).bars;
+}
+
+void KyCpuMeterItem::setBarColor(const QColor &colour)
+{
+    setColour(&kyquick::CellColourChoice::bar, colour);
+}
+
+void KyCpuMeterItem::resetBarColor()
+{
+    setColour(&kyquick::CellColourChoice::bar, QColor());
+}
+
+QColor KyCpuMeterItem::borderColor() const
+{
+    return coloursNow(true).border;
+}
+
+void KyCpuMeterItem::setBorderColor(const QColor &colour)
+{
+    setColour(&kyquick::CellColourChoice::border, colour);
+}
+
+void KyCpuMeterItem::resetBorderColor()
+{
+    setColour(&kyquick::CellColourChoice::border, QColor());
+}
+
+QColor KyCpuMeterItem::offlineColor() const
+{
+    return coloursNow(false).bars;
+}
+
+void KyCpuMeterItem::setOfflineColor(const QColor &colour)
+{
+    setColour(&kyquick::CellColourChoice::offline, colour);
+}
+
+void KyCpuMeterItem::resetOfflineColor()
+{
+    setColour(&kyquick::CellColourChoice::offline, QColor());
 }
 
 int KyCpuMeterItem::currentCellWidth() const
@@ -181,9 +346,7 @@ void KyCpuMeterItem::paint(QPainter *painter)
     // The scene graph clips the painter to the rectangle that update() was
     // given, on a surface that keeps the other cells' pixels.
     const QRectF clip = painter->hasClipping() ? painter->clipBoundingRect() : QRectF(boundingRect());
-    // The rule of a panel whose host chose no colours.
-    const QPalette application = QGuiApplication::palette();
-    const QPalette *palette = kyquick::cellPalette(application);
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     for (int i = 0; i < m_histories.size(); ++i) {
         const QRect r = cellRect(i);
         if (r.width() <= 0)
@@ -192,7 +355,10 @@ void KyCpuMeterItem::paint(QPainter *painter)
             continue;
         painter->save();
         painter->translate(r.topLeft());
-        kyquick::paintCell(*painter, r.size(), m_histories.at(i), m_active.at(i), palette);
+        painter->setClipRect(QRect(QPoint(0, 0), r.size()), Qt::IntersectClip);
+        kymeter::CellLook look = kymeter::cellLook(r.size(), ratio, m_active.at(i), false, Qt::LeftToRight);
+        look.colours = coloursNow(m_active.at(i));
+        kymeter::paintCell(*painter, look, m_histories.at(i));
         painter->restore();
     }
 }

@@ -2,11 +2,12 @@
 //
 // SPDX-License-Identifier: MIT
 
-// The CpuMeter item against the widgets: at ratio 1, grabbed under the
-// software scene graph, every cell has the pixels of a KyCpuInfoWidget fed
-// the same samples, laid out where the panel lays its cells, in light and
-// dark desktop themes and across a switch between them; and the item's
-// implicit size is the panel's size hint.
+// The CpuMeter item against the widgets: every cell has the pixels of a
+// KyCpuInfoWidget fed the same samples, laid out where the panel lays its
+// cells, in light and dark desktop themes, across a switch between them
+// and with the colour rule the host chooses; the item's implicit size is
+// the panel's size hint. Meters that share a model show the same cells,
+// and the colours a host sets land on their parts of the cells.
 #include <QtTest>
 
 #include <QAccessible>
@@ -38,7 +39,7 @@ using Cpu = KyFixtureMachine::Cpu;
 class Scene
 {
 public:
-    explicit Scene(int cpuCount)
+    explicit Scene(int cpuCount, const QByteArray &meter = "CpuMeter { running: false }")
     {
         for (int i = 0; i < cpuCount; ++i)
             cpus.append(Cpu{i, 100, 0, 100, 1000, 0, 0, 0, 0});
@@ -46,7 +47,7 @@ public:
         machine.use();
         engine.addImportPath(QStringLiteral(KY_QML_IMPORT_DIR));
         QQmlComponent component(&engine);
-        component.setData("import KyCpuUsage 1.0\nCpuMeter { running: false }\n", QUrl());
+        component.setData("import QtQuick 2.15\nimport KyCpuUsage 1.0\n" + meter + '\n', QUrl());
         item.reset(qobject_cast<QQuickItem *>(component.create()));
         if (!item)
             qFatal("%s", qPrintable(component.errorString()));
@@ -78,6 +79,9 @@ private Q_SLOTS:
 
     void sameCellsAsWidgets_data();
     void sameCellsAsWidgets();
+    void sharedModel();
+    void colourProperties_data();
+    void colourProperties();
     void implicitSizeIsThePanelsHint_data();
     void implicitSizeIsThePanelsHint();
     void accessible();
@@ -98,15 +102,19 @@ void TestKyCpuMeterItem::sameCellsAsWidgets_data()
     // repaints it.
     QTest::addColumn<QPalette>("palette");
     QTest::addColumn<QPalette>("laterPalette");
+    // colorsFromPalette as the host sets it on both: -1 not at all.
+    QTest::addColumn<int>("fromPalette");
 
     // (width - 2 - gaps) / cells, capped.
-    QTest::newRow("capped at 40") << 3 << 200 << 23 << 40 << 40 << breeze() << breeze();
-    QTest::newRow("width share") << 3 << 60 << 23 << 40 << 18 << breeze() << breeze();
-    QTest::newRow("lower cap, taller item, centred") << 2 << 200 << 40 << 25 << 25 << breeze() << breeze();
-    QTest::newRow("one processor") << 1 << 30 << 23 << 40 << 28 << breeze() << breeze();
-    QTest::newRow("Breeze Dark") << 3 << 200 << 23 << 40 << 40 << breezeDark() << breezeDark();
-    QTest::newRow("Adwaita to Adwaita-Dark") << 3 << 200 << 23 << 40 << 40 << adwaita() << adwaitaDark();
-    QTest::newRow("Breeze Dark to Breeze") << 2 << 100 << 23 << 40 << 40 << breezeDark() << breeze();
+    QTest::newRow("capped at 40") << 3 << 200 << 23 << 40 << 40 << breeze() << breeze() << -1;
+    QTest::newRow("width share") << 3 << 60 << 23 << 40 << 18 << breeze() << breeze() << -1;
+    QTest::newRow("lower cap, taller item, centred") << 2 << 200 << 40 << 25 << 25 << breeze() << breeze() << -1;
+    QTest::newRow("one processor") << 1 << 30 << 23 << 40 << 28 << breeze() << breeze() << -1;
+    QTest::newRow("Breeze Dark") << 3 << 200 << 23 << 40 << 40 << breezeDark() << breezeDark() << -1;
+    QTest::newRow("Adwaita to Adwaita-Dark") << 3 << 200 << 23 << 40 << 40 << adwaita() << adwaitaDark() << -1;
+    QTest::newRow("Breeze Dark to Breeze") << 2 << 100 << 23 << 40 << 40 << breezeDark() << breeze() << -1;
+    QTest::newRow("palette colours on Breeze") << 2 << 100 << 23 << 40 << 40 << breeze() << adwaitaDark() << 1;
+    QTest::newRow("fixed colours on Breeze Dark") << 2 << 100 << 23 << 40 << 40 << breezeDark() << breeze() << 0;
 }
 
 void TestKyCpuMeterItem::sameCellsAsWidgets()
@@ -118,11 +126,14 @@ void TestKyCpuMeterItem::sameCellsAsWidgets()
     QFETCH(int, cellWidth);
     QFETCH(QPalette, palette);
     QFETCH(QPalette, laterPalette);
+    QFETCH(int, fromPalette);
 
     QApplication::setPalette(palette);
     Scene scene(cpuCount);
     scene.item->setSize(QSizeF(width, height));
     scene.item->setProperty("maxInfoWidth", maxInfoWidth);
+    if (fromPalette >= 0)
+        QVERIFY(scene.item->setProperty("colorsFromPalette", fromPalette == 1));
     KyCpuUsageModel *model = scene.model();
     QVERIFY(model);
     QCOMPARE(model->rowCount(), cpuCount);
@@ -131,6 +142,8 @@ void TestKyCpuMeterItem::sameCellsAsWidgets()
     for (int i = 0; i < cpuCount; ++i) {
         cells.emplace_back(new KyCpuInfoWidget);
         cells.back()->setFixedWidth(cellWidth);
+        if (fromPalette >= 0)
+            cells.back()->setColorsFromPalette(fromPalette == 1);
     }
 
     // More samples than a cell is wide, every fraction from idle to busy,
@@ -182,6 +195,176 @@ void TestKyCpuMeterItem::sameCellsAsWidgets()
             QVERIFY2(actual == expected, qPrintable(QStringLiteral("cell %1 at step %2").arg(i).arg(step)));
         }
     }
+}
+
+namespace {
+
+// One refresh of `model` in which processor i is busy for busy[i] ticks of
+// 100; one left out gains no ticks and goes offline.
+void refresh(Scene &scene, KyCpuUsageModel *model, const QList<int> &busy)
+{
+    for (int i = 0; i < scene.cpus.size() && i < busy.size(); ++i) {
+        scene.cpus[i].user += quint64(busy.at(i));
+        scene.cpus[i].idle += quint64(100 - busy.at(i));
+    }
+    scene.machine.setStat(scene.cpus);
+    model->refresh();
+}
+
+KyCpuUsageModel *modelOf(QObject *meter)
+{
+    return meter->property("model").value<KyCpuUsageModel *>();
+}
+
+} // namespace
+
+// Two meters over one model show its rows alike, and take no samples of
+// their own; a meter given null, or whose model goes, shows its own again,
+// and a model with another row count gives the meter that many cells.
+void TestKyCpuMeterItem::sharedModel()
+{
+    Scene scene(2, "Item {\n"
+                   "  width: 200; height: 60\n"
+                   "  property alias a: a\n"
+                   "  property alias b: b\n"
+                   "  CpuMeter { id: a; width: 100; height: 23; model: CpuUsageModel { id: m; running: false } }\n"
+                   "  CpuMeter { id: b; y: 30; width: 100; height: 23; model: m }\n"
+                   "}");
+    auto *a = scene.item->property("a").value<QQuickItem *>();
+    auto *b = scene.item->property("b").value<QQuickItem *>();
+    QVERIFY(a && b);
+    KyCpuUsageModel *shared = modelOf(a);
+    QVERIFY(shared);
+    QCOMPARE(modelOf(b), shared);
+    QCOMPARE(a->property("running").toBool(), false);
+    // The meters' own models stand aside.
+    for (QQuickItem *meter : {a, b})
+        for (KyCpuUsageModel *own : meter->findChildren<KyCpuUsageModel *>(QString(), Qt::FindDirectChildrenOnly))
+            if (own != shared)
+                QVERIFY(!own->isRunning());
+
+    QSignalSpy aRefreshed(a, SIGNAL(refreshed()));
+    QSignalSpy totalChanged(a, SIGNAL(totalChanged()));
+    for (int step = 0; step < 8; ++step)
+        refresh(scene, shared, {step * 13 % 100, 100 - step * 7});
+    QCOMPARE(aRefreshed.size(), 8);
+    QCOMPARE(totalChanged.size(), 8);
+    QCOMPARE(a->property("total").toString(), shared->total());
+    QCOMPARE(b->property("total").toString(), shared->total());
+    const QImage pictureA = kyGrabItem(a).convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(pictureA.size(), QSize(100, 23));
+    QCOMPARE(kyGrabItem(b).convertToFormat(QImage::Format_RGB32), pictureA);
+    // The second processor's cell shows bars near its right end.
+    QVERIFY(pictureA.pixelColor(1 + 40 + 2 + 36, 20) != pictureA.pixelColor(1 + 40 + 2 + 1, 20));
+
+    // Setting running sets the shared model's.
+    QVERIFY(b->setProperty("running", true));
+    QVERIFY(shared->isRunning());
+    QCOMPARE(a->property("running").toBool(), true);
+    shared->setRunning(false);
+
+    // Null: a goes back to its own, which runs again as it did.
+    QSignalSpy modelChanged(a, SIGNAL(modelChanged()));
+    QVERIFY(a->setProperty("model", QVariant::fromValue<KyCpuUsageModel *>(nullptr)));
+    QCOMPARE(modelChanged.size(), 1);
+    KyCpuUsageModel *own = modelOf(a);
+    QVERIFY(own && own != shared);
+    QVERIFY(own->isRunning());
+    QCOMPARE(a->property("running").toBool(), true);
+    QCOMPARE(a->property("total").toString(), QString());
+    own->setRunning(false);
+    refresh(scene, shared, {50, 50});
+    QCOMPARE(aRefreshed.size(), 8);
+
+    // A model of three rows: three cells, and the implicit width of three.
+    CKyCpuInfoEx::m_nCpuNumber = 0;
+    scene.machine.makeMachine(3);
+    scene.cpus.append(Cpu{2, 100, 0, 100, 1000, 0, 0, 0, 0});
+    for (int i = 0; i < 2; ++i)
+        scene.cpus[i] = Cpu{i, 100, 0, 100, 1000, 0, 0, 0, 0};
+    KyCpuUsageModel three;
+    three.setRunning(false);
+    QCOMPARE(three.count(), 3);
+    QVERIFY(a->setProperty("model", QVariant::fromValue(&three)));
+    QCOMPARE(a->implicitWidth(), 2.0 + 3 * 30 + 2 * 2);
+    refresh(scene, &three, {100, 100, 100});
+    refresh(scene, &three, {100, 100, 100});
+    refresh(scene, &three, {100, 100, 100});
+    a->setWidth(200);
+    const QImage threeCells = kyGrabItem(a).convertToFormat(QImage::Format_ARGB32);
+    // Each of the three cells shows its full bars; nothing lies past them.
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(threeCells.pixelColor(1 + i * 42 + 38, 10), QColor(133, 216, 117));
+    QCOMPARE(threeCells.pixelColor(1 + 3 * 42 + 10, 10).alpha(), 0);
+
+    // The shared model goes: b shows its own.
+    delete shared;
+    KyCpuUsageModel *bOwn = modelOf(b);
+    QVERIFY(bOwn);
+    QVERIFY(bOwn->isRunning());
+    QCOMPARE(bOwn->parent(), b);
+}
+
+void TestKyCpuMeterItem::colourProperties_data()
+{
+    QTest::addColumn<QByteArray>("property");
+    QTest::addColumn<int>("cell");
+    QTest::addColumn<QPoint>("at"); // in the cell; x < 0 counts from its right
+    QTest::addColumn<QColor>("rule"); // on a light palette
+
+    QTest::newRow("background") << QByteArray("backgroundColor") << 0 << QPoint(1, 1) << QColor(Qt::white);
+    QTest::newRow("grid") << QByteArray("gridColor") << 0 << QPoint(1, 3) << QColor(217, 244, 219);
+    QTest::newRow("bar") << QByteArray("barColor") << 0 << QPoint(-2, 10) << QColor(133, 216, 117);
+    QTest::newRow("border") << QByteArray("borderColor") << 0 << QPoint(0, 0) << QColor(87, 201, 65);
+    QTest::newRow("offline bar") << QByteArray("offlineColor") << 1 << QPoint(-2, 10) << QColor(166, 166, 166);
+    QTest::newRow("offline border") << QByteArray("offlineColor") << 1 << QPoint(0, 20) << QColor(133, 133, 133);
+    QTest::newRow("offline background") << QByteArray("backgroundColor") << 1 << QPoint(1, 1) << QColor(Qt::white);
+    QTest::newRow("offline grid") << QByteArray("gridColor") << 1 << QPoint(1, 7) << QColor(230, 230, 230);
+}
+
+// A colour the host sets is drawn on its part and read back; reset gives
+// the part the rule's colour again. Other parts keep theirs.
+void TestKyCpuMeterItem::colourProperties()
+{
+    QFETCH(QByteArray, property);
+    QFETCH(int, cell);
+    QFETCH(QPoint, at);
+    QFETCH(QColor, rule);
+
+    QApplication::setPalette(breeze());
+    Scene scene(2);
+    scene.item->setSize(QSizeF(100, 23));
+    KyCpuUsageModel *model = scene.model();
+    // Both busy, then the second offline: its last visible bar is full.
+    for (int step = 0; step < 3; ++step)
+        refresh(scene, model, {100, 100});
+    refresh(scene, model, {100});
+    QVERIFY(!model->index(1).data(KyCpuUsageModel::OnlineRole).toBool());
+
+    const QPoint p((at.x() < 0 ? 40 + at.x() : at.x()) + 1 + cell * 42, at.y() + 1);
+    const QImage before = scene.grab();
+    QCOMPARE(before.pixelColor(p), rule);
+
+    QSignalSpy changed(scene.item.get(), SIGNAL(colorsChanged()));
+    const QColor chosen(200, 30, 90);
+    QVERIFY(scene.item->setProperty(property.constData(), chosen));
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(scene.item->property(property.constData()).value<QColor>(), chosen);
+    const QImage after = scene.grab();
+    QCOMPARE(after.pixelColor(p), chosen);
+    // The first cell's other parts keep their colours.
+    int differ = 0;
+    for (int y = 0; y < 21; ++y)
+        for (int x = 0; x < 40; ++x)
+            differ += after.pixelColor(1 + cell * 42 + x, 1 + y) != before.pixelColor(1 + cell * 42 + x, 1 + y);
+    QVERIFY(differ > 0 && differ < 40 * 21);
+    QCOMPARE(after.copy(1 + (1 - cell) * 42, 0, 40, 23) == before.copy(1 + (1 - cell) * 42, 0, 40, 23),
+             property != "backgroundColor" && property != "gridColor");
+
+    const QMetaObject *meta = scene.item->metaObject();
+    QVERIFY(meta->property(meta->indexOfProperty(property.constData())).reset(scene.item.get()));
+    QCOMPARE(changed.size(), 2);
+    QCOMPARE(scene.grab(), before);
 }
 
 void TestKyCpuMeterItem::implicitSizeIsThePanelsHint_data()
