@@ -10,9 +10,13 @@
 #include <QColor>
 #include <QList>
 #include <QPointer>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QtQml/qqml.h>
 
+#include <vector>
+
+#include "kycellcache_p.h"
+#include "kycellpaint_p.h"
 #include "kycpuusagemodel.h"
 #include "kyquickcells_p.h"
 
@@ -26,11 +30,15 @@
 // colorsFromPalette the rule the widget's setColorsFromPalette() sets, and
 // each colour property the host sets replaces that role's colour.
 //
+// Each cell is a texture in the scene graph, made from the picture its
+// cell cache keeps (the one a KyCpuInfoWidget paints from), and made again
+// only when a refresh changed the cell's pixels.
+//
 // The item feeds its cells on every refresh of its model: its own, made
 // with it, until the host gives it another. Several meters may show one
 // model, which then samples once for them all. Each meter keeps its cells'
 // histories itself; a new model starts them afresh.
-class KyCpuMeterItem : public QQuickPaintedItem
+class KyCpuMeterItem : public QQuickItem
 {
     Q_OBJECT
     QML_NAMED_ELEMENT(CpuMeter)
@@ -102,9 +110,8 @@ public:
     int cellCount() const;
     bool isCellActive(int i) const;
 
-    void paint(QPainter *painter) override;
-
 protected:
+    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *data) override;
     void componentComplete() override;
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
@@ -126,10 +133,13 @@ private:
     // Shows `model` (the item's own for null): cells afresh, signals moved.
     void showModel(KyCpuUsageModel *model);
     void onRefreshed();
-    // Feeds every cell its sample; the rectangle of the cells it changed.
-    QRect feed();
-    // Paints every cell again at the next frame, whatever else is painted.
+    // Feeds every cell its sample, marking those it changed; whether any.
+    bool feed();
+    // Makes every cell again at the next frame, in the colours of now.
     void updateAll();
+    // One cell's picture at `ratio`: the cache's, or drawn into `direct`
+    // where the cache cannot be exact.
+    const QImage &cellPicture(int i, qreal ratio);
     int currentCellWidth() const;
     // A host colour set or reset: the cells are drawn again.
     void setColour(QColor kyquick::CellColourChoice::*part, const QColor &colour);
@@ -139,8 +149,17 @@ private:
     QPointer<KyCpuUsageModel> m_model; // the one shown
     bool m_ownAside = false;           // whether another model is shown
     bool m_ownRunning = true;          // the own model's running, while it stands aside
-    QList<QList<float>> m_histories;
-    QList<bool> m_active;
+    struct Cell
+    {
+        QList<float> history;
+        bool active = true;
+        bool changed = true; // since its texture was made
+        kymeter::CellCache cache;
+        QImage direct;
+    };
+    std::vector<Cell> m_cells;
+    bool m_cellsReplaced = true;       // the nodes are for other cells
+    kymeter::CellColours m_colourSets[2]; // offline, online; as of the last updateAll()
     int m_maxInfoWidth = 40;
     kyquick::CellColourChoice m_colours;
     // Repaints every cell when the application's palette changes.

@@ -28,12 +28,33 @@
 #include "kycpuusagemodel.h"
 #include "kyfixturemachine.h"
 #include "kyitemaccessible.h"
-#include "kyitemgrab.h"
 #include "kythemepalettes.h"
 
 namespace {
 
 using Cpu = KyFixtureMachine::Cpu;
+
+// What the window shows of `item`, in device pixels. Qt 5's software
+// scene graph grabs no window, and there the item is rendered alone, at the
+// window's ratio.
+QImage grabItem(QQuickItem *item)
+{
+    QQuickWindow *window = item->window();
+    const qreal r = window->effectiveDevicePixelRatio();
+    const QImage all = window->grabWindow();
+    if (all.isNull()) {
+        QSharedPointer<QQuickItemGrabResult> result = item->grabToImage((item->size() * r).toSize());
+        QSignalSpy ready(result.data(), &QQuickItemGrabResult::ready);
+        return result && ready.wait(5000) ? result->image().convertToFormat(QImage::Format_RGB32) : QImage();
+    }
+    const QRectF inScene = item->mapRectToScene(item->boundingRect());
+    return all.copy(QRectF(inScene.topLeft() * r, inScene.size() * r).toRect()).convertToFormat(QImage::Format_RGB32);
+}
+
+QImage logical(const QImage &device, int ratio)
+{
+    return device.scaled(device.size() / ratio, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
 
 // A meter in a shown window, over a fixture machine of `cpus` processors.
 class Scene
@@ -54,11 +75,19 @@ public:
         item->setParentItem(window.contentItem());
         window.resize(400, 100);
         window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            qFatal("the window was not shown");
     }
 
     KyCpuUsageModel *model() const { return item->property("model").value<KyCpuUsageModel *>(); }
 
-    QImage grab() { return kyGrabItem(item.get()).convertToFormat(QImage::Format_RGB32); }
+    // The item's pixels on screen, in device pixels.
+    QImage grab() const { return grabItem(item.get()); }
+    // The same at one pixel per logical pixel: at a whole ratio every cell
+    // edge lies on a logical pixel edge, so any device pixel of a logical
+    // one tells its colour.
+    QImage grabLogical() const { return logical(grab(), ratio()); }
+    int ratio() const { return int(window.effectiveDevicePixelRatio()); }
 
     KyFixtureMachine machine;
     QList<Cpu> cpus;
@@ -182,12 +211,13 @@ void TestKyCpuMeterItem::sameCellsAsWidgets()
             cells[std::size_t(i)]->addCpuInfo(row.data(KyCpuUsageModel::BusyRole).toFloat());
         }
         const QImage image = scene.grab();
-        QCOMPARE(image.size(), QSize(width, height));
+        const int r = scene.ratio();
+        QCOMPARE(image.size(), QSize(width, height) * r);
         const int y = 1 + (height - 2 - 21) / 2;
         for (int i = 0; i < cpuCount; ++i) {
             const QImage expected = cells[std::size_t(i)]->grab().toImage().convertToFormat(QImage::Format_RGB32);
-            QCOMPARE(expected.size(), QSize(cellWidth, 21));
-            const QImage actual = image.copy(1 + i * (cellWidth + 2), y, cellWidth, 21);
+            QCOMPARE(expected.size(), QSize(cellWidth, 21) * r);
+            const QImage actual = image.copy(QRect(QPoint(1 + i * (cellWidth + 2), y) * r, QSize(cellWidth, 21) * r));
             if (actual != expected) {
                 expected.save(QDir::temp().filePath(QStringLiteral("cpumeter-expected.png")));
                 actual.save(QDir::temp().filePath(QStringLiteral("cpumeter-actual.png")));
@@ -251,9 +281,9 @@ void TestKyCpuMeterItem::sharedModel()
     QCOMPARE(totalChanged.size(), 8);
     QCOMPARE(a->property("total").toString(), shared->total());
     QCOMPARE(b->property("total").toString(), shared->total());
-    const QImage pictureA = kyGrabItem(a).convertToFormat(QImage::Format_RGB32);
+    const QImage pictureA = logical(grabItem(a), scene.ratio());
     QCOMPARE(pictureA.size(), QSize(100, 23));
-    QCOMPARE(kyGrabItem(b).convertToFormat(QImage::Format_RGB32), pictureA);
+    QCOMPARE(logical(grabItem(b), scene.ratio()), pictureA);
     // The second processor's cell shows bars near its right end.
     QVERIFY(pictureA.pixelColor(1 + 40 + 2 + 36, 20) != pictureA.pixelColor(1 + 40 + 2 + 1, 20));
 
@@ -291,11 +321,12 @@ void TestKyCpuMeterItem::sharedModel()
     refresh(scene, &three, {100, 100, 100});
     refresh(scene, &three, {100, 100, 100});
     a->setWidth(200);
-    const QImage threeCells = kyGrabItem(a).convertToFormat(QImage::Format_ARGB32);
-    // Each of the three cells shows its full bars; nothing lies past them.
+    const QImage threeCells = logical(grabItem(a), scene.ratio());
+    // Each of the three cells shows its full bars; past them lies what the
+    // margin shows.
     for (int i = 0; i < 3; ++i)
         QCOMPARE(threeCells.pixelColor(1 + i * 42 + 38, 10), QColor(133, 216, 117));
-    QCOMPARE(threeCells.pixelColor(1 + 3 * 42 + 10, 10).alpha(), 0);
+    QCOMPARE(threeCells.pixelColor(1 + 3 * 42 + 10, 10), threeCells.pixelColor(0, 0));
 
     // The shared model goes: b shows its own.
     delete shared;
@@ -342,7 +373,7 @@ void TestKyCpuMeterItem::colourProperties()
     QVERIFY(!model->index(1).data(KyCpuUsageModel::OnlineRole).toBool());
 
     const QPoint p((at.x() < 0 ? 40 + at.x() : at.x()) + 1 + cell * 42, at.y() + 1);
-    const QImage before = scene.grab();
+    const QImage before = scene.grabLogical();
     QCOMPARE(before.pixelColor(p), rule);
 
     QSignalSpy changed(scene.item.get(), SIGNAL(colorsChanged()));
@@ -350,7 +381,7 @@ void TestKyCpuMeterItem::colourProperties()
     QVERIFY(scene.item->setProperty(property.constData(), chosen));
     QCOMPARE(changed.size(), 1);
     QCOMPARE(scene.item->property(property.constData()).value<QColor>(), chosen);
-    const QImage after = scene.grab();
+    const QImage after = scene.grabLogical();
     QCOMPARE(after.pixelColor(p), chosen);
     // The first cell's other parts keep their colours.
     int differ = 0;
@@ -364,7 +395,7 @@ void TestKyCpuMeterItem::colourProperties()
     const QMetaObject *meta = scene.item->metaObject();
     QVERIFY(meta->property(meta->indexOfProperty(property.constData())).reset(scene.item.get()));
     QCOMPARE(changed.size(), 2);
-    QCOMPARE(scene.grab(), before);
+    QCOMPARE(scene.grabLogical(), before);
 }
 
 void TestKyCpuMeterItem::implicitSizeIsThePanelsHint_data()
