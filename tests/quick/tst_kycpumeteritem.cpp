@@ -62,8 +62,7 @@ class Scene
 public:
     explicit Scene(int cpuCount, const QByteArray &meter = "CpuMeter { running: false }")
     {
-        for (int i = 0; i < cpuCount; ++i)
-            cpus.append(Cpu{i, 100, 0, 100, 1000, 0, 0, 0, 0});
+        cpus = KyFixtureMachine::plainCpus(cpuCount);
         machine.makeMachine(cpuCount);
         machine.use();
         engine.addImportPath(QStringLiteral(KY_QML_IMPORT_DIR));
@@ -309,9 +308,7 @@ void TestKyCpuMeterItem::sharedModel()
     // A model of three rows: three cells, and the implicit width of three.
     CKyCpuInfoEx::m_nCpuNumber = 0;
     scene.machine.makeMachine(3);
-    scene.cpus.append(Cpu{2, 100, 0, 100, 1000, 0, 0, 0, 0});
-    for (int i = 0; i < 2; ++i)
-        scene.cpus[i] = Cpu{i, 100, 0, 100, 1000, 0, 0, 0, 0};
+    scene.cpus = KyFixtureMachine::plainCpus(3);
     KyCpuUsageModel three;
     three.setRunning(false);
     QCOMPARE(three.count(), 3);

@@ -46,9 +46,7 @@ int barHeight(const QImage &image, int x, int top, int h)
 void TestKyQuickCharts::chartsTheBusyHistory()
 {
     KyFixtureMachine machine;
-    QList<KyFixtureMachine::Cpu> cpus;
-    for (int i = 0; i < 2; ++i)
-        cpus.append(KyFixtureMachine::Cpu{i, 100, 0, 100, 1000, 0, 0, 0, 0});
+    QList<KyFixtureMachine::Cpu> cpus = KyFixtureMachine::plainCpus(2);
     machine.makeMachine(2);
     machine.use();
 
