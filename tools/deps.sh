@@ -26,6 +26,8 @@ packages=(
     # runs (qml for Qt 6, qmlscene for Qt 5).
     qt6-declarative-dev qml6-module-qttest qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtqml-models qml6-module-qtqml qml6-module-qtqml-workerscript qml-qt6
     qtdeclarative5-dev qml-module-qttest qml-module-qtquick2 qml-module-qtquick-window2 qmlscene
+    qtdeclarative5-dev-tools  # qmlplugindump: the Qt 5 module's plugins.qmltypes
+    qml-module-org-kde-quickcharts  # KQuickCharts (Qt 5) for the README's chart example and its test
     # lupdate and lrelease for the translation catalogues.
     qt6-l10n-tools qttools5-dev-tools
     # The API reference and the licence check.

@@ -37,6 +37,16 @@ bool opaque(const CellLook &look)
         && c.toggleMark.alpha() == 255 && c.border.alpha() == 255;
 }
 
+// Whether the kept picture gives exactly what the drawing would.
+bool cacheable(const CellLook &look, const QList<float> &history)
+{
+    const qreal ratio = look.devicePixelRatio;
+    const int w = look.size.width();
+    const int h = look.size.height();
+    return s_enabled && !history.isEmpty() && ratio >= 1 && ratio <= 16 && isWhole(ratio) && w >= 3
+        && h >= 3 && w <= 4096 && h <= 4096 && !look.toggleMark && opaque(look);
+}
+
 // A history whose columns 1 .. h - 1, drawn in a cell h + 1 pixels wide,
 // show the visible bar tops 1 .. h - 1: column x holds the sample at index
 // x, which reaches half a row below the top of row x.
@@ -68,24 +78,33 @@ void CellCache::sampleAdded()
 bool CellCache::paint(QPainter &painter, const CellLook &look, const QList<float> &history,
                       const QList<ModeSample> &modes)
 {
-    const qreal ratio = look.devicePixelRatio;
-    const int w = look.size.width();
-    const int h = look.size.height();
-    if (!s_enabled)
-        return false;
-    if (history.isEmpty() || ratio < 1 || ratio > 16 || !isWhole(ratio) || w < 3 || h < 3
-        || w > 4096 || h > 4096 || look.toggleMark || !opaque(look)) {
+    if (!cacheable(look, history)) {
         clear();
         return false;
     }
     // The picture is put down as it is: the painter must map it onto whole
     // device pixels at its own ratio, and blend nothing.
+    const qreal ratio = look.devicePixelRatio;
     const QTransform t = painter.deviceTransform();
     if (t.type() > QTransform::TxScale || t.m11() != ratio || t.m22() != ratio || !isWhole(t.dx())
         || !isWhole(t.dy()) || painter.opacity() != 1.0
         || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
         return false;
+    const QImage *image = picture(look, history, modes);
+    const int r = int(ratio);
+    painter.drawImage(QPointF(0, 0), *image, QRectF(0, 0, look.size.width() * r, look.size.height() * r));
+    return true;
+}
 
+const QImage *CellCache::picture(const CellLook &look, const QList<float> &history,
+                                 const QList<ModeSample> &modes)
+{
+    if (!cacheable(look, history)) {
+        clear();
+        return nullptr;
+    }
+    const int w = look.size.width();
+    const int h = look.size.height();
     const int inside = w - 2; // the columns between the side borders
     if (look != m_look || m_picture.isNull() || m_behind >= inside) {
         m_look = look;
@@ -110,9 +129,7 @@ bool CellCache::paint(QPainter &painter, const CellLook &look, const QList<float
         }
         m_behind = 0;
     }
-    const int r = int(ratio);
-    painter.drawImage(QPointF(0, 0), m_picture, QRectF(0, 0, w * r, h * r));
-    return true;
+    return &m_picture;
 }
 
 void CellCache::clear()

@@ -52,6 +52,14 @@ public:
     bool paint(QPainter &painter, const CellLook &look, const QList<float> &history,
                const QList<ModeSample> &modes = QList<ModeSample>());
 
+    // The kept picture brought up to date, for a caller that puts it on
+    // screen itself (a scene graph texture): the cell's pixels are its
+    // top-left look.size x ratio device pixels, the kept columns lie right
+    // of them. Null where it could differ from the direct drawing; the
+    // caller then draws the cell itself.
+    const QImage *picture(const CellLook &look, const QList<float> &history,
+                          const QList<ModeSample> &modes = {});
+
     // Drops the picture.
     void clear();
 

@@ -2,13 +2,22 @@
 //
 // SPDX-License-Identifier: MIT
 
-// The CpuMeter item: feeding its cells from the model, layout and painting.
+// The CpuMeter item: its model, feeding its cells, layout and the cells'
+// textures.
 #include "kycpumeteritem_p.h"
 
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
+#include <QQuickWindow>
+#include <QSGImageNode>
+#include <QSGNode>
+#include <QSGTexture>
 
+#include <cmath>
+#include <memory>
+
+#include "kycellpaint_p.h"
 #include "kycpucellpaint.h"
 #include "kycpumeteraccessible_p.h"
 #include "kylayoutmath_p.h"
@@ -23,35 +32,44 @@ const int kCellHeight = 21;
 // A cell's preferred width, as KyCpuInfoWidget's size hint gives it.
 const int kCellHintWidth = 30;
 
+// The item's node: one image node per cell that shows anything, with the
+// textures it owns (an image node owns none here, so that replacing one
+// texture by another is plain). A transform node (with no transform of
+// its own) rather than a plain one: the software scene graph places a
+// node added after the first frame by the state it recorded for the
+// node's parent, and it records states for transform nodes, not for
+// plain ones, so a cell that appears later would be drawn at the window's
+// origin.
+class CellsNode : public QSGTransformNode
+{
+public:
+    struct Cell
+    {
+        QSGImageNode *node = nullptr; // a child of this node, or none yet
+        std::unique_ptr<QSGTexture> texture;
+    };
+    std::vector<Cell> cells;
+};
+
 } // namespace
 
 KyCpuMeterItem::KyCpuMeterItem(QQuickItem *parent)
-    : QQuickPaintedItem(parent)
-    , m_model(new KyCpuUsageModel(this))
-    , m_paletteFollower(new kyquick::PaletteFollower(this, [this] { updateAll(); }))
+    : QQuickItem(parent)
+    , m_own(new KyCpuUsageModel(this))
+    , m_paletteFollower(new kyquick::PaletteFollower(this, [this] {
+        updateAll();
+        Q_EMIT colorsChanged();
+    }))
 {
-    const int n = m_model->count();
-    for (int i = 0; i < n; ++i) {
-        m_histories.append(QList<float>());
-        m_active.append(true);
-    }
-    setImplicitSize(2 * kMargin + n * kCellHintWidth + (n - 1) * kSpacing, 2 * kMargin + kCellHeight);
+    setFlag(ItemHasContents, true);
     // A Tab stop, from which screen-reader users walk the cells.
     setActiveFocusOnTab(true);
-    connect(m_model, &KyCpuUsageModel::refreshed, this, [this] {
-        const QRect changed = feed();
-        if (!changed.isEmpty())
-            update(changed);
-        kyquick::announceRefresh(this);
-        Q_EMIT refreshed();
-    });
-    connect(m_model, &KyCpuUsageModel::intervalChanged, this, &KyCpuMeterItem::intervalChanged);
-    connect(m_model, &KyCpuUsageModel::runningChanged, this, &KyCpuMeterItem::runningChanged);
+    showModel(m_own);
 }
 
 void KyCpuMeterItem::componentComplete()
 {
-    QQuickPaintedItem::componentComplete();
+    QQuickItem::componentComplete();
     kyquick::makeAccessible(this);
 }
 
@@ -60,6 +78,63 @@ KyCpuMeterItem::~KyCpuMeterItem() = default;
 KyCpuUsageModel *KyCpuMeterItem::model() const
 {
     return m_model;
+}
+
+void KyCpuMeterItem::setModel(KyCpuUsageModel *model)
+{
+    if ((model ? model : m_own) == m_model)
+        return;
+    showModel(model);
+}
+
+void KyCpuMeterItem::resetModel()
+{
+    setModel(nullptr);
+}
+
+void KyCpuMeterItem::showModel(KyCpuUsageModel *model)
+{
+    KyCpuUsageModel *next = model ? model : m_own;
+    if (m_model)
+        disconnect(m_model, nullptr, this, nullptr);
+    // The own model takes no samples while another is shown, and goes on
+    // as it was when it is shown again.
+    if (next != m_own && !m_ownAside) {
+        m_ownRunning = m_own->isRunning();
+        m_own->setRunning(false);
+        m_ownAside = true;
+    } else if (next == m_own && m_ownAside) {
+        m_own->setRunning(m_ownRunning);
+        m_ownAside = false;
+    }
+    m_model = next;
+
+    connect(next, &KyCpuUsageModel::refreshed, this, &KyCpuMeterItem::onRefreshed);
+    connect(next, &KyCpuUsageModel::intervalChanged, this, &KyCpuMeterItem::intervalChanged);
+    connect(next, &KyCpuUsageModel::runningChanged, this, &KyCpuMeterItem::runningChanged);
+    // A host's model that goes leaves the item its own.
+    if (next != m_own)
+        connect(next, &QObject::destroyed, this, [this] { showModel(nullptr); });
+
+    const int n = next->count();
+    m_cells = std::vector<Cell>(std::size_t(n));
+    m_cellsReplaced = true;
+    setImplicitSize(2 * kMargin + n * kCellHintWidth + (n - 1) * kSpacing, 2 * kMargin + kCellHeight);
+    updateAll();
+
+    Q_EMIT totalChanged();
+    Q_EMIT intervalChanged();
+    Q_EMIT runningChanged();
+    Q_EMIT modelChanged();
+}
+
+void KyCpuMeterItem::onRefreshed()
+{
+    if (feed())
+        update();
+    kyquick::announceRefresh(this);
+    Q_EMIT totalChanged();
+    Q_EMIT refreshed();
 }
 
 QString KyCpuMeterItem::total() const
@@ -101,9 +176,122 @@ void KyCpuMeterItem::setMaxInfoWidth(int value)
     Q_EMIT maxInfoWidthChanged();
 }
 
+bool KyCpuMeterItem::colorsFromPalette() const
+{
+    return kyquick::coloursFromPalette(QGuiApplication::palette(), m_colours);
+}
+
+void KyCpuMeterItem::setColorsFromPalette(bool on)
+{
+    const auto choice = on ? kyquick::CellColourChoice::FromPalette::Yes : kyquick::CellColourChoice::FromPalette::No;
+    if (choice == m_colours.fromPalette)
+        return;
+    m_colours.fromPalette = choice;
+    updateAll();
+    Q_EMIT colorsChanged();
+}
+
+void KyCpuMeterItem::resetColorsFromPalette()
+{
+    if (m_colours.fromPalette == kyquick::CellColourChoice::FromPalette::Unchosen)
+        return;
+    m_colours.fromPalette = kyquick::CellColourChoice::FromPalette::Unchosen;
+    updateAll();
+    Q_EMIT colorsChanged();
+}
+
+kymeter::CellColours KyCpuMeterItem::coloursNow(bool active) const
+{
+    return kyquick::cellColours(QGuiApplication::palette(), active, m_colours);
+}
+
+void KyCpuMeterItem::setColour(QColor kyquick::CellColourChoice::*part, const QColor &colour)
+{
+    if (m_colours.*part == colour)
+        return;
+    m_colours.*part = colour;
+    updateAll();
+    Q_EMIT colorsChanged();
+}
+
+QColor KyCpuMeterItem::backgroundColor() const
+{
+    return coloursNow(true).background;
+}
+
+void KyCpuMeterItem::setBackgroundColor(const QColor &colour)
+{
+    setColour(&kyquick::CellColourChoice::background, colour);
+}
+
+void KyCpuMeterItem::resetBackgroundColor()
+{
+    setColour(&kyquick::CellColourChoice::background, QColor());
+}
+
+QColor KyCpuMeterItem::gridColor() const
+{
+    return coloursNow(true).stripes;
+}
+
+void KyCpuMeterItem::setGridColor(const QColor &colour)
+{
+    setColour(&kyquick::CellColourChoice::grid, colour);
+}
+
+void KyCpuMeterItem::resetGridColor()
+{
+    setColour(&kyquick::CellColourChoice::grid, QColor());
+}
+
+QColor KyCpuMeterItem::barColor() const
+{
+    return coloursNow(true).bars;
+}
+
+void KyCpuMeterItem::setBarColor(const QColor &colour)
+{
+    setColour(&kyquick::CellColourChoice::bar, colour);
+}
+
+void KyCpuMeterItem::resetBarColor()
+{
+    setColour(&kyquick::CellColourChoice::bar, QColor());
+}
+
+QColor KyCpuMeterItem::borderColor() const
+{
+    return coloursNow(true).border;
+}
+
+void KyCpuMeterItem::setBorderColor(const QColor &colour)
+{
+    setColour(&kyquick::CellColourChoice::border, colour);
+}
+
+void KyCpuMeterItem::resetBorderColor()
+{
+    setColour(&kyquick::CellColourChoice::border, QColor());
+}
+
+QColor KyCpuMeterItem::offlineColor() const
+{
+    return coloursNow(false).bars;
+}
+
+void KyCpuMeterItem::setOfflineColor(const QColor &colour)
+{
+    setColour(&kyquick::CellColourChoice::offline, colour);
+}
+
+void KyCpuMeterItem::resetOfflineColor()
+{
+    setColour(&kyquick::CellColourChoice::offline, QColor());
+}
+
 int KyCpuMeterItem::currentCellWidth() const
 {
-    return kymeter::cellWidth(qint64(width()), int(m_histories.size()), kSpacing, m_maxInfoWidth);
+    return kymeter::cellWidth(qint64(width()), int(m_cells.size()), kSpacing, m_maxInfoWidth);
 }
 
 QRect KyCpuMeterItem::cellRect(int i) const
@@ -116,43 +304,47 @@ QRect KyCpuMeterItem::cellRect(int i) const
 
 int KyCpuMeterItem::cellCount() const
 {
-    return int(m_histories.size());
+    return int(m_cells.size());
 }
 
 bool KyCpuMeterItem::isCellActive(int i) const
 {
-    return m_active.value(i, true);
+    return i >= 0 && i < cellCount() ? m_cells[std::size_t(i)].active : true;
 }
 
-QRect KyCpuMeterItem::feed()
+bool KyCpuMeterItem::feed()
 {
     // As the panel feeds its cells: a cell without a sample this refresh
     // keeps its graph and its colour. Only the cells whose pixels the new
-    // sample changed are painted again, as the panel's are: on an idle
-    // machine most cells on most refreshes are not.
+    // sample changed are made again, as only the panel's are painted: on
+    // an idle machine most cells on most refreshes are not.
     const int w = currentCellWidth();
-    const QSize cell(w, kCellHeight);
-    const int fed = qMin(m_model->fedRows(), int(m_histories.size()));
-    QRect changed;
+    const QSize size(w, kCellHeight);
+    const int fed = qMin(m_model->fedRows(), cellCount());
+    bool any = false;
     for (int i = 0; i < fed; ++i) {
+        Cell &cell = m_cells[std::size_t(i)];
         const QModelIndex row = m_model->index(i);
         const bool active = row.data(KyCpuUsageModel::OnlineRole).toBool();
-        KyAppendCpuSample(m_histories[i], row.data(KyCpuUsageModel::BusyRole).toFloat(), w);
-        if (active != m_active.at(i) || KyCpuSampleChangesCell(m_histories.at(i), cell))
-            changed |= cellRect(i);
-        m_active[i] = active;
+        KyAppendCpuSample(cell.history, row.data(KyCpuUsageModel::BusyRole).toFloat(), w);
+        cell.cache.sampleAdded();
+        if (active != cell.active || KyCpuSampleChangesCell(cell.history, size)) {
+            cell.changed = true;
+            any = true;
+        }
+        cell.active = active;
     }
-    return changed;
+    return any;
 }
 
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
 void KyCpuMeterItem::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
 {
-    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
 #else
 void KyCpuMeterItem::geometryChanged(const QRectF &newGeometry, const QRectF &oldGeometry)
 {
-    QQuickPaintedItem::geometryChanged(newGeometry, oldGeometry);
+    QQuickItem::geometryChanged(newGeometry, oldGeometry);
 #endif
     // Every cell moves or takes a new width.
     if (newGeometry.size() != oldGeometry.size())
@@ -161,7 +353,7 @@ void KyCpuMeterItem::geometryChanged(const QRectF &newGeometry, const QRectF &ol
 
 void KyCpuMeterItem::itemChange(ItemChange change, const ItemChangeData &value)
 {
-    QQuickPaintedItem::itemChange(change, value);
+    QQuickItem::itemChange(change, value);
     if (change == ItemDevicePixelRatioHasChanged)
         updateAll();
     if (change == ItemSceneChange)
@@ -170,29 +362,90 @@ void KyCpuMeterItem::itemChange(ItemChange change, const ItemChangeData &value)
 
 void KyCpuMeterItem::updateAll()
 {
-    // Not update(): the scene graph reads a null rectangle as the whole
-    // item only while nothing else is asked for before the next frame, and
-    // a refresh in between would then leave all but its own cells unpainted.
-    update(boundingRect().toAlignedRect());
+    // The colours are read here, on the GUI thread, where the palette
+    // lives; the render thread only reads them back.
+    for (const bool active : {false, true})
+        m_colourSets[active] = coloursNow(active);
+    for (Cell &cell : m_cells)
+        cell.changed = true;
+    update();
 }
 
-void KyCpuMeterItem::paint(QPainter *painter)
+const QImage &KyCpuMeterItem::cellPicture(int i, qreal ratio)
 {
-    // The scene graph clips the painter to the rectangle that update() was
-    // given, on a surface that keeps the other cells' pixels.
-    const QRectF clip = painter->hasClipping() ? painter->clipBoundingRect() : QRectF(boundingRect());
-    // The rule of a panel whose host chose no colours.
-    const QPalette application = QGuiApplication::palette();
-    const QPalette *palette = kyquick::cellPalette(application);
-    for (int i = 0; i < m_histories.size(); ++i) {
-        const QRect r = cellRect(i);
-        if (r.width() <= 0)
-            return;
-        if (!clip.intersects(r))
-            continue;
-        painter->save();
-        painter->translate(r.topLeft());
-        kyquick::paintCell(*painter, r.size(), m_histories.at(i), m_active.at(i), palette);
-        painter->restore();
+    Cell &cell = m_cells[std::size_t(i)];
+    kymeter::CellLook look = kymeter::cellLook(QSize(currentCellWidth(), kCellHeight), ratio, cell.active, false,
+                                               Qt::LeftToRight);
+    look.colours = m_colourSets[cell.active];
+    if (const QImage *picture = cell.cache.picture(look, cell.history)) {
+        cell.direct = QImage();
+        return *picture;
     }
+    // A fractional ratio or translucent colours: drawn directly, at the
+    // device pixels the cell covers.
+    const QSize pixels(int(std::ceil(look.size.width() * ratio)), int(std::ceil(look.size.height() * ratio)));
+    if (cell.direct.size() != pixels)
+        cell.direct = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    cell.direct.setDevicePixelRatio(ratio);
+    cell.direct.fill(Qt::transparent);
+    QPainter painter(&cell.direct);
+    kymeter::paintCell(painter, look, cell.history);
+    return cell.direct;
+}
+
+QSGNode *KyCpuMeterItem::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
+{
+    // Called on the render thread while the GUI thread waits: the cells
+    // may be read and their pictures brought up to date here.
+    auto *root = static_cast<CellsNode *>(old);
+    if (!root) {
+        root = new CellsNode;
+        m_cellsReplaced = true;
+    }
+    if (m_cellsReplaced) {
+        for (CellsNode::Cell &c : root->cells)
+            if (c.node)
+                delete c.node; // takes itself out of the tree
+        root->cells.clear();
+        root->cells.resize(m_cells.size());
+        for (Cell &cell : m_cells)
+            cell.changed = true;
+        m_cellsReplaced = false;
+    }
+    QQuickWindow *win = window();
+    const qreal ratio = win ? win->effectiveDevicePixelRatio() : 1.0;
+    const int w = currentCellWidth();
+    for (std::size_t i = 0; i < m_cells.size(); ++i) {
+        Cell &cell = m_cells[i];
+        CellsNode::Cell &shown = root->cells[i];
+        // Until its first sample a cell draws nothing, as the widget.
+        if (cell.history.isEmpty() || w <= 0 || !win) {
+            delete shown.node;
+            shown.node = nullptr;
+            shown.texture.reset();
+            continue;
+        }
+        if (!shown.node) {
+            shown.node = win->createImageNode();
+            shown.node->setFiltering(QSGTexture::Nearest);
+            shown.node->setOwnsTexture(false);
+            cell.changed = true;
+        }
+        if (cell.changed) {
+            const QImage &picture = cellPicture(int(i), ratio);
+            std::unique_ptr<QSGTexture> texture(win->createTextureFromImage(picture));
+            shown.node->setTexture(texture.get());
+            shown.texture = std::move(texture);
+            const QSizeF cellPixels = QSizeF(w, kCellHeight) * ratio;
+            shown.node->setSourceRect(QRectF(QPointF(0, 0), cellPixels.boundedTo(QSizeF(picture.size()))));
+            cell.changed = false;
+        }
+        const QRectF r = cellRect(int(i));
+        if (shown.node->rect() != r)
+            shown.node->setRect(r);
+        // A node goes into the tree only once it has a texture and a place.
+        if (!shown.node->parent())
+            root->appendChildNode(shown.node);
+    }
+    return root;
 }

@@ -7,39 +7,76 @@
 #ifndef KYCPUMETERITEM_P_H
 #define KYCPUMETERITEM_P_H
 
+#include <QColor>
 #include <QList>
-#include <QQuickPaintedItem>
+#include <QPointer>
+#include <QQuickItem>
 #include <QtQml/qqml.h>
 
+#include <vector>
+
+#include "kycellcache_p.h"
+#include "kycellpaint_p.h"
 #include "kycpuusagemodel.h"
 #include "kyquickcells_p.h"
 
-// One history cell per processor, laid out and drawn as KyCpuInfoWnd lays
-// out and paints its KyCpuInfoWidget cells: 1-pixel margins, 2-pixel gaps,
-// each cell the smaller of maxInfoWidth and its share of the width, 21
-// pixels high and centred in the height, grey while its processor is
-// offline, in the panel's colours: those of a dark application palette
-// while the application's palette is dark (followed through theme
-// switches), the fixed sets otherwise. It is fed by its own model on every
-// refresh.
-class KyCpuMeterItem : public QQuickPaintedItem
+// One history cell per row of its model, laid out and drawn as KyCpuInfoWnd
+// lays out and paints its KyCpuInfoWidget cells: 1-pixel margins, 2-pixel
+// gaps, each cell the smaller of maxInfoWidth and its share of the width,
+// 21 pixels high and centred in the height, grey while its processor is
+// offline. Its colours are the widget's rule (those of a dark application
+// palette while the application's palette is dark, followed through theme
+// switches, the fixed sets otherwise) unless the host chooses: with
+// colorsFromPalette the rule the widget's setColorsFromPalette() sets, and
+// each colour property the host sets replaces that role's colour.
+//
+// Each cell is a texture in the scene graph, made from the picture its
+// cell cache keeps (the one a KyCpuInfoWidget paints from), and made again
+// only when a refresh changed the cell's pixels.
+//
+// The item feeds its cells on every refresh of its model: its own, made
+// with it, until the host gives it another. Several meters may show one
+// model, which then samples once for them all. Each meter keeps its cells'
+// histories itself; a new model starts them afresh.
+class KyCpuMeterItem : public QQuickItem
 {
     Q_OBJECT
     QML_NAMED_ELEMENT(CpuMeter)
-    // The figures the cells show; the item's own, made with it.
-    Q_PROPERTY(KyCpuUsageModel *model READ model CONSTANT)
+    // The figures the cells show: the item's own model unless the host sets
+    // one; null (or the model's destruction) goes back to the item's own.
+    Q_PROPERTY(KyCpuUsageModel *model READ model WRITE setModel RESET resetModel NOTIFY modelChanged)
     // The model's total text, "CPU:45.68%".
-    Q_PROPERTY(QString total READ total NOTIFY refreshed)
+    Q_PROPERTY(QString total READ total NOTIFY totalChanged)
+    // The model's interval and running: setting them sets the model's.
     Q_PROPERTY(int interval READ interval WRITE setInterval NOTIFY intervalChanged)
     Q_PROPERTY(bool running READ isRunning WRITE setRunning NOTIFY runningChanged)
     // The cap on a cell's width in pixels, 40 by default, as the panel's.
     Q_PROPERTY(int maxInfoWidth READ maxInfoWidth WRITE setMaxInfoWidth NOTIFY maxInfoWidthChanged)
+    // Whether the colours come from the application's palette (as
+    // KyCpuInfoWidget::setColorsFromPalette()): until the host sets it,
+    // true while that palette is dark; reset goes back to that rule.
+    Q_PROPERTY(bool colorsFromPalette READ colorsFromPalette WRITE setColorsFromPalette
+               RESET resetColorsFromPalette NOTIFY colorsChanged)
+    // The colours of the cells' parts as they are drawn. Each one the host
+    // sets replaces the rule's colour for that part; reset (undefined in
+    // QML) gives the part back to the rule. Background and grid (the
+    // stripes) are those of every cell, bar and border those of an online
+    // processor's cell, offline the bars and border of an offline one's.
+    Q_PROPERTY(QColor backgroundColor READ backgroundColor WRITE setBackgroundColor
+               RESET resetBackgroundColor NOTIFY colorsChanged)
+    Q_PROPERTY(QColor gridColor READ gridColor WRITE setGridColor RESET resetGridColor NOTIFY colorsChanged)
+    Q_PROPERTY(QColor barColor READ barColor WRITE setBarColor RESET resetBarColor NOTIFY colorsChanged)
+    Q_PROPERTY(QColor borderColor READ borderColor WRITE setBorderColor RESET resetBorderColor NOTIFY colorsChanged)
+    Q_PROPERTY(QColor offlineColor READ offlineColor WRITE setOfflineColor RESET resetOfflineColor
+               NOTIFY colorsChanged)
 
 public:
     explicit KyCpuMeterItem(QQuickItem *parent = nullptr);
     ~KyCpuMeterItem() override;
 
     KyCpuUsageModel *model() const;
+    void setModel(KyCpuUsageModel *model);
+    void resetModel();
     QString total() const;
     int interval() const;
     void setInterval(int ms);
@@ -48,15 +85,33 @@ public:
     int maxInfoWidth() const;
     void setMaxInfoWidth(int value);
 
+    bool colorsFromPalette() const;
+    void setColorsFromPalette(bool on);
+    void resetColorsFromPalette();
+    QColor backgroundColor() const;
+    void setBackgroundColor(const QColor &colour);
+    void resetBackgroundColor();
+    QColor gridColor() const;
+    void setGridColor(const QColor &colour);
+    void resetGridColor();
+    QColor barColor() const;
+    void setBarColor(const QColor &colour);
+    void resetBarColor();
+    QColor borderColor() const;
+    void setBorderColor(const QColor &colour);
+    void resetBorderColor();
+    QColor offlineColor() const;
+    void setOfflineColor(const QColor &colour);
+    void resetOfflineColor();
+
     // Where cell i lies in the item, in its own pixels.
     QRect cellRect(int i) const;
     // What cell i holds and how it is coloured, for accessibility.
     int cellCount() const;
     bool isCellActive(int i) const;
 
-    void paint(QPainter *painter) override;
-
 protected:
+    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *data) override;
     void componentComplete() override;
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
@@ -67,21 +122,46 @@ protected:
 
 Q_SIGNALS:
     void refreshed();
+    void modelChanged();
+    void totalChanged();
     void intervalChanged();
     void runningChanged();
     void maxInfoWidthChanged();
+    void colorsChanged();
 
 private:
-    // Feeds every cell its sample; the rectangle of the cells it changed.
-    QRect feed();
-    // Paints every cell again at the next frame, whatever else is painted.
+    // Shows `model` (the item's own for null): cells afresh, signals moved.
+    void showModel(KyCpuUsageModel *model);
+    void onRefreshed();
+    // Feeds every cell its sample, marking those it changed; whether any.
+    bool feed();
+    // Makes every cell again at the next frame, in the colours of now.
     void updateAll();
+    // One cell's picture at `ratio`: the cache's, or drawn into `direct`
+    // where the cache cannot be exact.
+    const QImage &cellPicture(int i, qreal ratio);
     int currentCellWidth() const;
+    // A host colour set or reset: the cells are drawn again.
+    void setColour(QColor kyquick::CellColourChoice::*part, const QColor &colour);
+    kymeter::CellColours coloursNow(bool active) const;
 
-    KyCpuUsageModel *m_model;
-    QList<QList<float>> m_histories;
-    QList<bool> m_active;
+    KyCpuUsageModel *m_own;            // made with the item; stopped while another is shown
+    QPointer<KyCpuUsageModel> m_model; // the one shown
+    bool m_ownAside = false;           // whether another model is shown
+    bool m_ownRunning = true;          // the own model's running, while it stands aside
+    struct Cell
+    {
+        QList<float> history;
+        bool active = true;
+        bool changed = true; // since its texture was made
+        kymeter::CellCache cache;
+        QImage direct;
+    };
+    std::vector<Cell> m_cells;
+    bool m_cellsReplaced = true;       // the nodes are for other cells
+    kymeter::CellColours m_colourSets[2]; // offline, online; as of the last updateAll()
     int m_maxInfoWidth = 40;
+    kyquick::CellColourChoice m_colours;
     // Repaints every cell when the application's palette changes.
     kyquick::PaletteFollower *m_paletteFollower;
 };

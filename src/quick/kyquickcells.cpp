@@ -20,6 +20,29 @@ const QPalette *cellPalette(const QPalette &application)
     return kymeter::isDarkPalette(application) ? &application : nullptr;
 }
 
+bool coloursFromPalette(const QPalette &application, const CellColourChoice &choice)
+{
+    if (choice.fromPalette == CellColourChoice::FromPalette::Unchosen)
+        return kymeter::isDarkPalette(application);
+    return choice.fromPalette == CellColourChoice::FromPalette::Yes;
+}
+
+kymeter::CellColours cellColours(const QPalette &application, bool active, const CellColourChoice &choice)
+{
+    kymeter::CellColours c = coloursFromPalette(application, choice)
+        ? kymeter::paletteCellColours(application, active)
+        : kymeter::cellColours(active);
+    const auto over = [](QColor &part, const QColor &chosen) {
+        if (chosen.isValid())
+            part = chosen;
+    };
+    over(c.background, choice.background);
+    over(c.stripes, choice.grid);
+    over(c.bars, active ? choice.bar : choice.offline);
+    over(c.border, active ? choice.border : choice.offline);
+    return c;
+}
+
 void paintCell(QPainter &painter, QSize size, const QList<float> &history, bool active,
                const QPalette *palette)
 {

@@ -8,6 +8,7 @@
 #ifndef KYQUICKCELLS_P_H
 #define KYQUICKCELLS_P_H
 
+#include <QColor>
 #include <QList>
 #include <QObject>
 #include <QPalette>
@@ -15,6 +16,8 @@
 #include <QSize>
 
 #include <functional>
+
+#include "kycellpaint_p.h"
 
 class QPainter;
 class QQuickWindow;
@@ -24,6 +27,27 @@ namespace kyquick {
 // The palette the cells take their colours from: `application` while it is
 // dark, null (the fixed colour sets) on a light one.
 const QPalette *cellPalette(const QPalette &application);
+
+// The colours a host chose for an item's cells; what it left alone (an
+// invalid colour, fromPalette unset) follows the panel's rule.
+struct CellColourChoice
+{
+    enum class FromPalette { Unchosen, No, Yes };
+    FromPalette fromPalette = FromPalette::Unchosen;
+    QColor background; // every cell's
+    QColor grid;       // every cell's stripes
+    QColor bar;        // an online processor's bars
+    QColor border;     // an online processor's border
+    QColor offline;    // an offline processor's bars and border
+};
+
+// Whether the colours come from `application`: as chosen, or while it is
+// dark.
+bool coloursFromPalette(const QPalette &application, const CellColourChoice &choice);
+
+// A cell's colour set: the palette's or the fixed one, as
+// coloursFromPalette() says, with the host's colours over it.
+kymeter::CellColours cellColours(const QPalette &application, bool active, const CellColourChoice &choice);
 
 // What KyPaintCpuCell() draws at the painter's origin, clipped to the cell,
 // in the colours of `palette` where there is one.

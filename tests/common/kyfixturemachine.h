@@ -114,13 +114,19 @@ public:
         write(QStringLiteral("sys/devices/system/cpu/present"), list + '\n');
     }
 
-    // A plain machine of n processors with small, equal counters.
-    void makeMachine(int n) const
+    // The small, equal counters of a plain machine's n processors.
+    static QList<Cpu> plainCpus(int n)
     {
         QList<Cpu> cpus;
         for (int i = 0; i < n; ++i)
             cpus.append(Cpu{i, 100, 0, 100, 1000, 0, 0, 0, 0});
-        setStat(cpus);
+        return cpus;
+    }
+
+    // A plain machine of n processors with small, equal counters.
+    void makeMachine(int n) const
+    {
+        setStat(plainCpus(n));
         setPresent(n == 1 ? QByteArray("0") : "0-" + QByteArray::number(n - 1));
         write(QStringLiteral("proc/loadavg"), "0.50 1.25 2.00 1/100 4242\n");
         write(QStringLiteral("sys/devices/system/cpu/cpu0/cpufreq/base_frequency"), "2000000\n");

@@ -65,6 +65,15 @@ done
 
 # The QML modules load from the system's QML folders.
 bash "$here/../quick/run_consumer.sh" "/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
+# Each carries the type description its qmldir names, for qmllint and Qt
+# Creator.
+for pkg in qml-module-kycpuusage qml6-module-kycpuusage; do
+    files=$(dpkg -L "$pkg")
+    grep -q '/KyCpuUsage/plugins\.qmltypes$' <<<"$files" || { echo "FAIL: $pkg has no plugins.qmltypes"; exit 1; }
+    grep -qx 'typeinfo plugins.qmltypes' "$(grep '/KyCpuUsage/qmldir$' <<<"$files")" \
+        || { echo "FAIL: $pkg's qmldir names no plugins.qmltypes"; exit 1; }
+done
+echo "ok: both QML packages carry plugins.qmltypes"
 
 # The Python modules, from the system's folders only, in the system's
 # interpreter (not a private one first on PATH): each imports from

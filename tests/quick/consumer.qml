@@ -25,6 +25,15 @@ Item {
         }
     }
 
+    // A meter over a model of the host's, in colours of its own.
+    CpuMeter {
+        visible: false
+        model: CpuUsageModel { running: false }
+        colorsFromPalette: true
+        barColor: "steelblue"
+        offlineColor: Qt.rgba(0.5, 0.5, 0.5, 1)
+    }
+
     // The fleet meter's type comes with the module; with no source it asks
     // nothing and says nothing.
     FleetMeter {

@@ -2,11 +2,12 @@
 //
 // SPDX-License-Identifier: MIT
 
-// The CpuMeter item against the widgets: at ratio 1, grabbed under the
-// software scene graph, every cell has the pixels of a KyCpuInfoWidget fed
-// the same samples, laid out where the panel lays its cells, in light and
-// dark desktop themes and across a switch between them; and the item's
-// implicit size is the panel's size hint.
+// The CpuMeter item against the widgets: every cell has the pixels of a
+// KyCpuInfoWidget fed the same samples, laid out where the panel lays its
+// cells, in light and dark desktop themes, across a switch between them
+// and with the colour rule the host chooses; the item's implicit size is
+// the panel's size hint. Meters that share a model show the same cells,
+// and the colours a host sets land on their parts of the cells.
 #include <QtTest>
 
 #include <QAccessible>
@@ -27,46 +28,65 @@
 #include "kycpuusagemodel.h"
 #include "kyfixturemachine.h"
 #include "kyitemaccessible.h"
-#include "kyitemgrab.h"
 #include "kythemepalettes.h"
 
 namespace {
 
-// Qt 5 knows Qt Quick's Accessible type, which the items describe
-// themselves with, once a document has imported QtQuick; on Qt 6 the
-// module imports it, whatever the document imports.
-#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
-const char kQtQuickOnQt5[] = "import QtQuick 2.0\n";
-#else
-const char kQtQuickOnQt5[] = "";
-#endif
-
 using Cpu = KyFixtureMachine::Cpu;
+
+// What the window shows of `item`, in device pixels. Qt 5's software
+// scene graph grabs no window, and there the item is rendered alone, at the
+// window's ratio.
+QImage grabItem(QQuickItem *item)
+{
+    QQuickWindow *window = item->window();
+    const qreal r = window->effectiveDevicePixelRatio();
+    const QImage all = window->grabWindow();
+    if (all.isNull()) {
+        QSharedPointer<QQuickItemGrabResult> result = item->grabToImage((item->size() * r).toSize());
+        QSignalSpy ready(result.data(), &QQuickItemGrabResult::ready);
+        return result && ready.wait(5000) ? result->image().convertToFormat(QImage::Format_RGB32) : QImage();
+    }
+    const QRectF inScene = item->mapRectToScene(item->boundingRect());
+    return all.copy(QRectF(inScene.topLeft() * r, inScene.size() * r).toRect()).convertToFormat(QImage::Format_RGB32);
+}
+
+QImage logical(const QImage &device, int ratio)
+{
+    return device.scaled(device.size() / ratio, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
 
 // A meter in a shown window, over a fixture machine of `cpus` processors.
 class Scene
 {
 public:
-    explicit Scene(int cpuCount)
+    explicit Scene(int cpuCount, const QByteArray &meter = "CpuMeter { running: false }")
     {
-        for (int i = 0; i < cpuCount; ++i)
-            cpus.append(Cpu{i, 100, 0, 100, 1000, 0, 0, 0, 0});
+        cpus = KyFixtureMachine::plainCpus(cpuCount);
         machine.makeMachine(cpuCount);
         machine.use();
         engine.addImportPath(QStringLiteral(KY_QML_IMPORT_DIR));
         QQmlComponent component(&engine);
-        component.setData(QByteArray(kQtQuickOnQt5) + "import KyCpuUsage 1.0\nCpuMeter { running: false }\n", QUrl());
+        component.setData("import QtQuick 2.15\nimport KyCpuUsage 1.0\n" + meter + '\n', QUrl());
         item.reset(qobject_cast<QQuickItem *>(component.create()));
         if (!item)
             qFatal("%s", qPrintable(component.errorString()));
         item->setParentItem(window.contentItem());
         window.resize(400, 100);
         window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            qFatal("the window was not shown");
     }
 
     KyCpuUsageModel *model() const { return item->property("model").value<KyCpuUsageModel *>(); }
 
-    QImage grab() { return kyGrabItem(item.get()).convertToFormat(QImage::Format_RGB32); }
+    // The item's pixels on screen, in device pixels.
+    QImage grab() const { return grabItem(item.get()); }
+    // The same at one pixel per logical pixel: at a whole ratio every cell
+    // edge lies on a logical pixel edge, so any device pixel of a logical
+    // one tells its colour.
+    QImage grabLogical() const { return logical(grab(), ratio()); }
+    int ratio() const { return int(window.effectiveDevicePixelRatio()); }
 
     KyFixtureMachine machine;
     QList<Cpu> cpus;
@@ -87,6 +107,9 @@ private Q_SLOTS:
 
     void sameCellsAsWidgets_data();
     void sameCellsAsWidgets();
+    void sharedModel();
+    void colourProperties_data();
+    void colourProperties();
     void implicitSizeIsThePanelsHint_data();
     void implicitSizeIsThePanelsHint();
     void accessible();
@@ -107,15 +130,19 @@ void TestKyCpuMeterItem::sameCellsAsWidgets_data()
     // repaints it.
     QTest::addColumn<QPalette>("palette");
     QTest::addColumn<QPalette>("laterPalette");
+    // colorsFromPalette as the host sets it on both: -1 not at all.
+    QTest::addColumn<int>("fromPalette");
 
     // (width - 2 - gaps) / cells, capped.
-    QTest::newRow("capped at 40") << 3 << 200 << 23 << 40 << 40 << breeze() << breeze();
-    QTest::newRow("width share") << 3 << 60 << 23 << 40 << 18 << breeze() << breeze();
-    QTest::newRow("lower cap, taller item, centred") << 2 << 200 << 40 << 25 << 25 << breeze() << breeze();
-    QTest::newRow("one processor") << 1 << 30 << 23 << 40 << 28 << breeze() << breeze();
-    QTest::newRow("Breeze Dark") << 3 << 200 << 23 << 40 << 40 << breezeDark() << breezeDark();
-    QTest::newRow("Adwaita to Adwaita-Dark") << 3 << 200 << 23 << 40 << 40 << adwaita() << adwaitaDark();
-    QTest::newRow("Breeze Dark to Breeze") << 2 << 100 << 23 << 40 << 40 << breezeDark() << breeze();
+    QTest::newRow("capped at 40") << 3 << 200 << 23 << 40 << 40 << breeze() << breeze() << -1;
+    QTest::newRow("width share") << 3 << 60 << 23 << 40 << 18 << breeze() << breeze() << -1;
+    QTest::newRow("lower cap, taller item, centred") << 2 << 200 << 40 << 25 << 25 << breeze() << breeze() << -1;
+    QTest::newRow("one processor") << 1 << 30 << 23 << 40 << 28 << breeze() << breeze() << -1;
+    QTest::newRow("Breeze Dark") << 3 << 200 << 23 << 40 << 40 << breezeDark() << breezeDark() << -1;
+    QTest::newRow("Adwaita to Adwaita-Dark") << 3 << 200 << 23 << 40 << 40 << adwaita() << adwaitaDark() << -1;
+    QTest::newRow("Breeze Dark to Breeze") << 2 << 100 << 23 << 40 << 40 << breezeDark() << breeze() << -1;
+    QTest::newRow("palette colours on Breeze") << 2 << 100 << 23 << 40 << 40 << breeze() << adwaitaDark() << 1;
+    QTest::newRow("fixed colours on Breeze Dark") << 2 << 100 << 23 << 40 << 40 << breezeDark() << breeze() << 0;
 }
 
 void TestKyCpuMeterItem::sameCellsAsWidgets()
@@ -127,11 +154,14 @@ void TestKyCpuMeterItem::sameCellsAsWidgets()
     QFETCH(int, cellWidth);
     QFETCH(QPalette, palette);
     QFETCH(QPalette, laterPalette);
+    QFETCH(int, fromPalette);
 
     QApplication::setPalette(palette);
     Scene scene(cpuCount);
     scene.item->setSize(QSizeF(width, height));
     scene.item->setProperty("maxInfoWidth", maxInfoWidth);
+    if (fromPalette >= 0)
+        QVERIFY(scene.item->setProperty("colorsFromPalette", fromPalette == 1));
     KyCpuUsageModel *model = scene.model();
     QVERIFY(model);
     QCOMPARE(model->rowCount(), cpuCount);
@@ -140,6 +170,8 @@ void TestKyCpuMeterItem::sameCellsAsWidgets()
     for (int i = 0; i < cpuCount; ++i) {
         cells.emplace_back(new KyCpuInfoWidget);
         cells.back()->setFixedWidth(cellWidth);
+        if (fromPalette >= 0)
+            cells.back()->setColorsFromPalette(fromPalette == 1);
     }
 
     // More samples than a cell is wide, every fraction from idle to busy,
@@ -178,12 +210,13 @@ void TestKyCpuMeterItem::sameCellsAsWidgets()
             cells[std::size_t(i)]->addCpuInfo(row.data(KyCpuUsageModel::BusyRole).toFloat());
         }
         const QImage image = scene.grab();
-        QCOMPARE(image.size(), QSize(width, height));
+        const int r = scene.ratio();
+        QCOMPARE(image.size(), QSize(width, height) * r);
         const int y = 1 + (height - 2 - 21) / 2;
         for (int i = 0; i < cpuCount; ++i) {
             const QImage expected = cells[std::size_t(i)]->grab().toImage().convertToFormat(QImage::Format_RGB32);
-            QCOMPARE(expected.size(), QSize(cellWidth, 21));
-            const QImage actual = image.copy(1 + i * (cellWidth + 2), y, cellWidth, 21);
+            QCOMPARE(expected.size(), QSize(cellWidth, 21) * r);
+            const QImage actual = image.copy(QRect(QPoint(1 + i * (cellWidth + 2), y) * r, QSize(cellWidth, 21) * r));
             if (actual != expected) {
                 expected.save(QDir::temp().filePath(QStringLiteral("cpumeter-expected.png")));
                 actual.save(QDir::temp().filePath(QStringLiteral("cpumeter-actual.png")));
@@ -191,6 +224,175 @@ void TestKyCpuMeterItem::sameCellsAsWidgets()
             QVERIFY2(actual == expected, qPrintable(QStringLiteral("cell %1 at step %2").arg(i).arg(step)));
         }
     }
+}
+
+namespace {
+
+// One refresh of `model` in which processor i is busy for busy[i] ticks of
+// 100; one left out gains no ticks and goes offline.
+void refresh(Scene &scene, KyCpuUsageModel *model, const QList<int> &busy)
+{
+    for (int i = 0; i < scene.cpus.size() && i < busy.size(); ++i) {
+        scene.cpus[i].user += quint64(busy.at(i));
+        scene.cpus[i].idle += quint64(100 - busy.at(i));
+    }
+    scene.machine.setStat(scene.cpus);
+    model->refresh();
+}
+
+KyCpuUsageModel *modelOf(QObject *meter)
+{
+    return meter->property("model").value<KyCpuUsageModel *>();
+}
+
+} // namespace
+
+// Two meters over one model show its rows alike, and take no samples of
+// their own; a meter given null, or whose model goes, shows its own again,
+// and a model with another row count gives the meter that many cells.
+void TestKyCpuMeterItem::sharedModel()
+{
+    Scene scene(2, "Item {\n"
+                   "  width: 200; height: 60\n"
+                   "  property alias a: a\n"
+                   "  property alias b: b\n"
+                   "  CpuMeter { id: a; width: 100; height: 23; model: CpuUsageModel { id: m; running: false } }\n"
+                   "  CpuMeter { id: b; y: 30; width: 100; height: 23; model: m }\n"
+                   "}");
+    auto *a = scene.item->property("a").value<QQuickItem *>();
+    auto *b = scene.item->property("b").value<QQuickItem *>();
+    QVERIFY(a && b);
+    KyCpuUsageModel *shared = modelOf(a);
+    QVERIFY(shared);
+    QCOMPARE(modelOf(b), shared);
+    QCOMPARE(a->property("running").toBool(), false);
+    // The meters' own models stand aside.
+    for (QQuickItem *meter : {a, b})
+        for (KyCpuUsageModel *own : meter->findChildren<KyCpuUsageModel *>(QString(), Qt::FindDirectChildrenOnly))
+            if (own != shared)
+                QVERIFY(!own->isRunning());
+
+    QSignalSpy aRefreshed(a, SIGNAL(refreshed()));
+    QSignalSpy totalChanged(a, SIGNAL(totalChanged()));
+    for (int step = 0; step < 8; ++step)
+        refresh(scene, shared, {step * 13 % 100, 100 - step * 7});
+    QCOMPARE(aRefreshed.size(), 8);
+    QCOMPARE(totalChanged.size(), 8);
+    QCOMPARE(a->property("total").toString(), shared->total());
+    QCOMPARE(b->property("total").toString(), shared->total());
+    const QImage pictureA = logical(grabItem(a), scene.ratio());
+    QCOMPARE(pictureA.size(), QSize(100, 23));
+    QCOMPARE(logical(grabItem(b), scene.ratio()), pictureA);
+    // The second processor's cell shows bars near its right end.
+    QVERIFY(pictureA.pixelColor(1 + 40 + 2 + 36, 20) != pictureA.pixelColor(1 + 40 + 2 + 1, 20));
+
+    // Setting running sets the shared model's.
+    QVERIFY(b->setProperty("running", true));
+    QVERIFY(shared->isRunning());
+    QCOMPARE(a->property("running").toBool(), true);
+    shared->setRunning(false);
+
+    // Null: a goes back to its own, which runs again as it did.
+    QSignalSpy modelChanged(a, SIGNAL(modelChanged()));
+    QVERIFY(a->setProperty("model", QVariant::fromValue<KyCpuUsageModel *>(nullptr)));
+    QCOMPARE(modelChanged.size(), 1);
+    KyCpuUsageModel *own = modelOf(a);
+    QVERIFY(own && own != shared);
+    QVERIFY(own->isRunning());
+    QCOMPARE(a->property("running").toBool(), true);
+    QCOMPARE(a->property("total").toString(), QString());
+    own->setRunning(false);
+    refresh(scene, shared, {50, 50});
+    QCOMPARE(aRefreshed.size(), 8);
+
+    // A model of three rows: three cells, and the implicit width of three.
+    CKyCpuInfoEx::m_nCpuNumber = 0;
+    scene.machine.makeMachine(3);
+    scene.cpus = KyFixtureMachine::plainCpus(3);
+    KyCpuUsageModel three;
+    three.setRunning(false);
+    QCOMPARE(three.count(), 3);
+    QVERIFY(a->setProperty("model", QVariant::fromValue(&three)));
+    QCOMPARE(a->implicitWidth(), 2.0 + 3 * 30 + 2 * 2);
+    refresh(scene, &three, {100, 100, 100});
+    refresh(scene, &three, {100, 100, 100});
+    refresh(scene, &three, {100, 100, 100});
+    a->setWidth(200);
+    const QImage threeCells = logical(grabItem(a), scene.ratio());
+    // Each of the three cells shows its full bars; past them lies what the
+    // margin shows.
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(threeCells.pixelColor(1 + i * 42 + 38, 10), QColor(133, 216, 117));
+    QCOMPARE(threeCells.pixelColor(1 + 3 * 42 + 10, 10), threeCells.pixelColor(0, 0));
+
+    // The shared model goes: b shows its own.
+    delete shared;
+    KyCpuUsageModel *bOwn = modelOf(b);
+    QVERIFY(bOwn);
+    QVERIFY(bOwn->isRunning());
+    QCOMPARE(bOwn->parent(), b);
+}
+
+void TestKyCpuMeterItem::colourProperties_data()
+{
+    QTest::addColumn<QByteArray>("property");
+    QTest::addColumn<int>("cell");
+    QTest::addColumn<QPoint>("at"); // in the cell; x < 0 counts from its right
+    QTest::addColumn<QColor>("rule"); // on a light palette
+
+    QTest::newRow("background") << QByteArray("backgroundColor") << 0 << QPoint(1, 1) << QColor(Qt::white);
+    QTest::newRow("grid") << QByteArray("gridColor") << 0 << QPoint(1, 3) << QColor(217, 244, 219);
+    QTest::newRow("bar") << QByteArray("barColor") << 0 << QPoint(-2, 10) << QColor(133, 216, 117);
+    QTest::newRow("border") << QByteArray("borderColor") << 0 << QPoint(0, 0) << QColor(87, 201, 65);
+    QTest::newRow("offline bar") << QByteArray("offlineColor") << 1 << QPoint(-2, 10) << QColor(166, 166, 166);
+    QTest::newRow("offline border") << QByteArray("offlineColor") << 1 << QPoint(0, 20) << QColor(133, 133, 133);
+    QTest::newRow("offline background") << QByteArray("backgroundColor") << 1 << QPoint(1, 1) << QColor(Qt::white);
+    QTest::newRow("offline grid") << QByteArray("gridColor") << 1 << QPoint(1, 7) << QColor(230, 230, 230);
+}
+
+// A colour the host sets is drawn on its part and read back; reset gives
+// the part the rule's colour again. Other parts keep theirs.
+void TestKyCpuMeterItem::colourProperties()
+{
+    QFETCH(QByteArray, property);
+    QFETCH(int, cell);
+    QFETCH(QPoint, at);
+    QFETCH(QColor, rule);
+
+    QApplication::setPalette(breeze());
+    Scene scene(2);
+    scene.item->setSize(QSizeF(100, 23));
+    KyCpuUsageModel *model = scene.model();
+    // Both busy, then the second offline: its last visible bar is full.
+    for (int step = 0; step < 3; ++step)
+        refresh(scene, model, {100, 100});
+    refresh(scene, model, {100});
+    QVERIFY(!model->index(1).data(KyCpuUsageModel::OnlineRole).toBool());
+
+    const QPoint p((at.x() < 0 ? 40 + at.x() : at.x()) + 1 + cell * 42, at.y() + 1);
+    const QImage before = scene.grabLogical();
+    QCOMPARE(before.pixelColor(p), rule);
+
+    QSignalSpy changed(scene.item.get(), SIGNAL(colorsChanged()));
+    const QColor chosen(200, 30, 90);
+    QVERIFY(scene.item->setProperty(property.constData(), chosen));
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(scene.item->property(property.constData()).value<QColor>(), chosen);
+    const QImage after = scene.grabLogical();
+    QCOMPARE(after.pixelColor(p), chosen);
+    // The first cell's other parts keep their colours.
+    int differ = 0;
+    for (int y = 0; y < 21; ++y)
+        for (int x = 0; x < 40; ++x)
+            differ += after.pixelColor(1 + cell * 42 + x, 1 + y) != before.pixelColor(1 + cell * 42 + x, 1 + y);
+    QVERIFY(differ > 0 && differ < 40 * 21);
+    QCOMPARE(after.copy(1 + (1 - cell) * 42, 0, 40, 23) == before.copy(1 + (1 - cell) * 42, 0, 40, 23),
+             property != "backgroundColor" && property != "gridColor");
+
+    const QMetaObject *meta = scene.item->metaObject();
+    QVERIFY(meta->property(meta->indexOfProperty(property.constData())).reset(scene.item.get()));
+    QCOMPARE(changed.size(), 2);
+    QCOMPARE(scene.grabLogical(), before);
 }
 
 void TestKyCpuMeterItem::implicitSizeIsThePanelsHint_data()

@@ -42,7 +42,9 @@ TestCase {
         refreshes.wait(5000)
     }
 
-    function test_twoRefreshes() {
+    // The meter and a view over its model; the figures themselves are the
+    // model suite's.
+    function test_modelFromQml() {
         var meter = createTemporaryObject(meterComponent, testCase, { width: 200, height: 30 })
         verify(meter)
         refreshes.target = meter
@@ -52,10 +54,8 @@ TestCase {
 
         compare(meter.model.count, 2)
         compare(meter.model.rowCount(), 2)
-        compare(meter.total, "CPU:45.00%")
-        compare(meter.model.total, meter.total)
-        fuzzyCompare(meter.model.data(meter.model.index(0, 0), CpuUsageModel.BusyRole), 0.2, 1e-6)
-        fuzzyCompare(meter.model.data(meter.model.index(1, 0), CpuUsageModel.UserRole), 0.35, 1e-6)
+        verify(meter.total !== "")
+        compare(meter.total, meter.model.total)
 
         // A view reads the rows by their role names.
         var rows = createTemporaryObject(listComponent, testCase, { model: meter.model })
@@ -63,11 +63,16 @@ TestCase {
         compare(rows.itemAt(1).cpuValue, 1)
         fuzzyCompare(rows.itemAt(1).busyValue, 0.7, 1e-6)
         verify(rows.itemAt(0).onlineValue)
+    }
 
-        // A processor that gains no ticks goes offline.
-        refreshAfter([50])
-        verify(!rows.itemAt(1).onlineValue)
-        compare(meter.total, "CPU:50.00%")
+    // A colour the scene sets is read back; undefined gives the part back
+    // to the rule (the fixed green on the runner's light palette).
+    function test_colourReset() {
+        var meter = createTemporaryObject(meterComponent, testCase, { running: false })
+        meter.barColor = "red"
+        compare(meter.barColor, Qt.rgba(1, 0, 0, 1))
+        meter.barColor = undefined
+        compare(meter.barColor, Qt.rgba(133 / 255, 216 / 255, 117 / 255, 1))
     }
 
     function test_stoppedMeterStaysStill() {
