@@ -40,6 +40,7 @@
 #include "kykernelfile_p.h"
 #include "kyfleetrules_p.h"
 #include "kylocale_p.h"
+#include "kyusagetexts_p.h"
 
 namespace {
 
@@ -1225,7 +1226,7 @@ QString KyFleetSource::totalText(const QString &label) const
 {
     const kyfleet::Machine *m = d->shownMachine(label);
     if (m && m->measured)
-        return QString::asprintf("CPU:%5.2f%%", double(m->total));
+        return kymodel::totalText(m->total);
     return QStringLiteral("CPU:   --");
 }
 

@@ -22,6 +22,7 @@
 #include "kycpuinfowidget.h"
 #include "kycputooltip_p.h"
 #include "kylayoutmath_p.h"
+#include "kyusagetexts_p.h"
 
 KyCpuInfoWnd::KyCpuInfoWnd()
     : QWidget(nullptr, Qt::WindowFlags())
@@ -142,7 +143,7 @@ void KyCpuInfoWnd::showCpuUsage()
     m_cpuUsages.clear();
     const float total = m_cpuInfo.GetCpuUsage(m_cpuUsages);
 
-    const QString text = QString::asprintf("CPU:%5.2f%%", double(total));
+    const QString text = kymodel::totalText(total);
 
     // An offline processor's cell goes grey until it runs again (the rule is
     // the sampler's interval's, Split::online). Missing splits mean online.

@@ -43,10 +43,6 @@ struct TooltipFacts {
 // ("CPU 3: 45,2 %" in German).
 QString tooltipText(const TooltipFacts &facts);
 
-// A clock as the hover text gives it: "2.45 GHz" from 1 GHz up, whole
-// megahertz ("800 MHz") below, in the application's number format.
-QString clockText(std::uint64_t khz);
-
 // The facts of one cell as the panel last fed it, with the clock and core
 // type read from the kernel for that processor only when withKernel is
 // set. False when the cell has not been fed yet.

@@ -14,29 +14,17 @@
 #include <vector>
 
 #include "kycpuinfoex.h"
-#include "kycpuinfoex_p.h"
 #include "kycpumodel_p.h"
-#include "kycputooltip_p.h"
-#include "kyusagemath_p.h"
-
-namespace {
-
-struct Row {
-    bool online = true;
-    float busy = 0;
-    double user = 0, system = 0, nice = 0;
-};
-
-} // namespace
+#include "kyusagerefresh_p.h"
+#include "kyusagetexts_p.h"
 
 struct KyCpuUsageModelPrivate {
     CKyCpuInfoEx aggregator;
     QTimer timer;
-    QVector<Row> rows;
+    QVector<kymodel::UsageRow> rows;
     QQueue<float> fractions;
     int fed = 0;
-    float total = 0;
-    QString totalText;
+    kymodel::UsageTotal total;
 };
 
 KyCpuUsageModel::KyCpuUsageModel(QObject *parent)
@@ -44,6 +32,8 @@ KyCpuUsageModel::KyCpuUsageModel(QObject *parent)
     , d(new KyCpuUsageModelPrivate)
 {
     d->rows.resize(CKyCpuInfoEx::GetCpuNumber());
+    for (int i = 0; i < d->rows.size(); ++i)
+        d->rows[i].cpu = i;
     d->timer.setInterval(1000);
     connect(&d->timer, &QTimer::timeout, this, &KyCpuUsageModel::refresh);
     d->timer.start();
@@ -60,7 +50,7 @@ QVariant KyCpuUsageModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return QVariant();
-    const Row &r = d->rows.at(index.row());
+    const kymodel::UsageRow &r = d->rows.at(index.row());
     switch (role) {
     case CpuRole:
         return index.row();
@@ -79,7 +69,7 @@ QVariant KyCpuUsageModel::data(const QModelIndex &index, int role) const
         std::uint64_t khz = 0;
         if (!r.online || !kycpu::readCurrentClockKHz(unsigned(index.row()), &khz))
             khz = 0;
-        return khz == 0 ? QString() : kymeter::clockText(khz);
+        return khz == 0 ? QString() : kymodel::clockText(khz);
     }
     default:
         return QVariant();
@@ -96,12 +86,12 @@ QHash<int, QByteArray> KyCpuUsageModel::roleNames() const
 
 QString KyCpuUsageModel::total() const
 {
-    return d->totalText;
+    return d->total.text;
 }
 
 double KyCpuUsageModel::totalPercent() const
 {
-    return double(d->total);
+    return double(d->total.percent);
 }
 
 int KyCpuUsageModel::count() const
@@ -147,33 +137,7 @@ void KyCpuUsageModel::setRunning(bool running)
 
 void KyCpuUsageModel::refresh()
 {
-    d->fractions.clear();
-    d->total = d->aggregator.GetCpuUsage(d->fractions);
-    // The panel's text, letter for letter; asprintf ignores the locale.
-    d->totalText = QString::asprintf("CPU:%5.2f%%", double(d->total));
-
-    // Whether each processor was online is the sampler's to say, as for
-    // the panel's cells. Missing splits mean online.
-    static const std::vector<kyusage::Split> kNoSplits;
-    const std::vector<kyusage::Split> *last = kymeter::lastSplits(&d->aggregator);
-    const std::vector<kyusage::Split> &splits = last ? *last : kNoSplits;
-
-    const int fed = qMin(int(d->rows.size()), int(d->fractions.size()));
-    for (int i = 0; i < fed; ++i) {
-        const std::size_t k = std::size_t(i);
-        const kyusage::Split split = k < splits.size() ? splits[k] : kyusage::Split();
-        Row &r = d->rows[i];
-        r.online = k >= splits.size() || split.online;
-        r.busy = d->fractions.at(i);
-        r.user = split.user;
-        r.system = split.system;
-        r.nice = split.nice;
-    }
-    // A row this refresh did not feed says nothing live of its processor
-    // any more, as an unfed cell of the panel: offline, nothing busy.
-    for (int i = fed; i < d->rows.size(); ++i)
-        d->rows[i] = Row{false, 0, 0, 0, 0};
-    d->fed = fed;
+    d->fed = kymodel::refreshUsage(d->aggregator, d->fractions, d->rows, d->total);
     if (!d->rows.isEmpty())
         Q_EMIT dataChanged(index(0), index(int(d->rows.size()) - 1));
     Q_EMIT refreshed();
