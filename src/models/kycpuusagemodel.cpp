@@ -2,40 +2,59 @@
 //
 // SPDX-License-Identifier: MIT
 
-// The item model over the aggregator: sampling, the rows and the total.
+// The item model over the aggregator: its rows, their clocks and histories,
+// and its timer.
 #include "kycpuusagemodel.h"
 
-#include <QQueue>
-#include <QTimer>
-#include <QVector>
+#include <QVariantList>
 
-#include <cmath>
 #include <cstdint>
-#include <vector>
 
-#include "kycpuinfoex.h"
+#include "kycpuusagemodel_p.h"
 #include "kycpumodel_p.h"
-#include "kyusagerefresh_p.h"
 #include "kyusagetexts_p.h"
 
-struct KyCpuUsageModelPrivate {
-    CKyCpuInfoEx aggregator;
-    QTimer timer;
-    QVector<kymodel::UsageRow> rows;
-    QQueue<float> fractions;
-    int fed = 0;
-    kymodel::UsageTotal total;
-};
-
-KyCpuUsageModel::KyCpuUsageModel(QObject *parent)
-    : QAbstractListModel(parent)
-    , d(new KyCpuUsageModelPrivate)
+std::unique_ptr<KyCpuUsageModel> KyCpuUsageModelPrivate::createOver(CKyCpuInfoEx &aggregator,
+                                                                    QQueue<float> &fractions, int rowCount)
 {
-    d->rows.resize(CKyCpuInfoEx::GetCpuNumber());
+    std::unique_ptr<KyCpuUsageModelPrivate> dd(new KyCpuUsageModelPrivate);
+    dd->aggregator = &aggregator;
+    dd->fractions = &fractions;
+    dd->historyLength = 0;
+    return std::unique_ptr<KyCpuUsageModel>(new KyCpuUsageModel(std::move(dd), rowCount, nullptr));
+}
+
+KyCpuUsageModel::KyCpuUsageModel(std::unique_ptr<KyCpuUsageModelPrivate> dd, int rowCount, QObject *parent)
+    : QAbstractListModel(parent)
+    , d(std::move(dd))
+{
+    d->rows.resize(qMax(0, rowCount));
     for (int i = 0; i < d->rows.size(); ++i)
         d->rows[i].cpu = i;
+    d->clocks.resize(d->rows.size());
+    d->histories.resize(d->rows.size());
     d->timer.setInterval(1000);
     connect(&d->timer, &QTimer::timeout, this, &KyCpuUsageModel::refresh);
+}
+
+namespace {
+
+// A model that samples on its own: the aggregator first, which counts the
+// processors and takes the first sample.
+std::unique_ptr<KyCpuUsageModelPrivate> ownSampling()
+{
+    std::unique_ptr<KyCpuUsageModelPrivate> dd(new KyCpuUsageModelPrivate);
+    dd->ownAggregator.reset(new CKyCpuInfoEx);
+    dd->aggregator = dd->ownAggregator.get();
+    dd->fractions = &dd->ownFractions;
+    return dd;
+}
+
+} // namespace
+
+KyCpuUsageModel::KyCpuUsageModel(QObject *parent)
+    : KyCpuUsageModel(ownSampling(), CKyCpuInfoEx::GetCpuNumber(), parent)
+{
     d->timer.start();
 }
 
@@ -65,11 +84,16 @@ QVariant KyCpuUsageModel::data(const QModelIndex &index, int role) const
         return r.nice;
     case OnlineRole:
         return r.online;
-    case ClockRole: {
-        std::uint64_t khz = 0;
-        if (!r.online || !kycpu::readCurrentClockKHz(unsigned(index.row()), &khz))
-            khz = 0;
-        return khz == 0 ? QString() : kymodel::clockText(khz);
+    case ClockRole:
+        d->clockAsked = true;
+        return d->clocks.at(index.row());
+    case HistoryRole: {
+        QVariantList list;
+        const QList<float> &h = d->histories.at(index.row());
+        list.reserve(h.size());
+        for (float v : h)
+            list.append(double(v));
+        return list;
     }
     default:
         return QVariant();
@@ -80,7 +104,7 @@ QHash<int, QByteArray> KyCpuUsageModel::roleNames() const
 {
     return {
         {CpuRole, "cpu"},       {BusyRole, "busy"},     {UserRole, "user"},           {SystemRole, "system"},
-        {NiceRole, "nice"},     {OnlineRole, "online"}, {ClockRole, "clockText"},
+        {NiceRole, "nice"},     {OnlineRole, "online"}, {ClockRole, "clockText"},     {HistoryRole, "history"},
     };
 }
 
@@ -135,9 +159,54 @@ void KyCpuUsageModel::setRunning(bool running)
     Q_EMIT runningChanged();
 }
 
+int KyCpuUsageModel::historyLength() const
+{
+    return d->historyLength;
+}
+
+void KyCpuUsageModel::setHistoryLength(int samples)
+{
+    samples = qMax(0, samples);
+    if (samples == d->historyLength)
+        return;
+    d->historyLength = samples;
+    for (QList<float> &h : d->histories)
+        if (h.size() > samples)
+            h.erase(h.begin(), h.begin() + (h.size() - samples));
+    Q_EMIT historyLengthChanged();
+    if (!d->rows.isEmpty())
+        Q_EMIT dataChanged(index(0), index(int(d->rows.size()) - 1), {HistoryRole});
+}
+
+QList<float> KyCpuUsageModel::history(int row) const
+{
+    return row >= 0 && row < d->histories.size() ? d->histories.at(row) : QList<float>();
+}
+
 void KyCpuUsageModel::refresh()
 {
-    d->fed = kymodel::refreshUsage(d->aggregator, d->fractions, d->rows, d->total);
+    d->fed = kymodel::refreshUsage(*d->aggregator, *d->fractions, d->rows, d->total);
+
+    if (d->historyLength > 0) {
+        for (int i = 0; i < d->fed; ++i) {
+            QList<float> &h = d->histories[i];
+            if (h.size() >= d->historyLength)
+                h.removeFirst();
+            h.append(d->rows.at(i).busy);
+        }
+    }
+
+    // The clocks are read here, once a refresh, and only for a view that
+    // asked since the last one; a text nobody asked for is not kept either.
+    const bool readClocks = std::exchange(d->clockAsked, false);
+    for (int i = 0; i < d->rows.size(); ++i) {
+        std::uint64_t khz = 0;
+        if (readClocks && d->rows.at(i).online && kycpu::readCurrentClockKHz(unsigned(i), &khz) && khz > 0)
+            d->clocks[i] = kymodel::clockText(khz);
+        else if (!d->clocks.at(i).isNull())
+            d->clocks[i] = QString();
+    }
+
     if (!d->rows.isEmpty())
         Q_EMIT dataChanged(index(0), index(int(d->rows.size()) - 1));
     Q_EMIT refreshed();

@@ -53,6 +53,8 @@ private Q_SLOTS:
     void sameAsPanel_data();
     void sameAsPanel();
     void clockText();
+    void history_data();
+    void history();
     void timer();
 };
 
@@ -157,21 +159,120 @@ void TestKyCpuUsageModel::clockText()
     const QHash<int, QByteArray> names = model.roleNames();
     QCOMPARE(names.value(KyCpuUsageModel::ClockRole), QByteArray("clockText"));
     QCOMPARE(names.value(KyCpuUsageModel::BusyRole), QByteArray("busy"));
+    model.setRunning(false);
+    // data() reads no file: the first question gets no text, and the next
+    // refresh reads every online row's clock.
+    QCOMPARE(model.index(0).data(KyCpuUsageModel::ClockRole).toString(), QString());
+    machine.write(QStringLiteral("proc/cpuinfo"), "processor : 2\n");
+    auto tick = [&](quint64 t) {
+        machine.setStat({{0, 100 + t, 0, 100, 1000 + t, 0, 0, 0, 0}, {1, 100 + t, 0, 100, 1000 + t, 0, 0, 0, 0},
+                         {2, 100 + t, 0, 100, 1000 + t, 0, 0, 0, 0}});
+    };
+    tick(50);
+    model.refresh();
     QCOMPARE(model.index(0).data(KyCpuUsageModel::ClockRole).toString(), QStringLiteral("2.45 GHz"));
     QCOMPARE(model.index(1).data(KyCpuUsageModel::ClockRole).toString(), QStringLiteral("800 MHz"));
     // Nothing to read for the third: no text rather than a made-up figure.
-    machine.write(QStringLiteral("proc/cpuinfo"), "processor : 2\n");
     QCOMPARE(model.index(2).data(KyCpuUsageModel::ClockRole).toString(), QString());
+
+    // The clock moves: the text is the last refresh's, not the file's now.
+    machine.write(QStringLiteral("sys/devices/system/cpu/cpu0/cpufreq/scaling_cur_freq"), "3100000\n");
+    QCOMPARE(model.index(0).data(KyCpuUsageModel::ClockRole).toString(), QStringLiteral("2.45 GHz"));
+    tick(100);
+    model.refresh();
+    QCOMPARE(model.index(0).data(KyCpuUsageModel::ClockRole).toString(), QStringLiteral("3.10 GHz"));
+
+    // A refresh after nobody asked reads no clock and keeps no old text.
+    tick(150);
+    model.refresh();
+    tick(200);
+    model.refresh();
+    QCOMPARE(model.index(0).data(KyCpuUsageModel::ClockRole).toString(), QString());
+    tick(250);
+    model.refresh();
+    QCOMPARE(model.index(0).data(KyCpuUsageModel::ClockRole).toString(), QStringLiteral("3.10 GHz"));
 
     // The second goes offline (no ticks in the interval): no clock, as its
     // cell's hover text has none, though the kernel still gives a figure.
-    model.setRunning(false);
-    machine.setStat({{0, 150, 0, 100, 1050, 0, 0, 0, 0}, {1, 100, 0, 100, 1000, 0, 0, 0, 0},
-                     {2, 150, 0, 100, 1050, 0, 0, 0, 0}});
+    machine.setStat({{0, 400, 0, 100, 1300, 0, 0, 0, 0}, {1, 350, 0, 100, 1250, 0, 0, 0, 0},
+                     {2, 400, 0, 100, 1300, 0, 0, 0, 0}});
     model.refresh();
     QVERIFY(!model.index(1).data(KyCpuUsageModel::OnlineRole).toBool());
     QCOMPARE(model.index(1).data(KyCpuUsageModel::ClockRole).toString(), QString());
-    QCOMPARE(model.index(0).data(KyCpuUsageModel::ClockRole).toString(), QStringLiteral("2.45 GHz"));
+    QCOMPARE(model.index(0).data(KyCpuUsageModel::ClockRole).toString(), QStringLiteral("3.10 GHz"));
+}
+
+void TestKyCpuUsageModel::history_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QList<float>>("first");  // row 0's history after the steps
+    QTest::addColumn<QList<float>>("second"); // row 1's
+
+    QTest::newRow("oldest first") << 64 << QStringList{QStringLiteral("50/0/50/0 10/0/90/0"), QStringLiteral("100/0/0/0 0/0/100/0")}
+                                  << QList<float>{0.5f, 1.0f} << QList<float>{0.1f, 0.0f};
+    QTest::newRow("the oldest go")
+        << 2
+        << QStringList{QStringLiteral("10/0/90/0 0/0/100/0"), QStringLiteral("20/0/80/0 0/0/100/0"),
+                       QStringLiteral("30/0/70/0 0/0/100/0")}
+        << QList<float>{0.2f, 0.3f} << QList<float>{0.0f, 0.0f};
+    // A processor without ticks is fed its 0, as its cell is.
+    QTest::newRow("offline appends 0") << 64 << QStringList{QStringLiteral("50/0/50/0 20/0/80/0"), QStringLiteral("50/0/50/0 0/0/0/0")}
+                                       << QList<float>{0.5f, 0.5f} << QList<float>{0.2f, 0.0f};
+    // A row the kernel stops reporting is fed nothing and keeps its past.
+    QTest::newRow("unfed appends nothing")
+        << 64 << QStringList{QStringLiteral("50/0/50/0 20/0/80/0"), QStringLiteral("present=0 30/0/70/0 -")}
+        << QList<float>{0.5f, 0.3f} << QList<float>{0.2f};
+    QTest::newRow("failed sample appends nothing")
+        << 64 << QStringList{QStringLiteral("50/0/50/0 20/0/80/0"), QStringLiteral("fail")}
+        << QList<float>{0.5f} << QList<float>{0.2f};
+    QTest::newRow("none kept") << 0 << QStringList{QStringLiteral("50/0/50/0 20/0/80/0")} << QList<float>{}
+                               << QList<float>{};
+}
+
+void TestKyCpuUsageModel::history()
+{
+    QFETCH(int, length);
+    QFETCH(QStringList, steps);
+
+    KyFixtureMachine machine;
+    machine.makeMachine(2);
+    QList<Cpu> cpus{Cpu{0, 100, 0, 100, 1000, 0, 0, 0, 0}, Cpu{1, 100, 0, 100, 1000, 0, 0, 0, 0}};
+    machine.use();
+    KyCpuUsageModel model;
+    model.setRunning(false);
+    QCOMPARE(model.historyLength(), 64);
+    QSignalSpy lengthChanged(&model, &KyCpuUsageModel::historyLengthChanged);
+    model.setHistoryLength(length);
+    QCOMPARE(lengthChanged.size(), length == 64 ? 0 : 1);
+    for (const QString &step : steps) {
+        if (step == QLatin1String("fail"))
+            machine.write(QStringLiteral("proc/stat"), QByteArray());
+        else
+            machine.setStat(advance(machine, cpus, step));
+        model.refresh();
+    }
+    QTEST(model.history(0), "first");
+    QTEST(model.history(1), "second");
+    QVERIFY(model.history(2).isEmpty());
+    QVERIFY(model.history(-1).isEmpty());
+
+    // QML sees the same list under "history".
+    QCOMPARE(model.roleNames().value(KyCpuUsageModel::HistoryRole), QByteArray("history"));
+    const QVariantList shown = model.index(0).data(KyCpuUsageModel::HistoryRole).toList();
+    QCOMPARE(shown.size(), model.history(0).size());
+    for (int i = 0; i < shown.size(); ++i)
+        QCOMPARE(shown.at(i).toFloat(), model.history(0).at(i));
+
+    // Lowering the length drops the oldest at once.
+    const QList<float> before = model.history(0);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.setHistoryLength(1);
+    QCOMPARE(model.history(0), before.mid(qMax(0, int(before.size()) - 1)));
+    QCOMPARE(changed.size(), length == 1 ? 0 : 1);
+    model.setHistoryLength(-5);
+    QCOMPARE(model.historyLength(), 0);
+    QVERIFY(model.history(0).isEmpty());
 }
 
 void TestKyCpuUsageModel::timer()
