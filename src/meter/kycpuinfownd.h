@@ -12,12 +12,15 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+
 #include "kycpuinfoex.h"
 #include "kycpuusage_export.h"
 
 class QResizeEvent;
 class QTimer;
 class KyCpuInfoWidget;
+struct KyCpuInfoWndPrivate;
 
 /// The meter: one history cell (KyCpuInfoWidget) per logical processor, in
 /// processor order from left to right, refreshed every 1000 ms, with the
@@ -114,6 +117,7 @@ private:
     QQueue<float> m_cpuUsages;
     CKyCpuInfoEx m_cpuInfo;
     int m_maxInfoWidth;
+    std::unique_ptr<KyCpuInfoWndPrivate> d;
 };
 
 #endif // KYCPUINFOWND_H
