@@ -23,7 +23,7 @@ int refreshUsage(CKyCpuInfoEx &aggregator, QQueue<float> &fractions, QVector<Usa
 
     // Whether each processor was online is the sampler's to say.
     static const std::vector<kyusage::Split> kNoSplits;
-    const std::vector<kyusage::Split> *last = kymeter::lastSplits(&aggregator);
+    const std::vector<kyusage::Split> *last = kymodel::lastSplits(&aggregator);
     const std::vector<kyusage::Split> &splits = last ? *last : kNoSplits;
 
     const int fed = qMin(int(rows.size()), int(fractions.size()));

@@ -89,13 +89,9 @@ namespace kysys {
 // roots. A sampler whose snapshot came through other roots takes the next
 // reading as a fresh baseline instead of a difference between two
 // machines; it asks before and after its reading, and only when both agree
-// does it know which roots the reading came through.
+// does it know which roots the reading came through. What is cached above
+// the layer (the aggregator's processor count) compares it too.
 std::uint64_t rootsGeneration();
-
-// Called after every KySetSystemRoots, on its thread, once the layer has
-// dropped what it remembered; the aggregator forgets its processor count
-// there. One hook; null removes it.
-void setRootsChangedHook(void (*hook)());
 
 } // namespace kysys
 
