@@ -13,11 +13,16 @@
 #include "kycellreading_p.h"
 #include "kycpuinfowidget.h"
 
+class KyCellRepaintBatch;
+
 struct KyCpuInfoWidgetPrivate
 {
     kymeter::CellCache cache;
     kymeter::CellReading reading {};
     bool fed = false; // whether reading holds what a panel fed
+    // The open repaint batch of the panel the cell is a child of, while
+    // there is one (KyCellRepaintBatch sets and clears it).
+    KyCellRepaintBatch *openBatch = nullptr;
     // What the host asked through setColorsFromPalette(); until it asks,
     // the colours follow a dark palette and keep the fixed sets on a
     // light one.
