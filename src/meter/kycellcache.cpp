@@ -16,8 +16,6 @@ namespace kymeter {
 
 namespace {
 
-bool s_enabled = true;
-
 // More samples than any cell has columns: the whole picture is behind.
 const int kManyBehind = 1 << 20;
 
@@ -49,9 +47,9 @@ QList<float> keptColumnsHistory(int h)
 
 } // namespace
 
-void setCellCacheEnabled(bool enabled)
+void CellCache::setEnabled(bool enabled)
 {
-    s_enabled = enabled;
+    m_enabled = enabled;
 }
 
 void CellCache::sampleAdded()
@@ -65,7 +63,7 @@ bool CellCache::paint(QPainter &painter, const CellLook &look, const QList<float
     const qreal ratio = look.devicePixelRatio;
     const int w = look.size.width();
     const int h = look.size.height();
-    if (!s_enabled)
+    if (!m_enabled)
         return false;
     if (history.isEmpty() || ratio < 1 || ratio > 16 || !isWhole(ratio) || w < 3 || h < 3
         || w > 4096 || h > 4096 || look.toggleMark || !opaque(look.colours)) {

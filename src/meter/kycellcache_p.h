@@ -51,6 +51,10 @@ public:
     // Bytes the picture takes; 0 when there is none.
     std::size_t bytes() const;
 
+    // With false, paint() uses no picture and returns false: every paint
+    // draws directly (for tests and measurements). True by default.
+    void setEnabled(bool enabled);
+
 private:
     void drawAfresh(const QList<float> &history);
     void scroll(int k);
@@ -59,11 +63,8 @@ private:
     CellLook m_look;
     QImage m_picture;
     int m_behind = 0; // samples added since the picture was brought up to date
+    bool m_enabled = true;
 };
-
-// For tests and measurements: with false, no cache is used and every paint
-// draws directly.
-void setCellCacheEnabled(bool enabled);
 
 } // namespace kymeter
 

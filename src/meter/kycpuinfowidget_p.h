@@ -37,6 +37,10 @@ namespace kymeter {
 // Bytes the cell's cache takes, for tests and measurements.
 std::size_t cellCacheBytes(const KyCpuInfoWidget *cell);
 
+// Whether the cell paints through its cache (CellCache::setEnabled), for
+// tests and measurements.
+void setCellCacheEnabled(KyCpuInfoWidget *cell, bool enabled);
+
 } // namespace kymeter
 
 #endif // KYCPUINFOWIDGET_P_H

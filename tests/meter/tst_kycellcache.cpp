@@ -69,7 +69,6 @@ class TestKyCellCache : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup() { kymeter::setCellCacheEnabled(true); }
     void samePixelsAsDirectDrawing_data();
     void samePixelsAsDirectDrawing();
 };
@@ -127,10 +126,10 @@ void TestKyCellCache::samePixelsAsDirectDrawing()
         if (step % 300 == 299)
             cell.resize(40, cell.height());
 
-        kymeter::setCellCacheEnabled(true);
+        kymeter::setCellCacheEnabled(&cell, true);
         const QImage cachedImage = render(cell, ratio, offset);
         largest = std::max(largest, kymeter::cellCacheBytes(&cell));
-        kymeter::setCellCacheEnabled(false);
+        kymeter::setCellCacheEnabled(&cell, false);
         const QImage directImage = render(cell, ratio, offset);
         if (cachedImage != directImage)
             QFAIL(qPrintable(QStringLiteral("step %1 (width %2, ratio %3, active %4, mark %5, "
