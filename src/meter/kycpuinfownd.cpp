@@ -256,6 +256,17 @@ bool KyCpuInfoWnd::colorsFromPalette() const
     return false;
 }
 
+void KyCpuInfoWnd::setInterval(int ms)
+{
+    // QTimer restarts a running timer on a new interval.
+    m_pTimer->setInterval(qMax(1, ms));
+}
+
+int KyCpuInfoWnd::interval() const
+{
+    return m_pTimer->interval();
+}
+
 void KyCpuInfoWnd::resizeEvent(QResizeEvent *event)
 {
     shareWidth(m_cpuWidgets, layout(), event->size().width(), m_maxInfoWidth);

@@ -87,6 +87,17 @@ public:
     /// Whether the cells' colours follow the palette.
     bool colorsFromPalette() const;
 
+    /// Sets the time between the timer's refreshes to \a ms milliseconds
+    /// (values below 1 are taken as 1); a running timer goes on at the new
+    /// pace, its next refresh \a ms from now. 1000 by default. Each
+    /// refresh measures since the one before, so the figures are over the
+    /// new interval from then on. A plain member function, like
+    /// setRowCount().
+    void setInterval(int ms);
+    /// Milliseconds between the timer's refreshes; 1000 unless
+    /// setInterval() asked for another.
+    int interval() const;
+
 Q_SIGNALS:
     /// Emitted once per refresh, after every cell has its new sample. The
     /// text is the total usage over the last interval, 0 to 100 percent,

@@ -9,6 +9,7 @@
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLocale>
@@ -178,6 +179,7 @@ private Q_SLOTS:
     void rowLengths();
     void rows();
     void timerDrivesRefresh();
+    void interval();
     void failedSampleFeedsNoCell_data();
     void failedSampleFeedsNoCell();
     void directCallSamplesAfresh();
@@ -518,6 +520,27 @@ void TestKyCpuInfoWnd::timerDrivesRefresh()
     // The tick fed every cell: each now paints its border.
     for (KyCpuInfoWidget *cell : rig.cells())
         QCOMPARE(Rig::paint(cell).pixel(0, 0), kBorder);
+}
+
+void TestKyCpuInfoWnd::interval()
+{
+    Rig rig(2);
+    QCOMPARE(rig.panel->interval(), 1000);
+    const int methods = rig.panel->metaObject()->methodCount();
+    QSignalSpy spy(rig.panel, &KyCpuInfoWnd::totleCpuUsage);
+    rig.panel->setInterval(20);
+    QCOMPARE(rig.panel->interval(), 20);
+    QElapsedTimer clock;
+    clock.start();
+    QTRY_VERIFY_WITH_TIMEOUT(spy.size() >= 3, 900);
+    QVERIFY(clock.elapsed() < 1000);
+    QCOMPARE(rig.panel->findChildren<QTimer *>().at(0)->interval(), 20);
+    rig.panel->setInterval(0);
+    QCOMPARE(rig.panel->interval(), 1);
+    rig.panel->setInterval(-5);
+    QCOMPARE(rig.panel->interval(), 1);
+    // Plain member functions: the meta-object hosts connect to is the same.
+    QCOMPARE(rig.panel->metaObject()->methodCount(), methods);
 }
 
 void TestKyCpuInfoWnd::failedSampleFeedsNoCell_data()
