@@ -111,33 +111,6 @@ private:
     QList<KyFixtureMachine::Cpu> m_cpus;
 };
 
-// Advances every processor by "user/system/idle/nice" ticks, processors
-// separated by blanks; "x" leaves one out of /proc/stat, "-" it and all
-// after it; a first word "present=<list>" writes sysfs' present list.
-// Returns the lines to write.
-QList<KyFixtureMachine::Cpu> advance(const KyFixtureMachine &machine, QList<KyFixtureMachine::Cpu> &cpus,
-                                     const QString &step)
-{
-    QStringList parts = step.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (!parts.isEmpty() && parts.first().startsWith(QLatin1String("present=")))
-        machine.setPresent(parts.takeFirst().mid(8).toLatin1());
-    QList<KyFixtureMachine::Cpu> listed;
-    for (int i = 0; i < cpus.size(); ++i) {
-        const QString part = parts.value(i);
-        if (part == QLatin1String("-"))
-            break;
-        if (part == QLatin1String("x"))
-            continue;
-        const QStringList t = part.split(QLatin1Char('/'));
-        cpus[i].user += t.value(0).toULongLong();
-        cpus[i].system += t.value(1).toULongLong();
-        cpus[i].idle += t.value(2).toULongLong();
-        cpus[i].nice += t.value(3).toULongLong();
-        listed.append(cpus[i]);
-    }
-    return listed;
-}
-
 QString lastText(const QSignalSpy &spy)
 {
     return spy.isEmpty() ? QString() : spy.last().at(0).toString();
@@ -888,7 +861,7 @@ void TestKyCpuInfoWnd::cellsShowTheModelsRows()
     QCOMPARE(cells.size(), model.rowCount());
     QSignalSpy totals(&panel, &KyCpuInfoWnd::totleCpuUsage);
     for (const QString &step : steps) {
-        machine.setStat(advance(machine, cpus, step));
+        machine.setStat(machine.advance(cpus, step));
         panel.showCpuUsage();
         model.refresh();
 

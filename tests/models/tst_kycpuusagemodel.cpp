@@ -21,38 +21,7 @@
 #include "kyfixturemachine.h"
 #include "kylocalehelper.h"
 
-namespace {
-
 using Cpu = KyFixtureMachine::Cpu;
-
-// Advances every processor by "user/system/idle/nice" ticks; processors are
-// separated by blanks, e.g. "30/10/60/0 0/0/0/0". An "x" leaves that
-// processor out of /proc/stat (its counters stand still), a "-" leaves it
-// and all after it out. A first word "present=<list>" writes sysfs'
-// present list first. Returns the lines to write.
-QList<Cpu> advance(const KyFixtureMachine &machine, QList<Cpu> &cpus, const QString &step)
-{
-    QStringList parts = step.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (!parts.isEmpty() && parts.first().startsWith(QLatin1String("present=")))
-        machine.setPresent(parts.takeFirst().mid(8).toLatin1());
-    QList<Cpu> listed;
-    for (int i = 0; i < cpus.size(); ++i) {
-        const QString part = parts.value(i);
-        if (part == QLatin1String("-"))
-            break;
-        if (part == QLatin1String("x"))
-            continue;
-        const QStringList t = part.split(QLatin1Char('/'));
-        cpus[i].user += t.value(0).toULongLong();
-        cpus[i].system += t.value(1).toULongLong();
-        cpus[i].idle += t.value(2).toULongLong();
-        cpus[i].nice += t.value(3).toULongLong();
-        listed.append(cpus[i]);
-    }
-    return listed;
-}
-
-} // namespace
 
 class TestKyCpuUsageModel : public QObject
 {
@@ -207,7 +176,7 @@ void TestKyCpuUsageModel::rules()
         else if (step == QLatin1String("malformed"))
             machine.write(QStringLiteral("proc/stat"), "cpu0 this is not a stat file\n");
         else
-            machine.setStat(advance(machine, cpus, step));
+            machine.setStat(machine.advance(cpus, step));
         model.refresh();
     }
     QTEST(model.total(), "total");
@@ -383,7 +352,7 @@ void TestKyCpuUsageModel::history()
         if (step == QLatin1String("fail"))
             machine.write(QStringLiteral("proc/stat"), QByteArray());
         else
-            machine.setStat(advance(machine, cpus, step));
+            machine.setStat(machine.advance(cpus, step));
         model.refresh();
     }
     QTEST(model.history(0), "first");
