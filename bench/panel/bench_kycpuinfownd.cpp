@@ -29,7 +29,6 @@
 #include <memory>
 
 #include "kybenchqt.h"
-#include "kycellcache_p.h"
 #include "kycpuinfoex.h"
 #include "kycpuinfownd.h"
 #include "kycpuinfowidget.h"
@@ -114,7 +113,7 @@ long residentKiB()
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-void refreshes(benchmark::State &state, bool idle = false)
+void refreshes(benchmark::State &state, bool idle = false, bool cached = true)
 {
     const int n = int(state.range(0));
     MovingMachine machine(n, idle);
@@ -123,6 +122,8 @@ void refreshes(benchmark::State &state, bool idle = false)
         state.SkipWithError("the cells did not get their full width");
         return;
     }
+    for (KyCpuInfoWidget *cell : panel->findChildren<KyCpuInfoWidget *>())
+        kymeter::setCellCacheEnabled(cell, cached);
     QString last;
     QObject::connect(panel.get(), &KyCpuInfoWnd::totleCpuUsage, [&last](const QString &text) { last = text; });
     // Fill every history first, so each paint draws a full set of bars.
@@ -159,9 +160,7 @@ void BM_RefreshIdle(benchmark::State &state)
 // cache saves.
 void BM_RefreshDirect(benchmark::State &state)
 {
-    kymeter::setCellCacheEnabled(false);
-    refreshes(state);
-    kymeter::setCellCacheEnabled(true);
+    refreshes(state, false, false);
 }
 
 // While a tooltip is shown, each refresh rebuilds it, reading that one

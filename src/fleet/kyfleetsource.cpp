@@ -25,6 +25,7 @@
 #include "kyfleetrowsmodel_p.h"
 #include "kyfleettransport_p.h"
 #include "kylocale_p.h"
+#include "kyusagetexts_p.h"
 
 using kyfleet::Action;
 using kyfleet::Step;
@@ -351,7 +352,7 @@ public:
     static QString totalTextOf(const kyfleet::Machine *m)
     {
         if (m && m->measured)
-            return QString::asprintf("CPU:%5.2f%%", double(m->total));
+            return kymodel::totalText(m->total);
         return QStringLiteral("CPU:   --");
     }
 

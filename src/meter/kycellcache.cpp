@@ -16,8 +16,6 @@ namespace kymeter {
 
 namespace {
 
-bool s_enabled = true;
-
 // More samples than any cell has columns: the whole picture is behind.
 const int kManyBehind = 1 << 20;
 
@@ -43,7 +41,7 @@ bool cacheable(const CellLook &look, const QList<float> &history)
     const qreal ratio = look.devicePixelRatio;
     const int w = look.size.width();
     const int h = look.size.height();
-    return s_enabled && !history.isEmpty() && ratio >= 1 && ratio <= 16 && isWhole(ratio) && w >= 3
+    return !history.isEmpty() && ratio >= 1 && ratio <= 16 && isWhole(ratio) && w >= 3
         && h >= 3 && w <= 4096 && h <= 4096 && !look.toggleMark && opaque(look);
 }
 
@@ -64,9 +62,9 @@ QList<float> keptColumnsHistory(int h)
 
 } // namespace
 
-void setCellCacheEnabled(bool enabled)
+void CellCache::setEnabled(bool enabled)
 {
-    s_enabled = enabled;
+    m_enabled = enabled;
 }
 
 void CellCache::sampleAdded()
@@ -78,6 +76,8 @@ void CellCache::sampleAdded()
 bool CellCache::paint(QPainter &painter, const CellLook &look, const QList<float> &history,
                       const QList<ModeSample> &modes)
 {
+    if (!m_enabled)
+        return false;
     if (!cacheable(look, history)) {
         clear();
         return false;
@@ -99,6 +99,8 @@ bool CellCache::paint(QPainter &painter, const CellLook &look, const QList<float
 const QImage *CellCache::picture(const CellLook &look, const QList<float> &history,
                                  const QList<ModeSample> &modes)
 {
+    if (!m_enabled)
+        return nullptr;
     if (!cacheable(look, history)) {
         clear();
         return nullptr;

@@ -66,6 +66,10 @@ public:
     // Bytes the picture takes; 0 when there is none.
     std::size_t bytes() const;
 
+    // With false, paint() uses no picture and returns false: every paint
+    // draws directly (for tests and measurements). True by default.
+    void setEnabled(bool enabled);
+
 private:
     void drawAfresh(const QList<float> &history, const QList<ModeSample> &modes);
     void scroll(int k);
@@ -74,11 +78,8 @@ private:
     CellLook m_look;
     QImage m_picture;
     int m_behind = 0; // samples added since the picture was brought up to date
+    bool m_enabled = true;
 };
-
-// For tests and measurements: with false, no cache is used and every paint
-// draws directly.
-void setCellCacheEnabled(bool enabled);
 
 } // namespace kymeter
 

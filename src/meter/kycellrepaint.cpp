@@ -8,23 +8,45 @@
 #include <QLayout>
 #include <QWidget>
 
+#include "kycpuinfowidget.h"
+#include "kycpuinfowidget_p.h"
+
 namespace {
 
-// Widgets live on the GUI thread only, and so does the open batch.
-KyCellRepaintBatch *s_open = nullptr;
+// Hands the panel's child cells that report to from over to to. A cell the
+// panel gained while a batch was open reports to nobody: it asks for its
+// own repaint.
+void passCells(QWidget *panel, KyCellRepaintBatch *from, KyCellRepaintBatch *to)
+{
+    for (QObject *child : panel->children())
+        if (auto *cell = qobject_cast<KyCpuInfoWidget *>(child)) {
+            KyCpuInfoWidgetPrivate *d = KyCpuInfoWidgetPrivate::get(cell);
+            if (d->openBatch == from)
+                d->openBatch = to;
+        }
+}
+
+// The batch the panel's cells report to now, if any.
+KyCellRepaintBatch *openBatchOf(QWidget *panel)
+{
+    for (QObject *child : panel->children())
+        if (auto *cell = qobject_cast<KyCpuInfoWidget *>(child))
+            return KyCpuInfoWidgetPrivate::get(cell)->openBatch;
+    return nullptr;
+}
 
 } // namespace
 
 KyCellRepaintBatch::KyCellRepaintBatch(QWidget *panel)
     : m_panel(panel)
-    , m_outer(s_open)
+    , m_outer(openBatchOf(panel))
 {
-    s_open = this;
+    passCells(m_panel, m_outer, this);
 }
 
 KyCellRepaintBatch::~KyCellRepaintBatch()
 {
-    s_open = m_outer;
+    passCells(m_panel, this, m_outer);
     if (!m_dirty.isEmpty())
         m_panel->update(m_dirty);
 }
@@ -36,9 +58,9 @@ QRegion KyCellRepaintBatch::release()
     return dirty;
 }
 
-bool KyCellRepaintBatch::takeOver(const QWidget *cell)
+bool KyCellRepaintBatch::takeOver(const KyCpuInfoWidget *cell)
 {
-    KyCellRepaintBatch *batch = s_open;
+    KyCellRepaintBatch *batch = KyCpuInfoWidgetPrivate::get(cell)->openBatch;
     if (!batch || cell->parentWidget() != batch->m_panel || cell->isWindow())
         return false;
     // A cell that update() would ignore, or one that paints outside its

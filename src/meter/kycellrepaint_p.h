@@ -16,12 +16,18 @@
 // takes in the layout's gap on its left, so that neighbouring cells make
 // one rectangle: a row fed whole is one rectangle however many cells it
 // has, and cells that were not fed, in between, are not painted again.
+//
+// The open batch is the panel's own: opening it tells each cell that is
+// the panel's child at that moment (in the cell's private data), and
+// closing it tells them the batch before, if any. No cell may change its
+// parent while a batch of its panel is open.
 #ifndef KYCELLREPAINT_P_H
 #define KYCELLREPAINT_P_H
 
 #include <QRegion>
 
 class QWidget;
+class KyCpuInfoWidget;
 
 class KyCellRepaintBatch
 {
@@ -36,7 +42,7 @@ public:
     // cell's parent takes the request over; false when the cell must call
     // update() itself (no batch, another parent, or a cell that Qt would
     // not repaint anyway).
-    static bool takeOver(const QWidget *cell);
+    static bool takeOver(const KyCpuInfoWidget *cell);
 
     // Closes the batch without scheduling anything, for a caller that
     // repaints the region returned itself.

@@ -201,6 +201,11 @@ bool markCellUnfed(const KyCpuInfoWidget *cell)
     return true;
 }
 
+void setCellCacheEnabled(KyCpuInfoWidget *cell, bool enabled)
+{
+    KyCpuInfoWidgetPrivate::get(cell)->cache.setEnabled(enabled);
+}
+
 std::size_t cellCacheBytes(const KyCpuInfoWidget *cell)
 {
     return KyCpuInfoWidgetPrivate::get(cell)->cache.bytes();

@@ -16,11 +16,16 @@
 #include "kycellreading_p.h"
 #include "kycpuinfowidget.h"
 
+class KyCellRepaintBatch;
+
 struct KyCpuInfoWidgetPrivate
 {
     kymeter::CellCache cache;
     kymeter::CellReading reading {};
     bool fed = false; // whether reading holds what a panel fed
+    // The open repaint batch of the panel the cell is a child of, while
+    // there is one (KyCellRepaintBatch sets and clears it).
+    KyCellRepaintBatch *openBatch = nullptr;
     // What the host asked through setColorsFromPalette(); until it asks,
     // the colours follow a dark palette and keep the fixed sets on a
     // light one.
@@ -48,6 +53,10 @@ namespace kymeter {
 
 // Bytes the cell's cache takes, for tests and measurements.
 std::size_t cellCacheBytes(const KyCpuInfoWidget *cell);
+
+// Whether the cell paints through its cache (CellCache::setEnabled), for
+// tests and measurements.
+void setCellCacheEnabled(KyCpuInfoWidget *cell, bool enabled);
 
 } // namespace kymeter
 

@@ -13,13 +13,12 @@
 #include <QTimer>
 #include <QToolTip>
 
-#include <vector>
-
 #include "kyaccessible_p.h"
 #include "kycellreading_p.h"
 #include "kycellrepaint_p.h"
-#include "kycpuinfoex_p.h"
 #include "kycpuinfowidget.h"
+#include "kycpuinfownd_p.h"
+#include "kycpuusagemodel_p.h"
 #include "kycputooltip_p.h"
 #include "kylayoutmath_p.h"
 
@@ -27,6 +26,7 @@ KyCpuInfoWnd::KyCpuInfoWnd()
     : QWidget(nullptr, Qt::WindowFlags())
     , m_pTimer(nullptr)
     , m_maxInfoWidth(40)
+    , d(new KyCpuInfoWndPrivate)
 {
     // The aggregator (a member) has already filled the processor count
     // cache and taken the first snapshot by the time we get here.
@@ -35,6 +35,7 @@ KyCpuInfoWnd::KyCpuInfoWnd()
     layout->setSpacing(2);
 
     const int n = CKyCpuInfoEx::GetCpuNumber();
+    d->model = KyCpuUsageModelPrivate::createOver(m_cpuInfo, m_cpuUsages, n);
     for (int i = 0; i < n; ++i) {
         KyCpuInfoWidget *cell = new KyCpuInfoWidget(this);
         layout->addWidget(cell, 0);
@@ -139,18 +140,12 @@ void KyCpuInfoWnd::setMaxInfoWidth(int value)
 void KyCpuInfoWnd::showCpuUsage()
 {
     const bool fromTimer = sender() == m_pTimer;
-    m_cpuUsages.clear();
-    const float total = m_cpuInfo.GetCpuUsage(m_cpuUsages);
+    // The model samples into m_cpuUsages through m_cpuInfo and says what
+    // each processor's cell shows, an offline one greyed.
+    d->model->refresh();
+    const QVector<kymodel::UsageRow> &rows = KyCpuUsageModelPrivate::get(d->model.get())->rows;
+    const int fed = qMin(int(m_cpuWidgets.size()), d->model->fedRows());
 
-    const QString text = QString::asprintf("CPU:%5.2f%%", double(total));
-
-    // An offline processor's cell goes grey until it runs again (the rule is
-    // the sampler's interval's, Split::online). Missing splits mean online.
-    static const std::vector<kyusage::Split> kNoSplits;
-    const std::vector<kyusage::Split> *lastSplits = kymeter::lastSplits(&m_cpuInfo);
-    const std::vector<kyusage::Split> &splits = lastSplits ? *lastSplits : kNoSplits;
-
-    const int fed = qMin(m_cpuWidgets.size(), m_cpuUsages.size());
     QRegion dirty;
     QList<KyCpuInfoWidget *> fedCells;
     {
@@ -160,13 +155,10 @@ void KyCpuInfoWnd::showCpuUsage()
             if (!cell)
                 continue;
             fedCells.append(cell);
-            const float busy = m_cpuUsages.at(i);
-            const std::size_t k = std::size_t(i);
-            const kyusage::Split split = k < splits.size() ? splits[k] : kyusage::Split();
-            const bool online = k >= splits.size() || split.online;
-            kymeter::setCellReading(cell, kymeter::CellReading{i, online, busy, split.user, split.system, split.nice});
-            cell->setActive(online);
-            cell->addCpuInfo(busy);
+            const kymodel::UsageRow &r = rows.at(i);
+            kymeter::setCellReading(cell, kymeter::CellReading{r.cpu, r.online, r.busy, r.user, r.system, r.nice});
+            cell->setActive(r.online);
+            cell->addCpuInfo(r.busy);
         }
         dirty = oneRepaint.release();
     }
@@ -185,7 +177,7 @@ void KyCpuInfoWnd::showCpuUsage()
     }
 
     const QPointer<KyCpuInfoWnd> alive(this);
-    Q_EMIT totleCpuUsage(text);
+    Q_EMIT totleCpuUsage(d->model->total());
     // The cells are repainted once the host has answered the signal, so
     // that what it changed in the same window (a label showing the total,
     // say) is painted in the same pass. The panel's own once-a-second
@@ -262,6 +254,17 @@ bool KyCpuInfoWnd::colorsFromPalette() const
         if (cell)
             return cell->colorsFromPalette();
     return false;
+}
+
+void KyCpuInfoWnd::setInterval(int ms)
+{
+    // QTimer restarts a running timer on a new interval.
+    m_pTimer->setInterval(qMax(1, ms));
+}
+
+int KyCpuInfoWnd::interval() const
+{
+    return m_pTimer->interval();
 }
 
 void KyCpuInfoWnd::resizeEvent(QResizeEvent *event)

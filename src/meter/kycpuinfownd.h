@@ -12,12 +12,15 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+
 #include "kycpuinfoex.h"
 #include "kycpuusage_export.h"
 
 class QResizeEvent;
 class QTimer;
 class KyCpuInfoWidget;
+struct KyCpuInfoWndPrivate;
 
 /// The meter: one history cell (KyCpuInfoWidget) per logical processor, in
 /// processor order from left to right, refreshed every 1000 ms, with the
@@ -84,6 +87,17 @@ public:
     /// Whether the cells' colours follow the palette.
     bool colorsFromPalette() const;
 
+    /// Sets the time between the timer's refreshes to \a ms milliseconds
+    /// (values below 1 are taken as 1); a running timer goes on at the new
+    /// pace, its next refresh \a ms from now. 1000 by default. Each
+    /// refresh measures since the one before, so the figures are over the
+    /// new interval from then on. A plain member function, like
+    /// setRowCount().
+    void setInterval(int ms);
+    /// Milliseconds between the timer's refreshes; 1000 unless
+    /// setInterval() asked for another.
+    int interval() const;
+
 Q_SIGNALS:
     /// Emitted once per refresh, after every cell has its new sample. The
     /// text is the total usage over the last interval, 0 to 100 percent,
@@ -114,6 +128,7 @@ private:
     QQueue<float> m_cpuUsages;
     CKyCpuInfoEx m_cpuInfo;
     int m_maxInfoWidth;
+    std::unique_ptr<KyCpuInfoWndPrivate> d;
 };
 
 #endif // KYCPUINFOWND_H

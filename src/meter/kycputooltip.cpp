@@ -18,6 +18,7 @@
 #include "kycpuinfownd.h"
 #include "kylocale_p.h"
 #include "kyprocessorwatch_p.h"
+#include "kyusagetexts_p.h"
 
 namespace kymeter {
 
@@ -45,16 +46,6 @@ QString percent(double fraction)
 
 } // namespace
 
-QString clockText(std::uint64_t khz)
-{
-    const QLocale locale = kyi18n::numberLocale();
-    if (khz >= 1000000)
-        //: A processor clock speed; %1 is the number.
-        return KyCpuTooltip::tr("%1 GHz").arg(locale.toString(double(khz) / 1e6, 'f', 2));
-    //: A processor clock speed; %1 is the number.
-    return KyCpuTooltip::tr("%1 MHz").arg(locale.toString(qlonglong(std::llround(double(khz) / 1e3))));
-}
-
 QString tooltipText(const TooltipFacts &f)
 {
     if (!f.online)
@@ -67,7 +58,7 @@ QString tooltipText(const TooltipFacts &f)
                    + KyCpuTooltip::tr("user %1, system %2, nice %3").arg(percent(f.user), percent(f.system), percent(f.nice));
     QStringList third;
     if (f.clockKHz > 0)
-        third << clockText(f.clockKHz);
+        third << kymodel::clockText(f.clockKHz);
     if (f.coreType == kycpu::CoreType::Performance)
         //: A processor core of a hybrid processor built for speed (as opposed to an efficiency core).
         third << KyCpuTooltip::tr("performance core");

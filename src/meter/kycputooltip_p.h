@@ -70,10 +70,6 @@ QString temperatureText(const kysys::Temperature &temperature);
 // whole percents (kysys::sharePercent); empty when there are none.
 QString topTasksText(const std::vector<kysys::BusyTask> &tasks);
 
-// A clock as the hover text gives it: "2.45 GHz" from 1 GHz up, whole
-// megahertz ("800 MHz") below, in the application's number format.
-QString clockText(std::uint64_t khz);
-
 // The facts of one cell as the panel last fed it, with the clock and core
 // type read from the kernel for that processor only when withKernel is
 // set, and with it the temperature and busiest tasks of watch's last look

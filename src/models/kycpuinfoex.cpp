@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "kycpuinfoex_p.h"
@@ -29,7 +30,7 @@ const int kCountFailureLine = 96;
 
 } // namespace
 
-namespace kymeter {
+namespace kymodel {
 
 const std::vector<kyusage::Split> *lastSplits(const CKyCpuInfoEx *aggregator)
 {
@@ -51,21 +52,20 @@ float meanOverRan(const float *fractions, int count, const std::vector<kyusage::
     return total / float(ran) * 100.0f;
 }
 
-} // namespace kymeter
+} // namespace kymodel
 
 int CKyCpuInfoEx::m_nCpuNumber = 0;
 
 namespace {
 
-// Other roots are another machine: the next count query asks it afresh, so
-// a meter made afterwards gets its cells. Live meters keep theirs and, with
-// no count cached, divide by the records they get.
-struct ForgetCountOnNewRoots {
-    ForgetCountOnNewRoots()
-    {
-        kysys::setRootsChangedHook([] { CKyCpuInfoEx::m_nCpuNumber = 0; });
-    }
-} const g_forgetCountOnNewRoots;
+// The count as GetCpuNumber() last saw m_nCpuNumber, and the roots
+// generation (kysys::rootsGeneration) it belongs to. Other roots are
+// another machine: the next count query asks it afresh, so a meter made
+// afterwards gets its cells; live meters keep theirs. A value the host
+// wrote since the last look belongs to the roots in force when it is
+// first read. GUI thread, as the cache itself.
+int g_countSeen = 0;
+std::uint64_t g_countRoots = 0;
 
 } // namespace
 
@@ -104,11 +104,20 @@ float CKyCpuInfoEx::GetCpuUsage(QQueue<float> &cpuUsages)
     if (loads.empty())
         return 0.0f;
     d->sampled = kysampler::lastInterval(m_pCpuStatus, d->splits);
-    return kymeter::meanOverRan(fractions.data(), int(fractions.size()), d->splits);
+    return kymodel::meanOverRan(fractions.data(), int(fractions.size()), d->splits);
 }
 
 int CKyCpuInfoEx::GetCpuNumber()
 {
+    const std::uint64_t roots = kysys::rootsGeneration();
+    if (m_nCpuNumber != g_countSeen) {
+        g_countSeen = m_nCpuNumber;
+        g_countRoots = roots;
+    }
+    if (g_countRoots != roots) {
+        m_nCpuNumber = g_countSeen = 0;
+        g_countRoots = roots;
+    }
     // A host may have written any number here; below 1 it is no count.
     if (m_nCpuNumber > 0)
         return m_nCpuNumber;
@@ -117,7 +126,7 @@ int CKyCpuInfoEx::GetCpuNumber()
     int count = 0;
     std::size_t length = sizeof count;
     if (kysys::sysctl(mib, 2, &count, &length, nullptr, 0) == 0 && count > 0) {
-        m_nCpuNumber = count;
+        m_nCpuNumber = g_countSeen = count;
         return count;
     }
 

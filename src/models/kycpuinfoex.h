@@ -51,6 +51,8 @@ public:
     /// The number of logical processors, never less than 1. The first
     /// successful query is cached in m_nCpuNumber for the process; when the
     /// query fails the answer is 1 and two log lines are written (WriteLog()).
+    /// After KySetSystemRoots() the cache belongs to the old roots: the next
+    /// call sets it to 0 and asks again.
     static int GetCpuNumber();
 
 private:

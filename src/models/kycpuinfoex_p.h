@@ -22,7 +22,7 @@ struct CKyCpuInfoExPrivate
     static CKyCpuInfoExPrivate *get(const CKyCpuInfoEx *aggregator) { return aggregator->d.get(); }
 };
 
-namespace kymeter {
+namespace kymodel {
 
 // The per-processor splits of the aggregator's last successful sample
 // (kysampler::lastInterval, kept by GetCpuUsage), in the order of the
@@ -34,6 +34,6 @@ const std::vector<kyusage::Split> *lastSplits(const CKyCpuInfoEx *aggregator);
 // fraction counts as online; none online gives 0.
 float meanOverRan(const float *fractions, int count, const std::vector<kyusage::Split> &splits);
 
-} // namespace kymeter
+} // namespace kymodel
 
 #endif // KYCPUINFOEX_P_H

@@ -2,50 +2,59 @@
 //
 // SPDX-License-Identifier: MIT
 
-// The item model over the aggregator: sampling, the rows and the total.
+// The item model over the aggregator: its rows, their clocks and histories,
+// and its timer.
 #include "kycpuusagemodel.h"
 
-#include <QQueue>
-#include <QTimer>
-#include <QVector>
+#include <QVariantList>
 
-#include <cmath>
 #include <cstdint>
-#include <vector>
 
-#include "kycpuinfoex.h"
-#include "kycpuinfoex_p.h"
+#include "kycpuusagemodel_p.h"
 #include "kycpumodel_p.h"
-#include "kycputooltip_p.h"
-#include "kyusagemath_p.h"
+#include "kyusagetexts_p.h"
+
+std::unique_ptr<KyCpuUsageModel> KyCpuUsageModelPrivate::createOver(CKyCpuInfoEx &aggregator,
+                                                                    QQueue<float> &fractions, int rowCount)
+{
+    std::unique_ptr<KyCpuUsageModelPrivate> dd(new KyCpuUsageModelPrivate);
+    dd->aggregator = &aggregator;
+    dd->fractions = &fractions;
+    dd->historyLength = 0;
+    return std::unique_ptr<KyCpuUsageModel>(new KyCpuUsageModel(std::move(dd), rowCount, nullptr));
+}
+
+KyCpuUsageModel::KyCpuUsageModel(std::unique_ptr<KyCpuUsageModelPrivate> dd, int rowCount, QObject *parent)
+    : QAbstractListModel(parent)
+    , d(std::move(dd))
+{
+    d->rows.resize(qMax(0, rowCount));
+    for (int i = 0; i < d->rows.size(); ++i)
+        d->rows[i].cpu = i;
+    d->clocks.resize(d->rows.size());
+    d->histories.resize(d->rows.size());
+    d->timer.setInterval(1000);
+    connect(&d->timer, &QTimer::timeout, this, &KyCpuUsageModel::refresh);
+}
 
 namespace {
 
-struct Row {
-    bool online = true;
-    float busy = 0;
-    double user = 0, system = 0, nice = 0;
-};
+// A model that samples on its own: the aggregator first, which counts the
+// processors and takes the first sample.
+std::unique_ptr<KyCpuUsageModelPrivate> ownSampling()
+{
+    std::unique_ptr<KyCpuUsageModelPrivate> dd(new KyCpuUsageModelPrivate);
+    dd->ownAggregator.reset(new CKyCpuInfoEx);
+    dd->aggregator = dd->ownAggregator.get();
+    dd->fractions = &dd->ownFractions;
+    return dd;
+}
 
 } // namespace
 
-struct KyCpuUsageModelPrivate {
-    CKyCpuInfoEx aggregator;
-    QTimer timer;
-    QVector<Row> rows;
-    QQueue<float> fractions;
-    int fed = 0;
-    float total = 0;
-    QString totalText;
-};
-
 KyCpuUsageModel::KyCpuUsageModel(QObject *parent)
-    : QAbstractListModel(parent)
-    , d(new KyCpuUsageModelPrivate)
+    : KyCpuUsageModel(ownSampling(), CKyCpuInfoEx::GetCpuNumber(), parent)
 {
-    d->rows.resize(CKyCpuInfoEx::GetCpuNumber());
-    d->timer.setInterval(1000);
-    connect(&d->timer, &QTimer::timeout, this, &KyCpuUsageModel::refresh);
     d->timer.start();
 }
 
@@ -60,7 +69,7 @@ QVariant KyCpuUsageModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return QVariant();
-    const Row &r = d->rows.at(index.row());
+    const kymodel::UsageRow &r = d->rows.at(index.row());
     switch (role) {
     case CpuRole:
         return index.row();
@@ -75,11 +84,16 @@ QVariant KyCpuUsageModel::data(const QModelIndex &index, int role) const
         return r.nice;
     case OnlineRole:
         return r.online;
-    case ClockRole: {
-        std::uint64_t khz = 0;
-        if (!r.online || !kycpu::readCurrentClockKHz(unsigned(index.row()), &khz))
-            khz = 0;
-        return khz == 0 ? QString() : kymeter::clockText(khz);
+    case ClockRole:
+        d->clockAsked = true;
+        return d->clocks.at(index.row());
+    case HistoryRole: {
+        QVariantList list;
+        const QList<float> &h = d->histories.at(index.row());
+        list.reserve(h.size());
+        for (float v : h)
+            list.append(double(v));
+        return list;
     }
     default:
         return QVariant();
@@ -90,18 +104,18 @@ QHash<int, QByteArray> KyCpuUsageModel::roleNames() const
 {
     return {
         {CpuRole, "cpu"},       {BusyRole, "busy"},     {UserRole, "user"},           {SystemRole, "system"},
-        {NiceRole, "nice"},     {OnlineRole, "online"}, {ClockRole, "clockText"},
+        {NiceRole, "nice"},     {OnlineRole, "online"}, {ClockRole, "clockText"},     {HistoryRole, "history"},
     };
 }
 
 QString KyCpuUsageModel::total() const
 {
-    return d->totalText;
+    return d->total.text;
 }
 
 double KyCpuUsageModel::totalPercent() const
 {
-    return double(d->total);
+    return double(d->total.percent);
 }
 
 int KyCpuUsageModel::count() const
@@ -145,35 +159,54 @@ void KyCpuUsageModel::setRunning(bool running)
     Q_EMIT runningChanged();
 }
 
+int KyCpuUsageModel::historyLength() const
+{
+    return d->historyLength;
+}
+
+void KyCpuUsageModel::setHistoryLength(int samples)
+{
+    samples = qMax(0, samples);
+    if (samples == d->historyLength)
+        return;
+    d->historyLength = samples;
+    for (QList<float> &h : d->histories)
+        if (h.size() > samples)
+            h.erase(h.begin(), h.begin() + (h.size() - samples));
+    Q_EMIT historyLengthChanged();
+    if (!d->rows.isEmpty())
+        Q_EMIT dataChanged(index(0), index(int(d->rows.size()) - 1), {HistoryRole});
+}
+
+QList<float> KyCpuUsageModel::history(int row) const
+{
+    return row >= 0 && row < d->histories.size() ? d->histories.at(row) : QList<float>();
+}
+
 void KyCpuUsageModel::refresh()
 {
-    d->fractions.clear();
-    d->total = d->aggregator.GetCpuUsage(d->fractions);
-    // The panel's text, letter for letter; asprintf ignores the locale.
-    d->totalText = QString::asprintf("CPU:%5.2f%%", double(d->total));
+    d->fed = kymodel::refreshUsage(*d->aggregator, *d->fractions, d->rows, d->total);
 
-    // Whether each processor was online is the sampler's to say, as for
-    // the panel's cells. Missing splits mean online.
-    static const std::vector<kyusage::Split> kNoSplits;
-    const std::vector<kyusage::Split> *last = kymeter::lastSplits(&d->aggregator);
-    const std::vector<kyusage::Split> &splits = last ? *last : kNoSplits;
-
-    const int fed = qMin(int(d->rows.size()), int(d->fractions.size()));
-    for (int i = 0; i < fed; ++i) {
-        const std::size_t k = std::size_t(i);
-        const kyusage::Split split = k < splits.size() ? splits[k] : kyusage::Split();
-        Row &r = d->rows[i];
-        r.online = k >= splits.size() || split.online;
-        r.busy = d->fractions.at(i);
-        r.user = split.user;
-        r.system = split.system;
-        r.nice = split.nice;
+    if (d->historyLength > 0) {
+        for (int i = 0; i < d->fed; ++i) {
+            QList<float> &h = d->histories[i];
+            if (h.size() >= d->historyLength)
+                h.removeFirst();
+            h.append(d->rows.at(i).busy);
+        }
     }
-    // A row this refresh did not feed says nothing live of its processor
-    // any more, as an unfed cell of the panel: offline, nothing busy.
-    for (int i = fed; i < d->rows.size(); ++i)
-        d->rows[i] = Row{false, 0, 0, 0, 0};
-    d->fed = fed;
+
+    // The clocks are read here, once a refresh, and only for a view that
+    // asked since the last one; a text nobody asked for is not kept either.
+    const bool readClocks = std::exchange(d->clockAsked, false);
+    for (int i = 0; i < d->rows.size(); ++i) {
+        std::uint64_t khz = 0;
+        if (readClocks && d->rows.at(i).online && kycpu::readCurrentClockKHz(unsigned(i), &khz) && khz > 0)
+            d->clocks[i] = kymodel::clockText(khz);
+        else if (!d->clocks.at(i).isNull())
+            d->clocks[i] = QString();
+    }
+
     if (!d->rows.isEmpty())
         Q_EMIT dataChanged(index(0), index(int(d->rows.size()) - 1));
     Q_EMIT refreshed();

@@ -45,6 +45,12 @@ class KYCPUUSAGE_EXPORT KyCpuUsageModel : public QAbstractListModel
     Q_PROPERTY(bool running READ isRunning WRITE setRunning NOTIFY runningChanged)
     /// The number of rows, fixed at construction.
     Q_PROPERTY(int count READ count CONSTANT)
+    /// How many samples each row's history keeps (the \c history role,
+    /// history()); 64 by default, enough for a cell of the panel's default
+    /// width. A view that draws more columns raises it to what it draws.
+    /// Values below 0 are taken as 0 (no history); lowering it drops the
+    /// oldest samples at once.
+    Q_PROPERTY(int historyLength READ historyLength WRITE setHistoryLength NOTIFY historyLengthChanged)
 
 public:
     /// The roles of a row, with their QML names.
@@ -55,7 +61,8 @@ public:
         SystemRole,                 ///< "system": the system share, 0 to 1
         NiceRole,                   ///< "nice": the nice share, 0 to 1
         OnlineRole,                 ///< "online": false while the processor gains no ticks
-        ClockRole,                  ///< "clockText": "2.45 GHz", "800 MHz", empty if unknown
+        ClockRole,                  ///< "clockText": "2.45 GHz", "800 MHz", empty if unknown (see data())
+        HistoryRole,                ///< "history": the last busy fractions, oldest first (see history())
     };
     Q_ENUM(Role)
 
@@ -66,7 +73,13 @@ public:
     /// One row per processor for the root \a parent, none under any other.
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     /// The row's figures of the last refresh (0 and online before the
-    /// first). The clock is read from the kernel when it is asked for.
+    /// first). data() reads no file: the clock text is the one the last
+    /// refresh read. A refresh reads the clock of every online row only
+    /// when ClockRole was asked for since the refresh before, so a view
+    /// that shows clocks keeps them fresh and one that never asks costs
+    /// nothing. The text is therefore empty until the first refresh after
+    /// the first question, and always for a row that is offline or whose
+    /// clock the kernel does not give.
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     /// The QML names of the roles, as listed in Role.
     QHash<int, QByteArray> roleNames() const override;
@@ -77,6 +90,17 @@ public:
     double totalPercent() const;
     /// The \c count property.
     int count() const;
+    /// The \c historyLength property.
+    int historyLength() const;
+    /// Sets the \c historyLength property to \a samples.
+    void setHistoryLength(int samples);
+    /// The busy fractions of \a row's last samples, 0 to 1, oldest first,
+    /// at most historyLength(); empty for a row out of range. Every
+    /// refresh appends the sample it fed the row; a row it did not feed (a
+    /// failed sample, a processor the kernel stopped reporting) gets
+    /// nothing appended and keeps its history as it was, as a panel's cell
+    /// keeps its frozen graph. An offline row that was fed appends its 0.
+    QList<float> history(int row) const;
     /// The \c interval property.
     int interval() const;
     /// Sets the \c interval property to \a ms; a running timer goes on at the new pace.
@@ -103,9 +127,14 @@ Q_SIGNALS:
     void intervalChanged();
     /// The \c running property changed.
     void runningChanged();
+    /// The \c historyLength property changed.
+    void historyLengthChanged();
 
 private:
+    KyCpuUsageModel(std::unique_ptr<KyCpuUsageModelPrivate> dd, int rowCount, QObject *parent);
+
     std::unique_ptr<KyCpuUsageModelPrivate> d;
+    friend struct KyCpuUsageModelPrivate;
 };
 
 #endif // KYCPUUSAGEMODEL_H

@@ -22,8 +22,6 @@ constexpr host_t kHostHandle = 1;
 constexpr vm_map_t kTaskHandle = 1;
 constexpr processor_set_name_t kDefaultSetHandle = 2;
 
-void (*g_rootsChangedHook)() = nullptr;
-
 integer_t clampToInt(std::uint64_t v)
 {
     return v > static_cast<std::uint64_t>(INT_MAX) ? INT_MAX : static_cast<integer_t>(v);
@@ -183,19 +181,12 @@ std::uint64_t rootsGeneration()
     return defaultLayer().rootsGeneration();
 }
 
-void setRootsChangedHook(void (*hook)())
-{
-    g_rootsChangedHook = hook;
-}
-
 } // namespace kysys
 
 void KySetSystemRoots(const char *procRoot, const char *sysRoot)
 {
     kysys::setCurrentRoots(procRoot, sysRoot);
     kysys::defaultLayer().setRoots(kysys::currentRoot(kysys::Root::Proc), kysys::currentRoot(kysys::Root::Sys));
-    if (kysys::g_rootsChangedHook)
-        kysys::g_rootsChangedHook();
 }
 
 const char *KyProcRoot()

@@ -93,7 +93,8 @@ namespace kysys {
 // roots. A sampler whose snapshot came through other roots takes the next
 // reading as a fresh baseline instead of a difference between two
 // machines; it asks before and after its reading, and only when both agree
-// does it know which roots the reading came through.
+// does it know which roots the reading came through. What is cached above
+// the layer (the aggregator's processor count) compares it too.
 std::uint64_t rootsGeneration();
 
 // Per-mode counters of the reading behind an array host_processor_info
@@ -107,11 +108,6 @@ std::uint64_t rootsGeneration();
 // cost no second read of /proc/stat.
 constexpr std::size_t kPerProcessorModeWords = 9;
 const natural_t *processorModeTicks(const processor_info_array_t info);
-
-// Called after every KySetSystemRoots, on its thread, once the layer has
-// dropped what it remembered; the aggregator forgets its processor count
-// there. One hook; null removes it.
-void setRootsChangedHook(void (*hook)());
 
 } // namespace kysys
 

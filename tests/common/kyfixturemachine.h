@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QVector>
 #include <QtGlobal>
@@ -107,6 +108,33 @@ public:
         for (const QList<quint64> &t : usiN)
             out.append(Cpu{n++, t.value(0), t.value(3), t.value(1), t.value(2), 0, 0, 0, 0});
         return out;
+    }
+
+    // Advances each processor of cpus by "user/system/idle/nice" ticks;
+    // processors are separated by blanks, e.g. "30/10/60/0 0/0/0/0". An "x"
+    // leaves that processor out of /proc/stat (its counters stand still),
+    // a "-" leaves it and all after it out. A first word "present=<list>"
+    // writes sysfs' present list first. Returns the lines for setStat().
+    QList<Cpu> advance(QList<Cpu> &cpus, const QString &step) const
+    {
+        QStringList parts = step.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (!parts.isEmpty() && parts.first().startsWith(QLatin1String("present=")))
+            setPresent(parts.takeFirst().mid(8).toLatin1());
+        QList<Cpu> listed;
+        for (int i = 0; i < cpus.size(); ++i) {
+            const QString part = parts.value(i);
+            if (part == QLatin1String("-"))
+                break;
+            if (part == QLatin1String("x"))
+                continue;
+            const QStringList t = part.split(QLatin1Char('/'));
+            cpus[i].user += t.value(0).toULongLong();
+            cpus[i].system += t.value(1).toULongLong();
+            cpus[i].idle += t.value(2).toULongLong();
+            cpus[i].nice += t.value(3).toULongLong();
+            listed.append(cpus[i]);
+        }
+        return listed;
     }
 
     void setPresent(const QByteArray &list) const

@@ -85,7 +85,6 @@ class TestKyCellCache : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup() { kymeter::setCellCacheEnabled(true); }
     void samePixelsAsDirectDrawing_data();
     void samePixelsAsDirectDrawing();
     void stackedChangesReachThePicture_data();
@@ -163,10 +162,10 @@ void TestKyCellCache::samePixelsAsDirectDrawing()
         if (step % 300 == 299)
             cell.resize(40, cell.height());
 
-        kymeter::setCellCacheEnabled(true);
+        kymeter::setCellCacheEnabled(&cell, true);
         const QImage cachedImage = render(cell, ratio, offset);
         largest = std::max(largest, kymeter::cellCacheBytes(&cell));
-        kymeter::setCellCacheEnabled(false);
+        kymeter::setCellCacheEnabled(&cell, false);
         const QImage directImage = render(cell, ratio, offset);
         if (cachedImage != directImage)
             QFAIL(qPrintable(QStringLiteral("step %1 (width %2, ratio %3, active %4, mark %5, "
@@ -209,10 +208,10 @@ void TestKyCellCache::stackedChangesReachThePicture()
     cell.setStackedModes(true);
     int step = 0;
     const auto check = [&](const char *what) {
-        kymeter::setCellCacheEnabled(true);
+        kymeter::setCellCacheEnabled(&cell, true);
         const QImage cachedImage = render(cell, ratio, QPoint());
         QVERIFY(kymeter::cellCacheBytes(&cell) > 0);
-        kymeter::setCellCacheEnabled(false);
+        kymeter::setCellCacheEnabled(&cell, false);
         const QImage directImage = render(cell, ratio, QPoint());
         QVERIFY2(cachedImage == directImage,
                  qPrintable(QStringLiteral("%1 (step %2): %3").arg(QLatin1String(what)).arg(step)

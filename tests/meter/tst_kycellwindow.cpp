@@ -20,8 +20,8 @@
 #include <cmath>
 #include <limits>
 
-#include "kycellcache_p.h"
 #include "kycpuinfowidget.h"
+#include "kycpuinfowidget_p.h"
 #include "kywindowgrab.h"
 
 namespace {
@@ -50,9 +50,12 @@ struct Scene
 
 QImage drawnDirectly(QWidget &window)
 {
-    kymeter::setCellCacheEnabled(false);
+    const QList<KyCpuInfoWidget *> cells = window.findChildren<KyCpuInfoWidget *>();
+    for (KyCpuInfoWidget *cell : cells)
+        kymeter::setCellCacheEnabled(cell, false);
     const QImage image = kyRendered(window);
-    kymeter::setCellCacheEnabled(true);
+    for (KyCpuInfoWidget *cell : cells)
+        kymeter::setCellCacheEnabled(cell, true);
     return image;
 }
 
@@ -72,7 +75,6 @@ class TestKyCellWindow : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup() { kymeter::setCellCacheEnabled(true); }
     void screenShowsTheDirectDrawing_data();
     void screenShowsTheDirectDrawing();
     void directionChangeUnderTheToggleMark();

@@ -9,6 +9,7 @@
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLocale>
@@ -21,7 +22,6 @@
 
 #include <climits>
 #include <clocale>
-#include <cstdio>
 #include <memory>
 
 #include "kycellreading_p.h"
@@ -29,9 +29,9 @@
 #include "kycpuinfoex.h"
 #include "kycpuinfowidget.h"
 #include "kycpuinfownd.h"
+#include "kycpuusagemodel.h"
 #include "kyfixturemachine.h"
 #include "kylayoutmath_p.h"
-#include "kylocalehelper.h"
 
 namespace {
 
@@ -151,9 +151,8 @@ private Q_SLOTS:
     void rowLengths_data();
     void rowLengths();
     void rows();
-    void texts_data();
-    void texts();
     void timerDrivesRefresh();
+    void interval();
     void failedSampleFeedsNoCell_data();
     void failedSampleFeedsNoCell();
     void directCallSamplesAfresh();
@@ -162,8 +161,8 @@ private Q_SLOTS:
     void refreshRepaintsEveryCell_data();
     void refreshRepaintsEveryCell();
     void offlineProcessorGoesGrey();
-    void smtOff();
-    void noTicksAnywhereKeepsEachCellsState();
+    void cellsShowTheModelsRows_data();
+    void cellsShowTheModelsRows();
     void unfedCellsReadOffline_data();
     void unfedCellsReadOffline();
     void timerRefreshPaintsAtOnce();
@@ -480,47 +479,6 @@ void TestKyCpuInfoWnd::rows()
     QCOMPARE(rig.panel->rowCount(), 64);
 }
 
-void TestKyCpuInfoWnd::texts_data()
-{
-    QTest::addColumn<quint64>("busy");
-    QTest::addColumn<quint64>("idle");
-    QTest::addColumn<bool>("decimalComma");
-    QTest::addColumn<QString>("text");
-
-    QTest::newRow("0") << quint64(0) << quint64(1000) << false << "CPU: 0.00%";
-    QTest::newRow("7.5") << quint64(75) << quint64(925) << false << "CPU: 7.50%";
-    QTest::newRow("45.678") << quint64(45678) << quint64(54322) << false << "CPU:45.68%";
-    QTest::newRow("100") << quint64(1000) << quint64(0) << false << "CPU:100.00%";
-    QTest::newRow("7.5 decimal comma") << quint64(75) << quint64(925) << true << "CPU: 7.50%";
-    QTest::newRow("45.678 decimal comma") << quint64(45678) << quint64(54322) << true << "CPU:45.68%";
-}
-
-void TestKyCpuInfoWnd::texts()
-{
-    QFETCH(quint64, busy);
-    QFETCH(quint64, idle);
-    QFETCH(bool, decimalComma);
-    QFETCH(QString, text);
-
-    std::unique_ptr<KyGermanNumericLocale> german;
-    if (decimalComma) {
-        german.reset(new KyGermanNumericLocale);
-        char probe[16];
-        std::snprintf(probe, sizeof probe, "%.1f", 0.5);
-        if (!german->active() || qstrcmp(probe, "0,5") != 0)
-            QSKIP("no de_DE.UTF-8 locale here and none could be generated with localedef");
-        QLocale::setDefault(QLocale(QLocale::German));
-    }
-
-    Rig rig(4);
-    QSignalSpy spy(rig.panel, &KyCpuInfoWnd::totleCpuUsage);
-    rig.advanceAll(busy, idle);
-    rig.publish();
-    rig.panel->showCpuUsage();
-    QCOMPARE(spy.count(), 1);
-    QCOMPARE(lastText(spy), text);
-}
-
 void TestKyCpuInfoWnd::timerDrivesRefresh()
 {
     Rig rig(4);
@@ -535,6 +493,27 @@ void TestKyCpuInfoWnd::timerDrivesRefresh()
     // The tick fed every cell: each now paints its border.
     for (KyCpuInfoWidget *cell : rig.cells())
         QCOMPARE(Rig::paint(cell).pixel(0, 0), kBorder);
+}
+
+void TestKyCpuInfoWnd::interval()
+{
+    Rig rig(2);
+    QCOMPARE(rig.panel->interval(), 1000);
+    const int methods = rig.panel->metaObject()->methodCount();
+    QSignalSpy spy(rig.panel, &KyCpuInfoWnd::totleCpuUsage);
+    rig.panel->setInterval(20);
+    QCOMPARE(rig.panel->interval(), 20);
+    QElapsedTimer clock;
+    clock.start();
+    QTRY_VERIFY_WITH_TIMEOUT(spy.size() >= 3, 900);
+    QVERIFY(clock.elapsed() < 1000);
+    QCOMPARE(rig.panel->findChildren<QTimer *>().at(0)->interval(), 20);
+    rig.panel->setInterval(0);
+    QCOMPARE(rig.panel->interval(), 1);
+    rig.panel->setInterval(-5);
+    QCOMPARE(rig.panel->interval(), 1);
+    // Plain member functions: the meta-object hosts connect to is the same.
+    QCOMPARE(rig.panel->metaObject()->methodCount(), methods);
 }
 
 void TestKyCpuInfoWnd::failedSampleFeedsNoCell_data()
@@ -762,64 +741,6 @@ void TestKyCpuInfoWnd::offlineProcessorGoesGrey()
     }
 }
 
-// SMT switched off on a 4-thread machine: threads 1 and 3 are present but
-// never listed. Both online threads fully busy is 100 %, as every other
-// tool says, and the two offline cells are grey from the first refresh.
-void TestKyCpuInfoWnd::smtOff()
-{
-    typedef KyFixtureMachine::Cpu Cpu;
-    KyFixtureMachine machine;
-    QList<Cpu> online = {Cpu{0, 100, 0, 100, 1000, 0, 0, 0, 0}, Cpu{2, 100, 0, 100, 1000, 0, 0, 0, 0}};
-    machine.makeMachine(4);
-    machine.setStat(online);
-    machine.setPresent("0-3");
-    machine.use();
-    CKyCpuInfoEx::m_nCpuNumber = 0;
-    KyCpuInfoWnd panel;
-    const QList<KyCpuInfoWidget *> cells = panel.findChildren<KyCpuInfoWidget *>();
-    QCOMPARE(cells.size(), 4);
-    QSignalSpy spy(&panel, &KyCpuInfoWnd::totleCpuUsage);
-
-    for (Cpu &cpu : online)
-        cpu.user += 100;
-    machine.setStat(online);
-    panel.showCpuUsage();
-    QCOMPARE(lastText(spy), QStringLiteral("CPU:100.00%"));
-    for (int i = 0; i < 4; ++i) {
-        QCOMPARE(cells.at(i)->isActive(), i % 2 == 0);
-        QCOMPARE(kymeter::cellReading(cells.at(i))->online, i % 2 == 0);
-    }
-}
-
-// An interval in which no processor ran at all is too short to tell who
-// is online: every cell keeps what it showed, the offline one grey.
-void TestKyCpuInfoWnd::noTicksAnywhereKeepsEachCellsState()
-{
-    typedef KyFixtureMachine::Cpu Cpu;
-    KyFixtureMachine machine;
-    QList<Cpu> cpus = {Cpu{0, 100, 0, 100, 1000, 0, 0, 0, 0}, Cpu{1, 100, 0, 100, 1000, 0, 0, 0, 0},
-                       Cpu{2, 100, 0, 100, 1000, 0, 0, 0, 0}};
-    machine.makeMachine(3);
-    machine.use();
-    CKyCpuInfoEx::m_nCpuNumber = 0;
-    KyCpuInfoWnd panel;
-    const QList<KyCpuInfoWidget *> cells = panel.findChildren<KyCpuInfoWidget *>();
-    QCOMPARE(cells.size(), 3);
-
-    // cpu1 stands still while the others run: it is offline.
-    cpus[0].idle += 100;
-    cpus[2].user += 100;
-    machine.setStat(cpus);
-    panel.showCpuUsage();
-    // Then nobody moves.
-    panel.showCpuUsage();
-    panel.showCpuUsage();
-    for (int i = 0; i < 3; ++i) {
-        QCOMPARE(cells.at(i)->isActive(), i != 1);
-        QCOMPARE(kymeter::cellReading(cells.at(i))->online, i != 1);
-    }
-}
-
 void TestKyCpuInfoWnd::unfedCellsReadOffline_data()
 {
     QTest::addColumn<QString>("change");
@@ -901,6 +822,65 @@ void TestKyCpuInfoWnd::unfedCellsReadOffline()
     }
     QAccessible::setActive(false);
     rig.machine.use();
+}
+
+void TestKyCpuInfoWnd::cellsShowTheModelsRows_data()
+{
+    QTest::addColumn<int>("cpuCount");
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("splits, nice") << 3 << QStringList{QStringLiteral("30/10/60/0 80/0/20/0 10/10/70/10")};
+    QTest::newRow("offline, back, none ran")
+        << 3
+        << QStringList{QStringLiteral("50/0/50/0 0/0/0/0 100/0/0/0"), QStringLiteral("50/0/50/0 x 100/0/0/0"),
+                       QStringLiteral("50/0/50/0 20/0/80/0 100/0/0/0"), QStringLiteral("0/0/0/0 0/0/0/0 0/0/0/0")};
+    QTest::newRow("SMT off") << 4 << QStringList{QStringLiteral("100/0/0/0 x 100/0/0/0 x")};
+    QTest::newRow("unfed cells") << 3 << QStringList{QStringLiteral("50/0/50/0 20/0/80/0 10/0/90/0"),
+                                                      QStringLiteral("present=0 30/0/70/0 -")};
+}
+
+// Each cell shows its processor's row of a model on the same machine, and
+// the signal carries the model's total: the rules themselves are the
+// model's (tst_kycpuusagemodel).
+void TestKyCpuInfoWnd::cellsShowTheModelsRows()
+{
+    QFETCH(int, cpuCount);
+    QFETCH(QStringList, steps);
+
+    KyFixtureMachine machine;
+    machine.makeMachine(cpuCount);
+    QList<KyFixtureMachine::Cpu> cpus;
+    for (int i = 0; i < cpuCount; ++i)
+        cpus.append(KyFixtureMachine::Cpu{i, 100, 0, 100, 1000, 0, 0, 0, 0});
+    machine.use();
+    CKyCpuInfoEx::m_nCpuNumber = 0;
+
+    KyCpuInfoWnd panel;
+    KyCpuUsageModel model;
+    model.setRunning(false);
+    const QList<KyCpuInfoWidget *> cells = panel.findChildren<KyCpuInfoWidget *>();
+    QCOMPARE(cells.size(), model.rowCount());
+    QSignalSpy totals(&panel, &KyCpuInfoWnd::totleCpuUsage);
+    for (const QString &step : steps) {
+        machine.setStat(machine.advance(cpus, step));
+        panel.showCpuUsage();
+        model.refresh();
+
+        QCOMPARE(lastText(totals), model.total());
+        for (int i = 0; i < cpuCount; ++i) {
+            const kymeter::CellReading *r = kymeter::cellReading(cells.at(i));
+            QVERIFY(r);
+            const QModelIndex row = model.index(i);
+            QCOMPARE(r->cpu, row.data(KyCpuUsageModel::CpuRole).toInt());
+            QCOMPARE(r->busy, row.data(KyCpuUsageModel::BusyRole).toFloat());
+            QCOMPARE(r->user, row.data(KyCpuUsageModel::UserRole).toDouble());
+            QCOMPARE(r->system, row.data(KyCpuUsageModel::SystemRole).toDouble());
+            QCOMPARE(r->nice, row.data(KyCpuUsageModel::NiceRole).toDouble());
+            QCOMPARE(r->online, row.data(KyCpuUsageModel::OnlineRole).toBool());
+            // An unfed cell keeps its frozen graph in its last colours.
+            if (i < model.fedRows())
+                QCOMPARE(cells.at(i)->isActive(), r->online);
+        }
+    }
 }
 
 // The panel's own once-a-second refresh paints its cells before it

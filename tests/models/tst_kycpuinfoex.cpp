@@ -204,11 +204,11 @@ void TestKyCpuInfoEx::samplerKeepsLastInterval()
     // The aggregator answers for its own sampler.
     machine.setStat(KyFixtureMachine::simpleCpus({{200, 200, 2000, 0}, {200, 200, 2000, 0}, {0, 0, 0, 0}}));
     std::unique_ptr<CKyCpuInfoEx> aggregator(new CKyCpuInfoEx);
-    QVERIFY(!kymeter::lastSplits(aggregator.get()));
+    QVERIFY(!kymodel::lastSplits(aggregator.get()));
     QQueue<float> queue;
     aggregator->GetCpuUsage(queue);
-    QVERIFY(kymeter::lastSplits(aggregator.get()));
-    QCOMPARE(kymeter::lastSplits(aggregator.get())->size(), std::size_t(3));
+    QVERIFY(kymodel::lastSplits(aggregator.get()));
+    QCOMPARE(kymodel::lastSplits(aggregator.get())->size(), std::size_t(3));
 }
 
 void TestKyCpuInfoEx::withoutCountDividesByRecords()

@@ -2,148 +2,253 @@
 //
 // SPDX-License-Identifier: MIT
 
-// The item model against the panel on the same fixture machine: the same
-// fractions, splits, offline rule and total text after every refresh; and
-// its timer, which a stopped model leaves alone.
+// The refresh rules, through the item model on fixture machines: the busy
+// fractions and splits, the offline rule, unfed rows, the total and its
+// text, the clock text and the history; and the model's timer, which a
+// stopped model leaves alone.
 #include <QtTest>
 
 #include <QAbstractItemModelTester>
+#include <QLocale>
 #include <QSignalSpy>
 
-#include "kycellreading_p.h"
+#include <clocale>
+#include <cstdio>
+#include <memory>
+
 #include "kycpuinfoex.h"
-#include "kycpuinfowidget.h"
-#include "kycpuinfownd.h"
 #include "kycpuusagemodel.h"
 #include "kyfixturemachine.h"
-
-namespace {
+#include "kylocalehelper.h"
 
 using Cpu = KyFixtureMachine::Cpu;
-
-// Advances every processor by "user/system/idle/nice" ticks; processors are
-// separated by blanks, e.g. "30/10/60/0 0/0/0/0". A "-" leaves that
-// processor and all after it out of /proc/stat. A first word
-// "present=<list>" writes sysfs' present list first. Returns the lines to
-// write.
-QList<Cpu> advance(const KyFixtureMachine &machine, QList<Cpu> &cpus, const QString &step)
-{
-    QStringList parts = step.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (!parts.isEmpty() && parts.first().startsWith(QLatin1String("present=")))
-        machine.setPresent(parts.takeFirst().mid(8).toLatin1());
-    for (int i = 0; i < cpus.size() && i < parts.size(); ++i) {
-        if (parts.at(i) == QLatin1String("-"))
-            return cpus.mid(0, i);
-        const QStringList t = parts.at(i).split(QLatin1Char('/'));
-        cpus[i].user += t.value(0).toULongLong();
-        cpus[i].system += t.value(1).toULongLong();
-        cpus[i].idle += t.value(2).toULongLong();
-        cpus[i].nice += t.value(3).toULongLong();
-    }
-    return cpus;
-}
-
-} // namespace
 
 class TestKyCpuUsageModel : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void sameAsPanel_data();
-    void sameAsPanel();
+    void cleanup();
+    void rules_data();
+    void rules();
+    void totalText_data();
+    void totalText();
     void clockText();
+    void history_data();
+    void history();
     void timer();
+
+private:
+    QLocale m_defaultLocale;
 };
 
-void TestKyCpuUsageModel::sameAsPanel_data()
+void TestKyCpuUsageModel::cleanup()
 {
-    QTest::addColumn<int>("cpuCount");
-    QTest::addColumn<QStringList>("steps");
-    QTest::addColumn<QString>("lastTotal");
-    QTest::addColumn<int>("fed"); // rows the last refresh fed
-
-    QTest::newRow("splits") << 3 << QStringList{QStringLiteral("30/10/60/0 80/0/20/0 0/0/100/0")}
-                            << QStringLiteral("CPU:40.00%") << 3;
-    QTest::newRow("nice and two refreshes")
-        << 2 << QStringList{QStringLiteral("10/10/70/10 50/0/50/0"), QStringLiteral("25/25/25/25 1/2/3/4")}
-        << QStringLiteral("CPU:72.50%") << 2;
-    QTest::newRow("one offline: grey, left out of the total")
-        << 3 << QStringList{QStringLiteral("50/0/50/0 0/0/0/0 100/0/0/0")} << QStringLiteral("CPU:75.00%") << 3;
-    // Nobody ran: the interval was too short to tell, each row keeps its
-    // online state and the total reads 0.
-    QTest::newRow("none ran keeps what was known")
-        << 2 << QStringList{QStringLiteral("50/0/50/0 0/0/0/0"), QStringLiteral("0/0/0/0 0/0/0/0")}
-        << QStringLiteral("CPU: 0.00%") << 2;
-    // Processors still present but missing from /proc/stat gain no ticks.
-    QTest::newRow("missing from /proc/stat") << 3 << QStringList{QStringLiteral("50/0/50/0 20/0/80/0 10/0/90/0"),
-                                                                  QStringLiteral("30/0/70/0 -")}
-                                             << QStringLiteral("CPU:30.00%") << 3;
-    // Fewer processors present than rows (two unplugged): the rows left
-    // unfed read offline with nothing busy, as the panel's cells do.
-    QTest::newRow("unfed rows") << 3 << QStringList{QStringLiteral("50/0/50/0 20/0/80/0 10/0/90/0"),
-                                                     QStringLiteral("present=0 30/0/70/0 -")}
-                                << QStringLiteral("CPU:30.00%") << 1;
-    QTest::newRow("all busy") << 2 << QStringList{QStringLiteral("60/40/0/0 0/100/0/0")}
-                              << QStringLiteral("CPU:100.00%") << 2;
+    std::setlocale(LC_ALL, "C");
+    QLocale::setDefault(m_defaultLocale);
 }
 
-void TestKyCpuUsageModel::sameAsPanel()
+void TestKyCpuUsageModel::rules_data()
+{
+    QTest::addColumn<int>("cpuCount");   // processors present, cpu0..
+    QTest::addColumn<QList<int>>("hidden"); // never in /proc/stat (SMT off)
+    QTest::addColumn<int>("cachedCount"); // rows, as a count cached earlier says; 0: counted
+    QTest::addColumn<QStringList>("steps"); // one refresh each; "empty", "malformed": a failed sample
+    QTest::addColumn<QString>("total");
+    QTest::addColumn<int>("fed");          // rows the last refresh fed
+    QTest::addColumn<QString>("online");   // per row after the last refresh: 1 online, 0 not
+    QTest::addColumn<QList<float>>("busy");
+    QTest::addColumn<QList<double>>("user");
+
+    const QList<int> none;
+    // Every first refresh measures from the model's construction.
+    QTest::newRow("splits") << 3 << none << 0 << QStringList{QStringLiteral("30/10/60/0 80/0/20/0 0/0/100/0")}
+                            << QStringLiteral("CPU:40.00%") << 3 << "111" << QList<float>{0.4f, 0.8f, 0.0f}
+                            << QList<double>{0.3, 0.8, 0.0};
+    QTest::newRow("nice and two refreshes")
+        << 2 << none << 0 << QStringList{QStringLiteral("10/10/70/10 50/0/50/0"), QStringLiteral("25/25/25/25 1/2/3/4")}
+        << QStringLiteral("CPU:72.50%") << 2 << "11" << QList<float>{0.75f, 0.7f} << QList<double>{0.25, 0.1};
+    QTest::newRow("all busy") << 2 << none << 0 << QStringList{QStringLiteral("60/40/0/0 0/100/0/0")}
+                              << QStringLiteral("CPU:100.00%") << 2 << "11" << QList<float>{1.0f, 1.0f}
+                              << QList<double>{0.6, 0.0};
+    // A processor that gained no ticks is offline: 0, left out of the total.
+    QTest::newRow("one offline") << 3 << none << 0 << QStringList{QStringLiteral("50/0/50/0 0/0/0/0 100/0/0/0")}
+                                 << QStringLiteral("CPU:75.00%") << 3 << "101" << QList<float>{0.5f, 0.0f, 1.0f}
+                                 << QList<double>{0.5, 0.0, 1.0};
+    // Gone from /proc/stat and back, measured from its return.
+    QTest::newRow("gone and back")
+        << 4 << none << 0
+        << QStringList{QStringLiteral("100/0/0/0 0/0/100/0 0/0/100/0 0/0/100/0"),
+                       QStringLiteral("100/0/0/0 x 0/0/100/0 0/0/100/0")}
+        << QStringLiteral("CPU:33.33%") << 4 << "1011" << QList<float>{1, 0, 0, 0} << QList<double>{1, 0, 0, 0};
+    QTest::newRow("back") << 4 << none << 0
+                          << QStringList{QStringLiteral("100/0/0/0 0/0/100/0 0/0/100/0 0/0/100/0"),
+                                         QStringLiteral("100/0/0/0 x 0/0/100/0 0/0/100/0"),
+                                         QStringLiteral("100/0/0/0 x 0/0/100/0 0/0/100/0"),
+                                         QStringLiteral("100/0/0/0 0/0/100/0 0/0/100/0 0/0/100/0")}
+                          << QStringLiteral("CPU:25.00%") << 4 << "1111" << QList<float>{1, 0, 0, 0}
+                          << QList<double>{1, 0, 0, 0};
+    // SMT off: threads 1 and 3 present but never listed. Both online
+    // threads busy is 100 %, as every other tool says.
+    QTest::newRow("SMT off") << 4 << QList<int>{1, 3} << 0 << QStringList{QStringLiteral("100/0/0/0 x 100/0/0/0 x")}
+                             << QStringLiteral("CPU:100.00%") << 4 << "1010" << QList<float>{1, 0, 1, 0}
+                             << QList<double>{1, 0, 1, 0};
+    // No processor ran at all: too short to tell, each row keeps its
+    // online state and the total reads 0.
+    QTest::newRow("none ran keeps what was known")
+        << 3 << none << 0
+        << QStringList{QStringLiteral("0/0/100/0 0/0/0/0 100/0/0/0"), QStringLiteral("0/0/0/0 0/0/0/0 0/0/0/0"),
+                       QStringLiteral("0/0/0/0 0/0/0/0 0/0/0/0")}
+        << QStringLiteral("CPU: 0.00%") << 3 << "101" << QList<float>{0, 0, 0} << QList<double>{0, 0, 0};
+    // Still present but missing from /proc/stat: no ticks, offline.
+    QTest::newRow("missing from /proc/stat")
+        << 3 << none << 0
+        << QStringList{QStringLiteral("50/0/50/0 20/0/80/0 10/0/90/0"), QStringLiteral("30/0/70/0 -")}
+        << QStringLiteral("CPU:30.00%") << 3 << "100" << QList<float>{0.3f, 0, 0} << QList<double>{0.3, 0, 0};
+    // Fewer processors present than rows (two unplugged): the rows left
+    // unfed read offline with nothing busy.
+    QTest::newRow("unfed rows")
+        << 3 << none << 0
+        << QStringList{QStringLiteral("50/0/50/0 20/0/80/0 10/0/90/0"), QStringLiteral("present=0 30/0/70/0 -")}
+        << QStringLiteral("CPU:30.00%") << 1 << "100" << QList<float>{0.3f, 0, 0} << QList<double>{0.3, 0, 0};
+    // A failed sample feeds no row; the next good one measures from the
+    // last good one.
+    QTest::newRow("empty /proc/stat") << 2 << none << 0 << QStringList{QStringLiteral("50/0/50/0 50/0/50/0"), QStringLiteral("empty")}
+                                      << QStringLiteral("CPU: 0.00%") << 0 << "00" << QList<float>{0, 0}
+                                      << QList<double>{0, 0};
+    QTest::newRow("malformed /proc/stat") << 2 << none << 0 << QStringList{QStringLiteral("malformed")}
+                                          << QStringLiteral("CPU: 0.00%") << 0 << "00" << QList<float>{0, 0}
+                                          << QList<double>{0, 0};
+    QTest::newRow("reads again") << 2 << none << 0
+                                 << QStringList{QStringLiteral("empty"), QStringLiteral("100/0/0/0 100/0/0/0")}
+                                 << QStringLiteral("CPU:100.00%") << 2 << "11" << QList<float>{1, 1}
+                                 << QList<double>{1, 1};
+    // A count cached earlier that no longer matches: the total is the mean
+    // over the processors that ran either way, never above 100 %.
+    QTest::newRow("more rows than processors")
+        << 4 << none << 6 << QStringList{QStringLiteral("100/0/0/0 100/0/0/0 100/0/0/0 100/0/0/0")}
+        << QStringLiteral("CPU:100.00%") << 4 << "111100" << QList<float>{1, 1, 1, 1, 0, 0}
+        << QList<double>{1, 1, 1, 1, 0, 0};
+    QTest::newRow("fewer rows than processors")
+        << 4 << none << 2 << QStringList{QStringLiteral("100/0/0/0 100/0/0/0 100/0/0/0 100/0/0/0")}
+        << QStringLiteral("CPU:100.00%") << 2 << "11" << QList<float>{1, 1} << QList<double>{1, 1};
+}
+
+void TestKyCpuUsageModel::rules()
 {
     QFETCH(int, cpuCount);
+    QFETCH(QList<int>, hidden);
+    QFETCH(int, cachedCount);
     QFETCH(QStringList, steps);
-    QFETCH(QString, lastTotal);
+    QFETCH(QString, online);
+    QFETCH(QList<float>, busy);
+    QFETCH(QList<double>, user);
 
     KyFixtureMachine machine;
     machine.makeMachine(cpuCount);
-    QList<Cpu> cpus;
-    for (int i = 0; i < cpuCount; ++i)
+    QList<Cpu> cpus, listed;
+    for (int i = 0; i < cpuCount; ++i) {
         cpus.append(Cpu{i, 100, 0, 100, 1000, 0, 0, 0, 0});
+        if (!hidden.contains(i))
+            listed.append(cpus.last());
+    }
+    machine.setStat(listed);
     machine.use();
+    CKyCpuInfoEx::m_nCpuNumber = cachedCount;
 
-    KyCpuInfoWnd panel;
     KyCpuUsageModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     model.setRunning(false);
-    QCOMPARE(model.rowCount(), cpuCount);
-    const QList<KyCpuInfoWidget *> cells = panel.findChildren<KyCpuInfoWidget *>();
-    QCOMPARE(cells.size(), cpuCount);
+    const int rows = cachedCount ? cachedCount : cpuCount;
+    QCOMPARE(model.rowCount(), rows);
+    QCOMPARE(model.count(), rows);
+    QCOMPARE(model.total(), QString());
+    for (int i = 0; i < rows; ++i) {
+        QCOMPARE(model.index(i).data(KyCpuUsageModel::OnlineRole).toBool(), true);
+        QCOMPARE(model.index(i).data(KyCpuUsageModel::BusyRole).toDouble(), 0.0);
+    }
 
-    QSignalSpy panelTotals(&panel, &KyCpuInfoWnd::totleCpuUsage);
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     QSignalSpy refreshed(&model, &KyCpuUsageModel::refreshed);
     for (const QString &step : steps) {
-        machine.setStat(advance(machine, cpus, step));
-        panel.showCpuUsage();
+        if (step == QLatin1String("empty"))
+            machine.write(QStringLiteral("proc/stat"), QByteArray());
+        else if (step == QLatin1String("malformed"))
+            machine.write(QStringLiteral("proc/stat"), "cpu0 this is not a stat file\n");
+        else
+            machine.setStat(machine.advance(cpus, step));
         model.refresh();
-
-        QCOMPARE(model.total(), panelTotals.last().at(0).toString());
-        for (int i = 0; i < cpuCount; ++i) {
-            const kymeter::CellReading *r = kymeter::cellReading(cells.at(i));
-            QVERIFY(r);
-            const QModelIndex row = model.index(i);
-            QCOMPARE(row.data(KyCpuUsageModel::CpuRole).toInt(), r->cpu);
-            QCOMPARE(row.data(KyCpuUsageModel::BusyRole).toFloat(), r->busy);
-            QCOMPARE(row.data(KyCpuUsageModel::UserRole).toDouble(), r->user);
-            QCOMPARE(row.data(KyCpuUsageModel::SystemRole).toDouble(), r->system);
-            QCOMPARE(row.data(KyCpuUsageModel::NiceRole).toDouble(), r->nice);
-            QCOMPARE(row.data(KyCpuUsageModel::OnlineRole).toBool(), r->online);
-            // An unfed cell keeps its frozen graph in its last colours.
-            if (i < model.fedRows()) {
-                QCOMPARE(row.data(KyCpuUsageModel::OnlineRole).toBool(), cells.at(i)->isActive());
-            } else {
-                QVERIFY(!row.data(KyCpuUsageModel::OnlineRole).toBool());
-                QCOMPARE(row.data(KyCpuUsageModel::BusyRole).toDouble(), 0.0);
-            }
-        }
     }
-    QCOMPARE(model.total(), lastTotal);
+    QTEST(model.total(), "total");
     QTEST(model.fedRows(), "fed");
+    QVERIFY(qAbs(model.totalPercent() - model.total().mid(4).chopped(1).toDouble()) <= 0.005);
+    QCOMPARE(online.size(), rows);
+    for (int i = 0; i < rows; ++i) {
+        const QModelIndex row = model.index(i);
+        QCOMPARE(row.data(KyCpuUsageModel::CpuRole).toInt(), i);
+        QCOMPARE(row.data(KyCpuUsageModel::OnlineRole).toBool(), online.at(i) == QLatin1Char('1'));
+        QCOMPARE(row.data(KyCpuUsageModel::BusyRole).toFloat(), busy.at(i));
+        QCOMPARE(row.data(Qt::DisplayRole).toFloat(), busy.at(i));
+        QCOMPARE(row.data(KyCpuUsageModel::UserRole).toDouble(), user.at(i));
+        const double rest = row.data(KyCpuUsageModel::SystemRole).toDouble()
+                            + row.data(KyCpuUsageModel::NiceRole).toDouble();
+        QVERIFY2(qAbs(rest - (double(busy.at(i)) - user.at(i))) < 1e-6, qPrintable(QString::number(i)));
+    }
     QCOMPARE(refreshed.size(), steps.size());
     // One change for all rows per refresh, not one per row.
     QCOMPARE(changed.size(), steps.size());
     QCOMPARE(changed.last().at(0).toModelIndex().row(), 0);
-    QCOMPARE(changed.last().at(1).toModelIndex().row(), cpuCount - 1);
+    QCOMPARE(changed.last().at(1).toModelIndex().row(), rows - 1);
+}
+
+void TestKyCpuUsageModel::totalText_data()
+{
+    QTest::addColumn<quint64>("busy");
+    QTest::addColumn<quint64>("idle");
+    QTest::addColumn<bool>("decimalComma");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("0") << quint64(0) << quint64(1000) << false << "CPU: 0.00%";
+    QTest::newRow("7.5") << quint64(75) << quint64(925) << false << "CPU: 7.50%";
+    QTest::newRow("45.678") << quint64(45678) << quint64(54322) << false << "CPU:45.68%";
+    QTest::newRow("100") << quint64(1000) << quint64(0) << false << "CPU:100.00%";
+    QTest::newRow("7.5 decimal comma") << quint64(75) << quint64(925) << true << "CPU: 7.50%";
+    QTest::newRow("45.678 decimal comma") << quint64(45678) << quint64(54322) << true << "CPU:45.68%";
+}
+
+// The total as text: two decimals in a field of at least five, a full
+// stop in every locale.
+void TestKyCpuUsageModel::totalText()
+{
+    QFETCH(quint64, busy);
+    QFETCH(quint64, idle);
+    QFETCH(bool, decimalComma);
+
+    std::unique_ptr<KyGermanNumericLocale> german;
+    if (decimalComma) {
+        german.reset(new KyGermanNumericLocale);
+        char probe[16];
+        std::snprintf(probe, sizeof probe, "%.1f", 0.5);
+        if (!german->active() || qstrcmp(probe, "0,5") != 0)
+            QSKIP("no de_DE.UTF-8 locale here and none could be generated with localedef");
+        QLocale::setDefault(QLocale(QLocale::German));
+    }
+
+    KyFixtureMachine machine;
+    machine.makeMachine(4);
+    QList<Cpu> cpus;
+    for (int i = 0; i < 4; ++i)
+        cpus.append(Cpu{i, 100, 0, 100, 1000, 0, 0, 0, 0});
+    machine.use();
+    KyCpuUsageModel model;
+    model.setRunning(false);
+    for (Cpu &cpu : cpus) {
+        cpu.user += busy;
+        cpu.idle += idle;
+    }
+    machine.setStat(cpus);
+    model.refresh();
+    QTEST(model.total(), "text");
 }
 
 void TestKyCpuUsageModel::clockText()
@@ -157,21 +262,120 @@ void TestKyCpuUsageModel::clockText()
     const QHash<int, QByteArray> names = model.roleNames();
     QCOMPARE(names.value(KyCpuUsageModel::ClockRole), QByteArray("clockText"));
     QCOMPARE(names.value(KyCpuUsageModel::BusyRole), QByteArray("busy"));
+    model.setRunning(false);
+    // data() reads no file: the first question gets no text, and the next
+    // refresh reads every online row's clock.
+    QCOMPARE(model.index(0).data(KyCpuUsageModel::ClockRole).toString(), QString());
+    machine.write(QStringLiteral("proc/cpuinfo"), "processor : 2\n");
+    auto tick = [&](quint64 t) {
+        machine.setStat({{0, 100 + t, 0, 100, 1000 + t, 0, 0, 0, 0}, {1, 100 + t, 0, 100, 1000 + t, 0, 0, 0, 0},
+                         {2, 100 + t, 0, 100, 1000 + t, 0, 0, 0, 0}});
+    };
+    tick(50);
+    model.refresh();
     QCOMPARE(model.index(0).data(KyCpuUsageModel::ClockRole).toString(), QStringLiteral("2.45 GHz"));
     QCOMPARE(model.index(1).data(KyCpuUsageModel::ClockRole).toString(), QStringLiteral("800 MHz"));
     // Nothing to read for the third: no text rather than a made-up figure.
-    machine.write(QStringLiteral("proc/cpuinfo"), "processor : 2\n");
     QCOMPARE(model.index(2).data(KyCpuUsageModel::ClockRole).toString(), QString());
+
+    // The clock moves: the text is the last refresh's, not the file's now.
+    machine.write(QStringLiteral("sys/devices/system/cpu/cpu0/cpufreq/scaling_cur_freq"), "3100000\n");
+    QCOMPARE(model.index(0).data(KyCpuUsageModel::ClockRole).toString(), QStringLiteral("2.45 GHz"));
+    tick(100);
+    model.refresh();
+    QCOMPARE(model.index(0).data(KyCpuUsageModel::ClockRole).toString(), QStringLiteral("3.10 GHz"));
+
+    // A refresh after nobody asked reads no clock and keeps no old text.
+    tick(150);
+    model.refresh();
+    tick(200);
+    model.refresh();
+    QCOMPARE(model.index(0).data(KyCpuUsageModel::ClockRole).toString(), QString());
+    tick(250);
+    model.refresh();
+    QCOMPARE(model.index(0).data(KyCpuUsageModel::ClockRole).toString(), QStringLiteral("3.10 GHz"));
 
     // The second goes offline (no ticks in the interval): no clock, as its
     // cell's hover text has none, though the kernel still gives a figure.
-    model.setRunning(false);
-    machine.setStat({{0, 150, 0, 100, 1050, 0, 0, 0, 0}, {1, 100, 0, 100, 1000, 0, 0, 0, 0},
-                     {2, 150, 0, 100, 1050, 0, 0, 0, 0}});
+    machine.setStat({{0, 400, 0, 100, 1300, 0, 0, 0, 0}, {1, 350, 0, 100, 1250, 0, 0, 0, 0},
+                     {2, 400, 0, 100, 1300, 0, 0, 0, 0}});
     model.refresh();
     QVERIFY(!model.index(1).data(KyCpuUsageModel::OnlineRole).toBool());
     QCOMPARE(model.index(1).data(KyCpuUsageModel::ClockRole).toString(), QString());
-    QCOMPARE(model.index(0).data(KyCpuUsageModel::ClockRole).toString(), QStringLiteral("2.45 GHz"));
+    QCOMPARE(model.index(0).data(KyCpuUsageModel::ClockRole).toString(), QStringLiteral("3.10 GHz"));
+}
+
+void TestKyCpuUsageModel::history_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QList<float>>("first");  // row 0's history after the steps
+    QTest::addColumn<QList<float>>("second"); // row 1's
+
+    QTest::newRow("oldest first") << 64 << QStringList{QStringLiteral("50/0/50/0 10/0/90/0"), QStringLiteral("100/0/0/0 0/0/100/0")}
+                                  << QList<float>{0.5f, 1.0f} << QList<float>{0.1f, 0.0f};
+    QTest::newRow("the oldest go")
+        << 2
+        << QStringList{QStringLiteral("10/0/90/0 0/0/100/0"), QStringLiteral("20/0/80/0 0/0/100/0"),
+                       QStringLiteral("30/0/70/0 0/0/100/0")}
+        << QList<float>{0.2f, 0.3f} << QList<float>{0.0f, 0.0f};
+    // A processor without ticks is fed its 0, as its cell is.
+    QTest::newRow("offline appends 0") << 64 << QStringList{QStringLiteral("50/0/50/0 20/0/80/0"), QStringLiteral("50/0/50/0 0/0/0/0")}
+                                       << QList<float>{0.5f, 0.5f} << QList<float>{0.2f, 0.0f};
+    // A row the kernel stops reporting is fed nothing and keeps its past.
+    QTest::newRow("unfed appends nothing")
+        << 64 << QStringList{QStringLiteral("50/0/50/0 20/0/80/0"), QStringLiteral("present=0 30/0/70/0 -")}
+        << QList<float>{0.5f, 0.3f} << QList<float>{0.2f};
+    QTest::newRow("failed sample appends nothing")
+        << 64 << QStringList{QStringLiteral("50/0/50/0 20/0/80/0"), QStringLiteral("fail")}
+        << QList<float>{0.5f} << QList<float>{0.2f};
+    QTest::newRow("none kept") << 0 << QStringList{QStringLiteral("50/0/50/0 20/0/80/0")} << QList<float>{}
+                               << QList<float>{};
+}
+
+void TestKyCpuUsageModel::history()
+{
+    QFETCH(int, length);
+    QFETCH(QStringList, steps);
+
+    KyFixtureMachine machine;
+    machine.makeMachine(2);
+    QList<Cpu> cpus{Cpu{0, 100, 0, 100, 1000, 0, 0, 0, 0}, Cpu{1, 100, 0, 100, 1000, 0, 0, 0, 0}};
+    machine.use();
+    KyCpuUsageModel model;
+    model.setRunning(false);
+    QCOMPARE(model.historyLength(), 64);
+    QSignalSpy lengthChanged(&model, &KyCpuUsageModel::historyLengthChanged);
+    model.setHistoryLength(length);
+    QCOMPARE(lengthChanged.size(), length == 64 ? 0 : 1);
+    for (const QString &step : steps) {
+        if (step == QLatin1String("fail"))
+            machine.write(QStringLiteral("proc/stat"), QByteArray());
+        else
+            machine.setStat(machine.advance(cpus, step));
+        model.refresh();
+    }
+    QTEST(model.history(0), "first");
+    QTEST(model.history(1), "second");
+    QVERIFY(model.history(2).isEmpty());
+    QVERIFY(model.history(-1).isEmpty());
+
+    // QML sees the same list under "history".
+    QCOMPARE(model.roleNames().value(KyCpuUsageModel::HistoryRole), QByteArray("history"));
+    const QVariantList shown = model.index(0).data(KyCpuUsageModel::HistoryRole).toList();
+    QCOMPARE(shown.size(), model.history(0).size());
+    for (int i = 0; i < shown.size(); ++i)
+        QCOMPARE(shown.at(i).toFloat(), model.history(0).at(i));
+
+    // Lowering the length drops the oldest at once.
+    const QList<float> before = model.history(0);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.setHistoryLength(1);
+    QCOMPARE(model.history(0), before.mid(qMax(0, int(before.size()) - 1)));
+    QCOMPARE(changed.size(), length == 1 ? 0 : 1);
+    model.setHistoryLength(-5);
+    QCOMPARE(model.historyLength(), 0);
+    QVERIFY(model.history(0).isEmpty());
 }
 
 void TestKyCpuUsageModel::timer()

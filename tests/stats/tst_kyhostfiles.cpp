@@ -345,7 +345,14 @@ void TestKyHostFiles::clockOfEveryProcessor()
         QSKIP("no /proc/cpuinfo");
     const QList<int> cpus = cpuinfoRecords(m_cpuinfo);
     const QMap<int, double> mhz = cpuinfoMHz(m_cpuinfo);
+    // The model reads the clocks in the refresh after a view first asks
+    // for one; an interval of some milliseconds gives every online
+    // processor ticks.
     KyCpuUsageModel model;
+    model.setRunning(false);
+    model.index(0).data(KyCpuUsageModel::ClockRole);
+    QTest::qWait(50);
+    model.refresh();
     int withClock = 0, cpufreq = 0;
     QStringList wrong;
     for (int cpu : cpus) {

@@ -1,0 +1,55 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
+// The item model's private data, and the model the panel builds over its
+// own aggregator.
+#ifndef KYCPUUSAGEMODEL_P_H
+#define KYCPUUSAGEMODEL_P_H
+
+#include <QList>
+#include <QQueue>
+#include <QString>
+#include <QTimer>
+#include <QVector>
+
+#include <memory>
+
+#include "kycpuinfoex.h"
+#include "kycpuusagemodel.h"
+#include "kyusagerefresh_p.h"
+
+struct KyCpuUsageModelPrivate {
+    // The aggregator and the fractions a refresh samples into: the model's
+    // own, or a panel's (see createOver()).
+    std::unique_ptr<CKyCpuInfoEx> ownAggregator;
+    QQueue<float> ownFractions;
+    CKyCpuInfoEx *aggregator = nullptr;
+    QQueue<float> *fractions = nullptr;
+
+    QTimer timer;
+    QVector<kymodel::UsageRow> rows;
+    int fed = 0;
+    kymodel::UsageTotal total;
+
+    // The clock text of each row as the last refresh read it, and whether
+    // data() was asked for one since.
+    QVector<QString> clocks;
+    mutable bool clockAsked = false;
+
+    // The last busy fractions per row, oldest first, at most historyLength.
+    QVector<QList<float>> histories;
+    int historyLength = 64;
+
+    // A model of rowCount rows refreshing through aggregator into
+    // fractions, which the caller owns and keeps alive as long as the
+    // model. Its timer does not run: the caller calls refresh(). It keeps
+    // no history until setHistoryLength() asks for one. No parent: the
+    // caller owns it.
+    static std::unique_ptr<KyCpuUsageModel> createOver(CKyCpuInfoEx &aggregator, QQueue<float> &fractions,
+                                                       int rowCount);
+
+    static const KyCpuUsageModelPrivate *get(const KyCpuUsageModel *model) { return model->d.get(); }
+};
+
+#endif // KYCPUUSAGEMODEL_P_H

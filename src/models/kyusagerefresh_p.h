@@ -1,0 +1,46 @@
+// SPDX-FileCopyrightText: 2026 The libkycpuusage developers
+//
+// SPDX-License-Identifier: MIT
+
+// One refresh of the meter's figures: a sample through the aggregator,
+// turned into one row per processor and the total, by the rules every view
+// shows.
+#ifndef KYUSAGEREFRESH_P_H
+#define KYUSAGEREFRESH_P_H
+
+#include <QQueue>
+#include <QString>
+#include <QVector>
+
+class CKyCpuInfoEx;
+
+namespace kymodel {
+
+// What one processor's row says after a refresh.
+struct UsageRow {
+    int cpu = 0;         // kernel CPU number: the row's index
+    bool online = true;  // false: no ticks in the interval, or not fed at all
+    float busy = 0;      // busy fraction, 0 to 1
+    double user = 0, system = 0, nice = 0; // shares of the interval, 0 to 1
+};
+
+struct UsageTotal {
+    float percent = 0; // 0 to 100
+    QString text;      // totalText(percent)
+};
+
+// Samples once through aggregator, into fractions (cleared first: it then
+// holds what GetCpuUsage appended), and rewrites every row of rows, whose
+// size the caller fixes (one per counted processor):
+// - rows 0 .. fed-1 take their fraction and the sampler's split of the
+//   interval; a processor with no ticks in the interval is offline, and
+//   one without a split (none kept, or fewer than fractions) counts as
+//   online with no split;
+// - rows from fed on (processors the sample did not report, or all after a
+//   failed sample) read offline with nothing busy.
+// fed is min(rows, fractions appended). Returns fed and sets total.
+int refreshUsage(CKyCpuInfoEx &aggregator, QQueue<float> &fractions, QVector<UsageRow> &rows, UsageTotal &total);
+
+} // namespace kymodel
+
+#endif // KYUSAGEREFRESH_P_H
