@@ -83,7 +83,8 @@ private Q_SLOTS:
     void compressedAnswerCountsDecompressed();
     void endlessBodyStopsAtTheCap_data();
     void endlessBodyStopsAtTheCap();
-    void endlessChunkOutrunningTheReader();
+    void floodOutrunningTheReader_data();
+    void floodOutrunningTheReader();
     void gzippedAnswer();
     void bodyCapIsExact_data();
     void bodyCapIsExact();
@@ -622,12 +623,20 @@ qint64 socketBufferMax(const char *path)
     return f.readAll().simplified().split(' ').value(2).toLongLong();
 }
 
-// A server that keeps one endless chunk coming faster than this process
+// A server that keeps an endless body coming faster than this process
 // reads it, here by sending from a processor of its own while ours is
 // shared with busy threads: what the process takes in before the cap stops
 // it must stay within the cap and what the sockets on the way hold.
-void TestFleetCpuWnd::endlessChunkOutrunningTheReader()
+void TestFleetCpuWnd::floodOutrunningTheReader_data()
 {
+    QTest::addColumn<int>("stream");
+    QTest::newRow("1 MiB chunks") << int(KyFakeHttp::Answer::EndlessChunks);
+    QTest::newRow("one chunk of 2^62 bytes") << int(KyFakeHttp::Answer::HugeChunk);
+}
+
+void TestFleetCpuWnd::floodOutrunningTheReader()
+{
+    QFETCH(int, stream);
     cpu_set_t allowed;
     QVERIFY(sched_getaffinity(0, sizeof allowed, &allowed) == 0);
     QList<int> cpus;
@@ -660,7 +669,7 @@ void TestFleetCpuWnd::endlessChunkOutrunningTheReader()
     const qint64 bound = cap + sockets + (4 << 20); // and a few pieces in flight
     KyFakeHttp http;
     KyFakeHttp::Answer flood;
-    flood.stream = KyFakeHttp::Answer::HugeChunk;
+    flood.stream = KyFakeHttp::Answer::Stream(stream);
     flood.floodCpu = cpus[1];
     flood.floodBytes = 4 * bound;
     http.answers << flood;
@@ -675,7 +684,7 @@ void TestFleetCpuWnd::endlessChunkOutrunningTheReader()
     // Qt's HTTP reader takes a chunk for as long as the socket has more of
     // it, past the reply's read buffer size and without a signal, so no
     // check of ours runs until the server pauses.
-    QEXPECT_FAIL("", "Qt's network thread reads one chunk while the peer keeps the socket full", Abort);
+    QEXPECT_FAIL("one chunk of 2^62 bytes", "Qt's network thread reads one chunk while the peer keeps the socket full", Abort);
     QVERIFY2(sent < bound, qPrintable(QStringLiteral("%1 bytes sent, bound %2").arg(sent).arg(bound)));
 }
 
