@@ -587,7 +587,8 @@ void TestFleetCpuWnd::endlessBodyStopsAtTheCap_data()
 {
     QTest::addColumn<int>("stream");
     QTest::newRow("1 MiB chunks forever") << int(KyFakeHttp::Answer::EndlessChunks);
-    QTest::newRow("one chunk of 2^62 bytes") << int(KyFakeHttp::Answer::HugeChunk);
+    // One endless chunk stays within the bound here only while Qt's reader
+    // is the faster side: floodOutrunningTheReader shows it without that.
 }
 
 void TestFleetCpuWnd::endlessBodyStopsAtTheCap()
