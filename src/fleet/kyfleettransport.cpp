@@ -75,9 +75,11 @@ void Transport::get(const QUrl &url, const QByteArray &accept, int timeoutMs, Do
     QNetworkReply *r = m_nam->get(request);
     m_reply = r;
     // Qt hands the body on in pieces of at most this, so the cap below is
-    // checked as the body comes, an endless chunked one included. (A peer
-    // that sends one endless chunk faster than Qt's network thread reads it
-    // can keep that thread from ever seeing the abort.)
+    // checked as the body comes, endless chunks included. One chunk is the
+    // exception: Qt's network thread reads it on for as long as the socket
+    // has more, holding all it read and signalling nothing, so a peer that
+    // keeps the socket full (sends faster than that thread reads) grows the
+    // process until it pauses; no setting of a reply bounds that.
     r->setReadBufferSize(qint64(1) << 20);
     connect(r, &QNetworkReply::metaDataChanged, this, [this, r]() {
         const QVariant length = r->header(QNetworkRequest::ContentLengthHeader);

@@ -27,6 +27,10 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/mman.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -74,6 +78,10 @@ public:
         // Chunked without end: 1 MiB chunks, or one chunk claiming 2^62
         // bytes, written as fast as the client reads.
         enum Stream { Finite, EndlessChunks, HugeChunk } stream = Finite;
+        // An endless body written from this processor at full speed, as a
+        // server that outruns the client, until it has sent floodBytes.
+        int floodCpu = -1;
+        qint64 floodBytes = 0;
     };
 
     KyFakeHttp()
@@ -225,15 +233,22 @@ private:
 
     // Written from a thread of its own, whatever the test's thread is
     // doing, as from a server elsewhere, at up to 1 MiB per 2 ms: a fast
-    // network's pace. (Over loopback at full speed, Qt's network thread can
-    // read one endless chunk without ever returning to its event loop, so
-    // no abort reaches it; no setting of a QNetworkReply bounds that.)
+    // network's pace, which a reader with a processor to itself keeps up
+    // with. Flooding is the server that does not pace itself.
     void stream(QTcpSocket *s, const Answer &a)
     {
         const int fd = ::dup(int(s->socketDescriptor()));
         s->setReadBufferSize(1);
         const bool chunks = a.stream == Answer::EndlessChunks;
-        m_writers.emplace_back([this, fd, chunks]() {
+        const int cpu = a.floodCpu;
+        const qint64 until = a.floodBytes;
+        m_writers.emplace_back([this, fd, chunks, cpu, until]() {
+            if (cpu >= 0) {
+                cpu_set_t one;
+                CPU_ZERO(&one);
+                CPU_SET(cpu, &one);
+                pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+            }
             ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
             QByteArray head("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n");
             if (!chunks)
@@ -241,13 +256,23 @@ private:
             const QByteArray mib(1 << 20, ' ');
             const QByteArray piece = chunks ? "100000\r\n" + mib + "\r\n" : mib;
             bool ok = ::send(fd, head.constData(), size_t(head.size()), MSG_NOSIGNAL) == head.size();
-            while (ok && !m_stop) {
-                const ssize_t n = ::send(fd, piece.constData(), size_t(piece.size()), MSG_NOSIGNAL);
+            // Flooding, the pieces go from a file by sendfile(): no copy on
+            // this side, so the sender outruns any reader.
+            const int file = cpu < 0 ? -1 : ::memfd_create("kyfakehttp", 0);
+            if (file >= 0 && ::write(file, piece.constData(), size_t(piece.size())) != piece.size())
+                ok = false;
+            while (ok && !m_stop && (cpu < 0 || streamed < until)) {
+                off_t from = 0;
+                const ssize_t n = file >= 0 ? ::sendfile(fd, file, &from, size_t(piece.size()))
+                                            : ::send(fd, piece.constData(), size_t(piece.size()), MSG_NOSIGNAL);
                 ok = n > 0;
                 if (ok)
                     streamed += n;
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                if (cpu < 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
+            if (file >= 0)
+                ::close(file);
             ::close(fd);
         });
     }

@@ -15,6 +15,8 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#include <pthread.h>
+#include <sched.h>
 
 #include "kycpuinfowidget.h"
 #include "kyfakehttp.h"
@@ -81,6 +83,8 @@ private Q_SLOTS:
     void compressedAnswerCountsDecompressed();
     void endlessBodyStopsAtTheCap_data();
     void endlessBodyStopsAtTheCap();
+    void floodOutrunningTheReader_data();
+    void floodOutrunningTheReader();
     void gzippedAnswer();
     void bodyCapIsExact_data();
     void bodyCapIsExact();
@@ -583,7 +587,8 @@ void TestFleetCpuWnd::endlessBodyStopsAtTheCap_data()
 {
     QTest::addColumn<int>("stream");
     QTest::newRow("1 MiB chunks forever") << int(KyFakeHttp::Answer::EndlessChunks);
-    QTest::newRow("one chunk of 2^62 bytes") << int(KyFakeHttp::Answer::HugeChunk);
+    // One endless chunk stays within the bound here only while Qt's reader
+    // is the faster side: floodOutrunningTheReader shows it without that.
 }
 
 void TestFleetCpuWnd::endlessBodyStopsAtTheCap()
@@ -608,6 +613,80 @@ void TestFleetCpuWnd::endlessBodyStopsAtTheCap()
     QTest::qWait(200);
     QCOMPARE(http.streamed.load(), sent);
     QVERIFY2(sent < 2 * qint64(cap), qPrintable(QString::number(sent)));
+}
+
+// The largest a kernel buffer of this sysctl may grow to (its third field).
+qint64 socketBufferMax(const char *path)
+{
+    QFile f(QString::fromLatin1(path));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    return f.readAll().simplified().split(' ').value(2).toLongLong();
+}
+
+// A server that keeps an endless body coming faster than this process
+// reads it, here by sending from a processor of its own while ours is
+// shared with busy threads: what the process takes in before the cap stops
+// it must stay within the cap and what the sockets on the way hold.
+void TestFleetCpuWnd::floodOutrunningTheReader_data()
+{
+    QTest::addColumn<int>("stream");
+    QTest::newRow("1 MiB chunks") << int(KyFakeHttp::Answer::EndlessChunks);
+    QTest::newRow("one chunk of 2^62 bytes") << int(KyFakeHttp::Answer::HugeChunk);
+}
+
+void TestFleetCpuWnd::floodOutrunningTheReader()
+{
+    QFETCH(int, stream);
+    cpu_set_t allowed;
+    QVERIFY(sched_getaffinity(0, sizeof allowed, &allowed) == 0);
+    QList<int> cpus;
+    for (int c = 0; c < CPU_SETSIZE && cpus.size() < 2; ++c)
+        if (CPU_ISSET(c, &allowed))
+            cpus << c;
+    if (cpus.size() < 2)
+        QSKIP("needs two processors");
+    cpu_set_t ours;
+    CPU_ZERO(&ours);
+    CPU_SET(cpus[0], &ours);
+    // Threads started from here on (Qt's network thread among them) share it.
+    QVERIFY(pthread_setaffinity_np(pthread_self(), sizeof ours, &ours) == 0);
+    std::atomic<bool> done{false};
+    std::vector<std::thread> busy;
+    for (int i = 0; i < 2; ++i)
+        busy.emplace_back([&done]() {
+            while (!done)
+                ;
+        });
+    const auto restore = qScopeGuard([&]() {
+        done = true;
+        for (std::thread &t : busy)
+            t.join();
+        pthread_setaffinity_np(pthread_self(), sizeof allowed, &allowed);
+    });
+
+    const qint64 cap = 8 << 20;
+    const qint64 sockets = socketBufferMax("/proc/sys/net/ipv4/tcp_rmem") + socketBufferMax("/proc/sys/net/ipv4/tcp_wmem");
+    const qint64 bound = cap + sockets + (4 << 20); // and a few pieces in flight
+    KyFakeHttp http;
+    KyFakeHttp::Answer flood;
+    flood.stream = KyFakeHttp::Answer::Stream(stream);
+    flood.floodCpu = cpus[1];
+    flood.floodBytes = 4 * bound;
+    http.answers << flood;
+    KyFleetCpuWnd w;
+    w.setInterval(60000);
+    w.setMaxBodySize(int(cap));
+    QSignalSpy answered(&w, &KyFleetCpuWnd::answered);
+    w.setSource(http.url());
+    QVERIFY(answered.wait(30000));
+    QCOMPARE(w.statusText(), QStringLiteral("http://127.0.0.1:%1: answer larger than %2 bytes").arg(http.port()).arg(cap));
+    const qint64 sent = http.streamed.load();
+    // Qt's HTTP reader takes a chunk for as long as the socket has more of
+    // it, past the reply's read buffer size and without a signal, so no
+    // check of ours runs until the server pauses.
+    QEXPECT_FAIL("one chunk of 2^62 bytes", "Qt's network thread reads one chunk while the peer keeps the socket full", Abort);
+    QVERIFY2(sent < bound, qPrintable(QStringLiteral("%1 bytes sent, bound %2").arg(sent).arg(bound)));
 }
 
 // Prometheus gzips; the widget asks for it and inflates the answer itself.
