@@ -148,6 +148,7 @@ private Q_SLOTS:
     void historyFromModel_data();
     void historyFromModel();
     void sharedModel();
+    void framesOnlyForChanges();
     void colourProperties_data();
     void colourProperties();
     void implicitSizeIsThePanelsHint_data();
@@ -412,6 +413,32 @@ void TestKyCpuMeterItem::sharedModel()
     QVERIFY(bOwn);
     QVERIFY(bOwn->isRunning());
     QCOMPARE(bOwn->parent(), b);
+}
+
+// A refresh that changes no cell's pixels (a graph that stayed flat)
+// renders no frame; one that changes a cell does.
+void TestKyCpuMeterItem::framesOnlyForChanges()
+{
+    Scene scene(2);
+    scene.item->setSize(QSizeF(100, 23));
+    KyCpuUsageModel *model = scene.model();
+    for (int step = 0; step < 45; ++step)
+        refresh(scene, model, {30, 60});
+    scene.grab();
+    QTest::qWait(50); // the frame the grab may have left
+    QSignalSpy frames(&scene.window, &QQuickWindow::afterRendering);
+    for (int step = 0; step < 3; ++step)
+        refresh(scene, model, {30, 60});
+    QTest::qWait(100);
+    QCOMPARE(frames.size(), 0);
+    // A new sample reaches the columns inside the border with the second
+    // sample after it.
+    for (int step = 0; step < 2; ++step)
+        refresh(scene, model, {90, 60});
+    QTest::qWait(100);
+    QCOMPARE(frames.size(), 0);
+    refresh(scene, model, {90, 60});
+    QTRY_VERIFY(frames.size() > 0);
 }
 
 void TestKyCpuMeterItem::colourProperties_data()
