@@ -42,6 +42,10 @@ class CellCache
 {
 public:
     // The history got one more sample: the picture is one column behind.
+    // The caller calls it once for every sample appended to the history
+    // it gives paint() or picture(), whoever keeps that history (a cell,
+    // an item model), and calls clear() when the history changes any
+    // other way (samples dropped from its newest w + 1).
     void sampleAdded();
 
     // Paints the cell at the painter's origin through the kept picture,

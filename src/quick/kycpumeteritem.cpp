@@ -112,12 +112,16 @@ void KyCpuMeterItem::showModel(KyCpuUsageModel *model)
     connect(next, &KyCpuUsageModel::refreshed, this, &KyCpuMeterItem::onRefreshed);
     connect(next, &KyCpuUsageModel::intervalChanged, this, &KyCpuMeterItem::intervalChanged);
     connect(next, &KyCpuUsageModel::runningChanged, this, &KyCpuMeterItem::runningChanged);
+    connect(next, &KyCpuUsageModel::historyLengthChanged, this, &KyCpuMeterItem::onHistoryLengthChanged);
     // A host's model that goes leaves the item its own.
     if (next != m_own)
         connect(next, &QObject::destroyed, this, [this] { showModel(nullptr); });
 
     const int n = next->count();
     m_cells = std::vector<Cell>(std::size_t(n));
+    // A model that has refreshed already: its rows' colours at once.
+    for (int i = 0; i < qMin(next->fedRows(), n); ++i)
+        m_cells[std::size_t(i)].active = next->index(i).data(KyCpuUsageModel::OnlineRole).toBool();
     m_cellsReplaced = true;
     setImplicitSize(2 * kMargin + n * kCellHintWidth + (n - 1) * kSpacing, 2 * kMargin + kCellHeight);
     updateAll();
@@ -314,21 +318,19 @@ bool KyCpuMeterItem::isCellActive(int i) const
 
 bool KyCpuMeterItem::feed()
 {
-    // As the panel feeds its cells: a cell without a sample this refresh
-    // keeps its graph and its colour. Only the cells whose pixels the new
-    // sample changed are made again, as only the panel's are painted: on
-    // an idle machine most cells on most refreshes are not.
-    const int w = currentCellWidth();
-    const QSize size(w, kCellHeight);
+    // The model appended a sample to the history of each row it fed, as
+    // the panel feeds its cells: a row without a sample this refresh keeps
+    // its graph and its colour. Only the cells whose pixels the new sample
+    // changed are made again, as only the panel's are painted: on an idle
+    // machine most cells on most refreshes are not.
+    const QSize size(currentCellWidth(), kCellHeight);
     const int fed = qMin(m_model->fedRows(), cellCount());
     bool any = false;
     for (int i = 0; i < fed; ++i) {
         Cell &cell = m_cells[std::size_t(i)];
-        const QModelIndex row = m_model->index(i);
-        const bool active = row.data(KyCpuUsageModel::OnlineRole).toBool();
-        KyAppendCpuSample(cell.history, row.data(KyCpuUsageModel::BusyRole).toFloat(), w);
+        const bool active = m_model->index(i).data(KyCpuUsageModel::OnlineRole).toBool();
         cell.cache.sampleAdded();
-        if (active != cell.active || KyCpuSampleChangesCell(cell.history, size)) {
+        if (active != cell.active || KyCpuSampleChangesCell(m_model->history(i), size)) {
             cell.changed = true;
             any = true;
         }
@@ -360,8 +362,27 @@ void KyCpuMeterItem::itemChange(ItemChange change, const ItemChangeData &value)
         m_paletteFollower->setWindow(value.window);
 }
 
+void KyCpuMeterItem::keepHistory()
+{
+    // A cell w wide draws the w + 1 newest samples (KyAppendCpuSample()).
+    const int needed = currentCellWidth() + 1;
+    if (m_model->historyLength() < needed)
+        m_model->setHistoryLength(needed);
+}
+
+void KyCpuMeterItem::onHistoryLengthChanged()
+{
+    if (m_model->historyLength() > currentCellWidth())
+        return;
+    // The samples cut off are gone; the cells show what is left.
+    for (Cell &cell : m_cells)
+        cell.cache.clear();
+    updateAll();
+}
+
 void KyCpuMeterItem::updateAll()
 {
+    keepHistory();
     // The colours are read here, on the GUI thread, where the palette
     // lives; the render thread only reads them back.
     for (const bool active : {false, true})
@@ -377,7 +398,8 @@ const QImage &KyCpuMeterItem::cellPicture(int i, qreal ratio)
     kymeter::CellLook look = kymeter::cellLook(QSize(currentCellWidth(), kCellHeight), ratio, cell.active, false,
                                                Qt::LeftToRight);
     look.colours = m_colourSets[cell.active];
-    if (const QImage *picture = cell.cache.picture(look, cell.history)) {
+    const QList<float> history = m_model->history(i);
+    if (const QImage *picture = cell.cache.picture(look, history)) {
         cell.direct = QImage();
         return *picture;
     }
@@ -389,14 +411,15 @@ const QImage &KyCpuMeterItem::cellPicture(int i, qreal ratio)
     cell.direct.setDevicePixelRatio(ratio);
     cell.direct.fill(Qt::transparent);
     QPainter painter(&cell.direct);
-    kymeter::paintCell(painter, look, cell.history);
+    kymeter::paintCell(painter, look, history);
     return cell.direct;
 }
 
 QSGNode *KyCpuMeterItem::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
 {
     // Called on the render thread while the GUI thread waits: the cells
-    // may be read and their pictures brought up to date here.
+    // and the model's histories may be read and the pictures brought up
+    // to date here.
     auto *root = static_cast<CellsNode *>(old);
     if (!root) {
         root = new CellsNode;
@@ -419,7 +442,7 @@ QSGNode *KyCpuMeterItem::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
         Cell &cell = m_cells[i];
         CellsNode::Cell &shown = root->cells[i];
         // Until its first sample a cell draws nothing, as the widget.
-        if (cell.history.isEmpty() || w <= 0 || !win) {
+        if (m_model->history(int(i)).isEmpty() || w <= 0 || !win) {
             delete shown.node;
             shown.node = nullptr;
             shown.texture.reset();

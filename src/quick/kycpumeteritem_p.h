@@ -34,10 +34,13 @@
 // cell cache keeps (the one a KyCpuInfoWidget paints from), and made again
 // only when a refresh changed the cell's pixels.
 //
-// The item feeds its cells on every refresh of its model: its own, made
-// with it, until the host gives it another. Several meters may show one
-// model, which then samples once for them all. Each meter keeps its cells'
-// histories itself; a new model starts them afresh.
+// The item shows its model: its own, made with it, until the host gives it
+// another. Each cell draws the history the model keeps for its row
+// (KyCpuUsageModel::history()), whose length the item raises to what its
+// cells draw and never lowers, as other views may share the model. Meters
+// on one model, which samples once for them all, therefore draw the same
+// graphs, and a meter given a model that has run for a while shows its
+// past at once.
 class KyCpuMeterItem : public QQuickItem
 {
     Q_OBJECT
@@ -133,8 +136,14 @@ private:
     // Shows `model` (the item's own for null): cells afresh, signals moved.
     void showModel(KyCpuUsageModel *model);
     void onRefreshed();
-    // Feeds every cell its sample, marking those it changed; whether any.
+    // Tells every fed cell its row's new sample, marking those whose
+    // pixels it changed; whether any.
     bool feed();
+    // The model's history kept long enough for the cells as wide as now.
+    void keepHistory();
+    // The model's history length changed: a history cut below what the
+    // cells draw is raised again and every cell drawn afresh.
+    void onHistoryLengthChanged();
     // Makes every cell again at the next frame, in the colours of now.
     void updateAll();
     // One cell's picture at `ratio`: the cache's, or drawn into `direct`
@@ -151,7 +160,6 @@ private:
     bool m_ownRunning = true;          // the own model's running, while it stands aside
     struct Cell
     {
-        QList<float> history;
         bool active = true;
         bool changed = true; // since its texture was made
         kymeter::CellCache cache;

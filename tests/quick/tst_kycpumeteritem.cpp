@@ -6,8 +6,8 @@
 // KyCpuInfoWidget fed the same samples, laid out where the panel lays its
 // cells, in light and dark desktop themes, across a switch between them
 // and with the colour rule the host chooses; the item's implicit size is
-// the panel's size hint. Meters that share a model show the same cells,
-// and the colours a host sets land on their parts of the cells.
+// the panel's size hint. Meters draw their model's histories, so meters
+// that share a model show the same cells, and the colours a host sets land on their parts of the cells.
 #include <QtTest>
 
 #include <QAccessible>
@@ -95,6 +95,44 @@ public:
     std::unique_ptr<QQuickItem> item;
 };
 
+// One refresh of `model` in which processor i is busy for busy[i] ticks of
+// 100; one left out gains no ticks and goes offline.
+void refresh(Scene &scene, KyCpuUsageModel *model, const QList<int> &busy)
+{
+    for (int i = 0; i < scene.cpus.size() && i < busy.size(); ++i) {
+        scene.cpus[i].user += quint64(busy.at(i));
+        scene.cpus[i].idle += quint64(100 - busy.at(i));
+    }
+    scene.machine.setStat(scene.cpus);
+    model->refresh();
+}
+
+KyCpuUsageModel *modelOf(QObject *meter)
+{
+    return meter->property("model").value<KyCpuUsageModel *>();
+}
+
+// Every cell of the meter in `scene`, of `size`, has the pixels of its
+// widget; `step` names the refresh in a failure.
+void compareCells(const Scene &scene, const std::vector<std::unique_ptr<KyCpuInfoWidget>> &cells, QSize size,
+                  int cellWidth, int step)
+{
+    const QImage image = scene.grab();
+    const int r = scene.ratio();
+    QCOMPARE(image.size(), size * r);
+    const int y = 1 + (size.height() - 2 - 21) / 2;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const QImage expected = cells[i]->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(expected.size(), QSize(cellWidth, 21) * r);
+        const QImage actual = image.copy(QRect(QPoint(1 + int(i) * (cellWidth + 2), y) * r, QSize(cellWidth, 21) * r));
+        if (actual != expected) {
+            expected.save(QDir::temp().filePath(QStringLiteral("cpumeter-expected.png")));
+            actual.save(QDir::temp().filePath(QStringLiteral("cpumeter-actual.png")));
+        }
+        QVERIFY2(actual == expected, qPrintable(QStringLiteral("cell %1 at step %2").arg(i).arg(step)));
+    }
+}
+
 } // namespace
 
 class TestKyCpuMeterItem : public QObject
@@ -107,7 +145,10 @@ private Q_SLOTS:
 
     void sameCellsAsWidgets_data();
     void sameCellsAsWidgets();
+    void historyFromModel_data();
+    void historyFromModel();
     void sharedModel();
+    void framesOnlyForChanges();
     void colourProperties_data();
     void colourProperties();
     void implicitSizeIsThePanelsHint_data();
@@ -209,43 +250,84 @@ void TestKyCpuMeterItem::sameCellsAsWidgets()
             cells[std::size_t(i)]->setActive(row.data(KyCpuUsageModel::OnlineRole).toBool());
             cells[std::size_t(i)]->addCpuInfo(row.data(KyCpuUsageModel::BusyRole).toFloat());
         }
-        const QImage image = scene.grab();
-        const int r = scene.ratio();
-        QCOMPARE(image.size(), QSize(width, height) * r);
-        const int y = 1 + (height - 2 - 21) / 2;
-        for (int i = 0; i < cpuCount; ++i) {
-            const QImage expected = cells[std::size_t(i)]->grab().toImage().convertToFormat(QImage::Format_RGB32);
-            QCOMPARE(expected.size(), QSize(cellWidth, 21) * r);
-            const QImage actual = image.copy(QRect(QPoint(1 + i * (cellWidth + 2), y) * r, QSize(cellWidth, 21) * r));
-            if (actual != expected) {
-                expected.save(QDir::temp().filePath(QStringLiteral("cpumeter-expected.png")));
-                actual.save(QDir::temp().filePath(QStringLiteral("cpumeter-actual.png")));
-            }
-            QVERIFY2(actual == expected, qPrintable(QStringLiteral("cell %1 at step %2").arg(i).arg(step)));
-        }
+        compareCells(scene, cells, QSize(width, height), cellWidth, step);
+        if (QTest::currentTestFailed())
+            return;
     }
 }
 
-namespace {
-
-// One refresh of `model` in which processor i is busy for busy[i] ticks of
-// 100; one left out gains no ticks and goes offline.
-void refresh(Scene &scene, KyCpuUsageModel *model, const QList<int> &busy)
+// Two meters of different widths on a model: the history is the model's,
+// so a meter given a model that has run shows the model's past at once,
+// and raises the model's history length to what its cells draw, never
+// lowering it. A history cut below that by someone else is raised again,
+// and the cells show what is left.
+void TestKyCpuMeterItem::historyFromModel_data()
 {
-    for (int i = 0; i < scene.cpus.size() && i < busy.size(); ++i) {
-        scene.cpus[i].user += quint64(busy.at(i));
-        scene.cpus[i].idle += quint64(100 - busy.at(i));
+    QTest::addColumn<int>("maxInfoWidth");
+    QTest::addColumn<int>("before"); // refreshes before the meter is given the model
+    QTest::addColumn<int>("cut");    // the history length someone sets then; -1 none
+    QTest::addColumn<int>("length"); // the history length that follows
+    QTest::addColumn<int>("kept");   // the samples the model has left then
+
+    QTest::newRow("past at once") << 40 << 50 << -1 << 64 << 50;
+    QTest::newRow("wider than the model keeps") << 100 << 80 << -1 << 101 << 64;
+    QTest::newRow("cut below what the cells draw") << 40 << 30 << 5 << 41 << 5;
+    QTest::newRow("cut to more than the cells draw") << 40 << 60 << 45 << 45 << 45;
+}
+
+void TestKyCpuMeterItem::historyFromModel()
+{
+    QFETCH(int, maxInfoWidth);
+    QFETCH(int, before);
+    QFETCH(int, cut);
+    QFETCH(int, length);
+    QFETCH(int, kept);
+
+    QApplication::setPalette(breeze());
+    Scene scene(2);
+    const QSize size(2 + 2 * maxInfoWidth + 2, 23);
+    scene.item->setSize(size);
+    scene.item->setProperty("maxInfoWidth", maxInfoWidth);
+    KyCpuUsageModel model;
+    model.setRunning(false);
+    QList<float> samples[2];
+    int step = 0;
+    const auto refreshOnce = [&] {
+        refresh(scene, &model, {(step * 7) % 101, (step * 13 + 40) % 101});
+        for (int i = 0; i < 2; ++i)
+            samples[i].append(model.index(i).data(KyCpuUsageModel::BusyRole).toFloat());
+        ++step;
+    };
+    for (int k = 0; k < before; ++k)
+        refreshOnce();
+    QCOMPARE(model.historyLength(), 64);
+
+    QVERIFY(scene.item->setProperty("model", QVariant::fromValue(&model)));
+    // Drawn once, so that a cut must reach the cells' kept pictures.
+    scene.grab();
+    if (cut >= 0)
+        model.setHistoryLength(cut);
+    QCOMPARE(model.historyLength(), length);
+    // A narrower cell lowers nothing.
+    scene.item->setProperty("maxInfoWidth", 10);
+    QCOMPARE(model.historyLength(), length);
+    scene.item->setProperty("maxInfoWidth", maxInfoWidth);
+
+    std::vector<std::unique_ptr<KyCpuInfoWidget>> cells;
+    for (int i = 0; i < 2; ++i) {
+        cells.emplace_back(new KyCpuInfoWidget);
+        cells.back()->setFixedWidth(maxInfoWidth);
+        for (qsizetype k = samples[i].size() - kept; k < samples[i].size(); ++k)
+            cells.back()->addCpuInfo(samples[i].at(k));
     }
-    scene.machine.setStat(scene.cpus);
-    model->refresh();
+    compareCells(scene, cells, size, maxInfoWidth, step);
+    for (int k = 0; k < 5 && !QTest::currentTestFailed(); ++k) {
+        refreshOnce();
+        for (int i = 0; i < 2; ++i)
+            cells[std::size_t(i)]->addCpuInfo(samples[i].last());
+        compareCells(scene, cells, size, maxInfoWidth, step);
+    }
 }
-
-KyCpuUsageModel *modelOf(QObject *meter)
-{
-    return meter->property("model").value<KyCpuUsageModel *>();
-}
-
-} // namespace
 
 // Two meters over one model show its rows alike, and take no samples of
 // their own; a meter given null, or whose model goes, shows its own again,
@@ -331,6 +413,32 @@ void TestKyCpuMeterItem::sharedModel()
     QVERIFY(bOwn);
     QVERIFY(bOwn->isRunning());
     QCOMPARE(bOwn->parent(), b);
+}
+
+// A refresh that changes no cell's pixels (a graph that stayed flat)
+// renders no frame; one that changes a cell does.
+void TestKyCpuMeterItem::framesOnlyForChanges()
+{
+    Scene scene(2);
+    scene.item->setSize(QSizeF(100, 23));
+    KyCpuUsageModel *model = scene.model();
+    for (int step = 0; step < 45; ++step)
+        refresh(scene, model, {30, 60});
+    scene.grab();
+    QTest::qWait(50); // the frame the grab may have left
+    QSignalSpy frames(&scene.window, &QQuickWindow::afterRendering);
+    for (int step = 0; step < 3; ++step)
+        refresh(scene, model, {30, 60});
+    QTest::qWait(100);
+    QCOMPARE(frames.size(), 0);
+    // A new sample reaches the columns inside the border with the second
+    // sample after it.
+    for (int step = 0; step < 2; ++step)
+        refresh(scene, model, {90, 60});
+    QTest::qWait(100);
+    QCOMPARE(frames.size(), 0);
+    refresh(scene, model, {90, 60});
+    QTRY_VERIFY(frames.size() > 0);
 }
 
 void TestKyCpuMeterItem::colourProperties_data()
