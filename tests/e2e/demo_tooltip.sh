@@ -19,6 +19,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 command -v taskset >/dev/null 2>&1 || fail "taskset is needed"
 
 # The first two processors this process may use ("0-3,8" -> 0 and 1).
+# shellcheck disable=SC2046 # one word per processor
 set -- $(taskset -pc $$ | sed 's/.*: *//' | tr ',' '\n' | awk -F- '
     NF == 2 { for (i = $1; i <= $2; i++) print i; next }
     NF == 1 && $1 != "" { print $1 }')
@@ -51,12 +52,16 @@ grep -q "^tooltip: CPU $busy_cpu: " "$work/out.txt" || fail "the tooltip is not 
 grep -Eq "^tooltip: top: (.*, )?sh [0-9]+ %" "$work/out.txt" || fail "the tooltip names no busiest task, or not the busy loop"
 
 # The PNG's own size (its IHDR) against the window's.
+# shellcheck disable=SC2046 # width and height
 set -- $(sed -n 's/^window: \([0-9]*\) \([0-9]*\)$/\1 \2/p' "$work/out.txt")
 [ $# -eq 2 ] || fail "the demo printed no window size"
 png=$(od -An -tu1 -j16 -N8 "$work/shot.png" | tr -s ' \n' ' ')
-set -- $1 $2 $png
+# shellcheck disable=SC2086 # the IHDR's eight bytes, one word each
+set -- "$1" "$2" $png
 width=$(( ($3 << 24) | ($4 << 16) | ($5 << 8) | $6 ))
 height=$(( ($7 << 24) | ($8 << 16) | ($9 << 8) | ${10} ))
 echo "picture ${width}x${height}, window ${1}x${2}"
-[ "$width" -gt "$1" ] && [ "$height" -ge "$2" ] || fail "the picture is no larger than the window"
+if [ "$width" -le "$1" ] || [ "$height" -lt "$2" ]; then
+    fail "the picture is no larger than the window"
+fi
 echo "PASS"
