@@ -18,29 +18,8 @@ fail() { echo "FAIL: $*"; exit 1; }
 [ -x "$demo" ] || fail "$demo is not an executable"
 command -v taskset >/dev/null 2>&1 || fail "taskset is needed"
 
-# The first two processors this process may use ("0-3,8" -> 0 and 1).
-# shellcheck disable=SC2046 # one word per processor
-set -- $(taskset -pc $$ | sed 's/.*: *//' | tr ',' '\n' | awk -F- '
-    NF == 2 { for (i = $1; i <= $2; i++) print i; next }
-    NF == 1 && $1 != "" { print $1 }')
-if [ $# -lt 2 ]; then
-    echo "SKIP: only one processor here; the demo would compete with the busy loop"
-    exit 0
-fi
-busy_cpu=$1
-demo_cpu=$2
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/kycpuusage-tooltip.XXXXXX") || fail "no temporary directory"
-busy_pid=
-cleanup() {
-    [ -n "$busy_pid" ] && kill "$busy_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
-taskset -c "$busy_cpu" sh -c 'while :; do :; done' &
-busy_pid=$!
+# shellcheck source=tests/e2e/busy_cpu.sh
+. "$(dirname "$0")/busy_cpu.sh"
 
 QT_QPA_PLATFORM=offscreen taskset -c "$demo_cpu" timeout 60 \
     "$demo" --screenshot "$work/shot.png" --after 3 --tooltip "$busy_cpu" >"$work/out.txt" 2>"$work/err.txt"
