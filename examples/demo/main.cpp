@@ -12,10 +12,13 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QFormLayout>
+#include <QHelpEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPixmap>
 #include <QTimer>
 #include <QStyleFactory>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QWidget>
 #ifdef KY_DEMO_QML
@@ -88,6 +91,15 @@ const QCommandLineOption qmlOption(
     QStringLiteral("Show the meter as a Qt Quick scene (the CpuMeter item of the KyCpuUsage QML module) "
                    "with the total under it, instead of the widgets."));
 
+const QCommandLineOption tooltipOption(
+    QStringLiteral("tooltip"),
+    QStringLiteral("With --screenshot: hover processor <n>'s cell (from 0) at the first refresh, so that its "
+                   "tooltip is up, and put the tooltip window's own picture to the right of the window's in the "
+                   "saved PNG (a tooltip is a window of its own, which no grab of the main window holds). Its "
+                   "text is printed too, one 'tooltip: ' line each. The busiest tasks and the temperature come "
+                   "with the tooltip's second look, one refresh later, so --after must be 2 or more."),
+    QStringLiteral("n"));
+
 const QCommandLineOption darkOption(
     QStringLiteral("dark"),
     QStringLiteral("Fusion style with a dark palette, and the meter's colours taken from it."));
@@ -119,6 +131,7 @@ void describe(QCommandLineParser &parser)
     parser.addOption(darkOption);
     parser.addOption(selectorOption);
     parser.addOption(labelNameOption);
+    parser.addOption(tooltipOption);
 }
 
 // Saves a picture of the window and says so on standard output; on failure
@@ -133,6 +146,89 @@ bool saveScreenshot(QWidget &window, const QString &file)
         return false;
     }
     std::printf("screenshot: %s %d %d\n", qPrintable(file), picture.width(), picture.height());
+    return true;
+}
+
+// --tooltip: the processor whose cell is hovered, or -1 without the
+// option; false, with a message, for a number that names no cell or an
+// --after too early for the tooltip's second look.
+bool tooltipCell(const QCommandLineParser &parser, int after, int *cpu)
+{
+    *cpu = -1;
+    if (!parser.isSet(tooltipOption))
+        return true;
+    bool ok = false;
+    const int n = parser.value(tooltipOption).toInt(&ok);
+    if (!ok || n < 0 || n >= CKyCpuInfoEx::GetCpuNumber()) {
+        std::fprintf(stderr, "kycpuusage-demo: --tooltip wants a processor from 0 to %d\n",
+                     CKyCpuInfoEx::GetCpuNumber() - 1);
+        return false;
+    }
+    if (after < 2) {
+        std::fprintf(stderr, "kycpuusage-demo: --tooltip wants --after 2 or more: the busiest tasks come with "
+                             "the tooltip's second look\n");
+        return false;
+    }
+    *cpu = n;
+    return true;
+}
+
+// Hovers the cell as the mouse would: the panel answers the help event
+// with the cell's tooltip, and brings it up to date at each refresh while
+// it stays up.
+void hoverCell(KyCpuInfoWnd &panel, int cpu)
+{
+    const QList<KyCpuInfoWidget *> cells = panel.findChildren<KyCpuInfoWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    if (cpu >= cells.size())
+        return;
+    KyCpuInfoWidget *cell = cells.at(cpu);
+    const QPoint centre = cell->rect().center();
+    QHelpEvent event(QEvent::ToolTip, centre, cell->mapToGlobal(centre));
+    QCoreApplication::sendEvent(cell, &event);
+}
+
+// The tooltip window shown now, or null.
+QWidget *shownTooltip()
+{
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->windowType() == Qt::ToolTip && top->isVisible())
+            return top;
+    return nullptr;
+}
+
+// As saveScreenshot(), with the shown tooltip's picture to the right of the
+// window's, top-aligned, on the window's background; prints the tooltip's
+// text. Ends the program with 1 when no tooltip is up.
+bool saveScreenshotWithTooltip(QWidget &window, const QString &file)
+{
+    QWidget *tip = shownTooltip();
+    if (!tip || QToolTip::text().isEmpty()) {
+        std::fprintf(stderr, "kycpuusage-demo: the cell's tooltip is not up\n");
+        QCoreApplication::exit(1);
+        return false;
+    }
+    const QPixmap main = window.grab();
+    const QPixmap hover = tip->grab();
+    const qreal ratio = main.devicePixelRatio();
+    const int gap = 8;
+    const QSize logical(window.width() + gap + tip->width(), qMax(window.height(), tip->height()));
+    QPixmap picture(logical * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(window.palette().color(QPalette::Window));
+    {
+        QPainter painter(&picture);
+        painter.drawPixmap(0, 0, main);
+        painter.drawPixmap(window.width() + gap, 0, hover);
+    }
+    if (!picture.save(file, "PNG")) {
+        std::fprintf(stderr, "kycpuusage-demo: cannot write %s\n", qPrintable(file));
+        QCoreApplication::exit(1);
+        return false;
+    }
+    std::printf("screenshot: %s %d %d\n", qPrintable(file), picture.width(), picture.height());
+    std::printf("window: %d %d\n", main.width(), main.height());
+    for (const QString &line : QToolTip::text().split(QLatin1Char('\n')))
+        std::printf("tooltip: %s\n", qPrintable(line));
     return true;
 }
 
@@ -331,6 +427,9 @@ int main(int argc, char *argv[])
     }
     if (parser.isSet(fleetOption))
         return runFleet(app, parser, screenshot, after, dark);
+    int tooltip = -1;
+    if (!tooltipCell(parser, after, &tooltip))
+        return 1;
 
     // The panel refreshes every second.
     if (!screenshot.isEmpty() && !giveUpLate(app, after, 1000, "refresh"))
@@ -404,9 +503,12 @@ int main(int argc, char *argv[])
                      [total](const QString &usage) { setTextIfChanged(total, usage); });
     QObject::connect(panel, &KyCpuInfoWnd::totleCpuUsage, &window, [&]() {
         refreshTexts();
-        if (screenshot.isEmpty() || ++refreshes < after)
+        ++refreshes;
+        if (tooltip >= 0 && refreshes == 1)
+            hoverCell(*panel, tooltip);
+        if (screenshot.isEmpty() || refreshes < after)
             return;
-        if (!saveScreenshot(window, screenshot))
+        if (!(tooltip >= 0 ? saveScreenshotWithTooltip(window, screenshot) : saveScreenshot(window, screenshot)))
             return;
         printCellGeometry(window, *panel);
         std::printf("total: %s\n", qPrintable(total->text()));

@@ -24,33 +24,11 @@ if ! command -v Xvfb >/dev/null 2>&1 && ! command -v xvfb-run >/dev/null 2>&1; t
     fail "Xvfb (or xvfb-run) is needed"
 fi
 
-# The processors this process may use, e.g. "0-3,8" -> "0 1 2 3 8".
-cpus=$(taskset -pc $$ | sed 's/.*: *//' | tr ',' '\n' | awk -F- '
-    NF == 2 { for (i = $1; i <= $2; i++) print i; next }
-    NF == 1 && $1 != "" { print $1 }' | tr '\n' ' ' | sed 's/ *$//')
-set -- $cpus
-if [ $# -lt 2 ]; then
-    echo "SKIP: only one processor here (${cpus:-none}); a busy one cannot be told from the rest"
-    exit 0
-fi
-busy_cpu=$1
-demo_cpu=$2
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/kycpuusage-e2e.XXXXXX") || fail "no temporary directory"
-busy_pid=
-xvfb_pid=
-cleanup() {
-    [ -n "$busy_pid" ] && kill "$busy_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
-taskset -c "$busy_cpu" sh -c 'while :; do :; done' &
-busy_pid=$!
+# shellcheck source=tests/e2e/busy_cpu.sh
+. "$here/busy_cpu.sh"
 
 demo_options=
+xvfb_pid=
 run_demo() {
     # A real X connection, whatever the caller's environment says.
     # shellcheck disable=SC2086
@@ -62,6 +40,7 @@ if command -v Xvfb >/dev/null 2>&1; then
     # Xvfb picks a free display itself and tells us which.
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
+    stop_pids=$xvfb_pid
     i=0
     while [ ! -s "$work/display" ] && [ $i -lt 100 ]; do
         kill -0 "$xvfb_pid" 2>/dev/null || break

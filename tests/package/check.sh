@@ -44,14 +44,14 @@ for want in 'KyCpuInfoWnd::showCpuUsage()' 'KyCpuInfoWnd::setMaxInfoWidth(int)' 
             'KyCpuInfoWidget::addCpuInfo(float)' 'CKyCpuInfoEx::GetCpuUsage(QQueue<float>&)' 'CKyCpuInfoEx::GetCpuNumber()' \
             'CKyCpuInfoEx::m_nCpuNumber' 'KyMacCpuStatus::KyMacCpuStatus()' 'WriteLog(QString, ...)' 'GetModuleName(QString&)' \
             'KySetSystemRoots(char const*, char const*)' 'KyCpuModelName[abi:cxx11]()' 'KyFleetCpuWnd::setSource(QUrl const&)' \
-            'KyCpuUsageModel::refresh()' 'KyPaintCpuCell(QPainter&, QSize const&, QList<float> const&, bool)' \
+            'KyCpuUsageModel::refresh()' 'KyFleetRowsModel::rowOf(QString const&) const' 'KyPaintCpuCell(QPainter&, QSize const&, QList<float> const&, bool)' \
             'KyInstallTranslator(QString const&)'; do
     grep -qxF "$want" "$work/exports" || { echo "FAIL: $want is not exported"; cat "$work/exports"; exit 1; }
 done
 if grep -E '^(kysys|kyproc|kyfleet)::|::Private::|kyLogFilePath' "$work/exports"; then
     echo "FAIL: internal names are exported"; exit 1
 fi
-unexpected=$(grep -vE '^(KyCpuInfoWnd|KyCpuInfoWidget|KyFleetCpuWnd|KyFleetSource|CKyCpuInfoEx|KyMacCpuStatus|KyCpuUsageModel)::|^(WriteLog|GetModuleName|KySetSystemRoots|KyProcRoot|KySysRoot|KyCpuModelName|KyPaintCpuCell|KyAppendCpuSample|KyCpuSampleChangesCell|KyInstallTranslator)(\[abi:cxx11\])?\(' "$work/exports" || true)
+unexpected=$(grep -vE '^(KyCpuInfoWnd|KyCpuInfoWidget|KyFleetCpuWnd|KyFleetSource|KyFleetRowsModel|CKyCpuInfoEx|KyMacCpuStatus|KyCpuUsageModel)::|^(WriteLog|GetModuleName|KySetSystemRoots|KyProcRoot|KySysRoot|KyCpuModelName|KyPaintCpuCell|KyAppendCpuSample|KyCpuSampleChangesCell|KyInstallTranslator)(\[abi:cxx11\])?\(' "$work/exports" || true)
 if [ -n "$unexpected" ]; then
     echo "FAIL: unexpected exports:"; echo "$unexpected"; exit 1
 fi

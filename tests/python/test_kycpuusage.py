@@ -9,6 +9,7 @@ against a loopback server, and the free functions' conversions."""
 import gc
 import os
 import pathlib
+import re
 import time
 
 import pytest
@@ -149,6 +150,67 @@ def test_fleet_source_feeds_python_lists_and_reports_failure(ky, qt, qtbot, prom
     assert not source.isReachable("a")
 
 
+def test_fleet_rows_model_reads_rows_by_role_name(ky, qt, qtbot, prometheus):
+    from conftest import vector_body
+    prometheus.answer = (200, vector_body({"b": [0.1, 0.3], "a": [0.25, 0.75, -1]}))
+    source = ky.KyFleetSource()
+    source.setInterval(60000)
+    rows = source.rows()
+    assert type(rows) is ky.KyFleetRowsModel
+    assert isinstance(rows, qt.QAbstractListModel)
+    assert rows.rowCount() == 0
+    counted = []
+    rows.countChanged.connect(lambda: counted.append(rows.rowCount()))
+    with qtbot.waitSignal(source.answered, timeout=5000) as blocker:
+        source.setSource(qt.QUrl(prometheus.url))
+    assert blocker.args == [True]
+    assert counted and counted[-1] == 2
+    role = {bytes(name).decode(): r for r, name in rows.roleNames().items()}
+    assert int(ky.KyFleetRowsModel.Role.TotalRole) == role["total"]
+
+    def row(label):
+        index = rows.index(rows.rowOf(label), 0)
+        return {name: rows.data(index, role[name])
+                for name in ("label", "total", "busy", "reachable", "cells", "fractions")}
+    a, b = row("a"), row("b")
+    assert (a["label"], a["total"], a["cells"], a["reachable"]) == ("a", "CPU:50.00%", 3, True)
+    assert a["busy"] == pytest.approx(0.5)
+    assert a["fractions"] == pytest.approx([0.25, 0.75, -1])
+    assert (b["label"], b["total"]) == ("b", "CPU:20.00%")
+    assert rows.data(rows.index(0, 0), qt.Qt.ItemDataRole.DisplayRole) == "a"
+    assert rows.rowOf("nobody") == -1
+    # The source owns its model: Python's reference going leaves it alive.
+    del rows
+    gc.collect()
+    assert source.rows().rowCount() == 2
+
+
+def test_members_added_to_the_api_are_reachable(ky, qt, machine, qtbot):
+    m = machine(2)
+    model = ky.KyCpuUsageModel()
+    model.setRunning(False)
+    model.setHistoryLength(3)
+    assert model.historyLength() == 3
+    for busy in (0.25, 0.5, 0.75, 1.0):
+        m.run([busy, 0.0])
+        model.refresh()
+    assert model.history(0) == pytest.approx([0.5, 0.75, 1.0])
+    assert model.history(5) == []
+    panel = ky.KyCpuInfoWnd()
+    qtbot.addWidget(panel)
+    panel.setInterval(250)
+    assert panel.interval() == 250
+    fleet = ky.KyFleetCpuWnd()
+    qtbot.addWidget(fleet)
+    # The form properties, as Designer and QUiLoader set them.
+    for name, value in (("selector", 'job="node"'), ("labelName", "nodename"),
+                        ("interval", 5000), ("maxRows", 4)):
+        assert fleet.setProperty(name, value)
+        assert fleet.property(name) == value
+    assert (fleet.selector(), fleet.labelName(), fleet.interval(), fleet.maxRows()) == \
+        ('job="node"', "nodename", 5000, 4)
+
+
 @pytest.mark.parametrize("as_type", [str, os.fsencode, pathlib.Path])
 def test_system_roots_take_paths(ky, machine, as_type):
     m = machine(2)
@@ -182,3 +244,40 @@ def test_model_name_is_text(ky, machine, cpuinfo, name):
 def test_translator_without_a_catalogue(ky, qapp, tmp_path):
     assert ky.KyInstallTranslator(str(tmp_path)) is False
     assert ky.KyInstallTranslator() in (True, False)
+
+
+SRC = pathlib.Path(__file__).resolve().parents[2] / "src"
+
+
+def public_members(header, cls):
+    """The names of the functions, signals and slots that the class in
+    header declares public, as its documentation lists them."""
+    text = (SRC / header).read_text()
+    body = text[text.index(f"class KYCPUUSAGE_EXPORT {cls} "):]
+    body = body[body.index("{") + 1:body.index("\n};")]
+    names, public = set(), False
+    for line in body.splitlines():
+        code = line.split("//")[0].strip()
+        access = re.match(r"(public|protected|private|Q_SIGNALS|signals)\b[^:]*:$", code)
+        if access:
+            public = access.group(1) in ("public", "Q_SIGNALS", "signals")
+            continue
+        call = re.match(r"(?:(?:explicit|virtual|static|Q_INVOKABLE)\s+)*[\w:<>,*& ]*?~?(\w+)\s*\(", code)
+        if public and call and not code.startswith(("Q_PROPERTY", "Q_ENUM", "enum")) and call.group(1) != cls:
+            names.add(call.group(1))
+    return names
+
+
+@pytest.mark.parametrize("header, cls", [
+    ("meter/kycpuinfownd.h", "KyCpuInfoWnd"),
+    ("meter/kycpuinfowidget.h", "KyCpuInfoWidget"),
+    ("fleet/kyfleetcpuwnd.h", "KyFleetCpuWnd"),
+    ("fleet/kyfleetsource.h", "KyFleetSource"),
+    ("fleet/kyfleetrowsmodel.h", "KyFleetRowsModel"),
+    ("models/kycpuusagemodel.h", "KyCpuUsageModel"),
+])
+def test_every_public_member_of_the_headers_is_bound(ky, header, cls):
+    names = public_members(header, cls)
+    assert len(names) > 4  # the header was read
+    missing = sorted(n for n in names if not hasattr(getattr(ky, cls), n))
+    assert missing == [], f"{cls} lacks {missing} in the Python module"
