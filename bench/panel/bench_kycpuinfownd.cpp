@@ -5,8 +5,9 @@
 // One refresh of the meter as the timer drives it: a sample of the fixture
 // machine, every cell fed, the signal, and the repaint of the shown panel
 // that follows; the same on a machine at rest, whose flat graphs need no
-// repaint; the same while a cell's tooltip is shown and follows the
-// refreshes. Also checks that memory stays flat over a long run.
+// repaint; the same with the bars stacked by mode; the same while a cell's
+// tooltip is shown and follows the refreshes. Also checks that memory
+// stays flat over a long run.
 //
 // BM_Refresh is the figure for a meter nobody hovers and no screen reader
 // watches: set against the same benchmark built from a panel without the
@@ -113,11 +114,12 @@ long residentKiB()
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-void refreshes(benchmark::State &state, bool idle = false, bool cached = true)
+void refreshes(benchmark::State &state, bool idle = false, bool cached = true, bool stacked = false)
 {
     const int n = int(state.range(0));
     MovingMachine machine(n, idle);
     std::unique_ptr<KyCpuInfoWnd> panel = showPanel(n);
+    panel->setStackedModes(stacked);
     if (!cellsAreFull(*panel, n)) {
         state.SkipWithError("the cells did not get their full width");
         return;
@@ -161,6 +163,13 @@ void BM_RefreshIdle(benchmark::State &state)
 void BM_RefreshDirect(benchmark::State &state)
 {
     refreshes(state, false, false);
+}
+
+// Bars stacked by mode: each refresh also reads the modes and hands every
+// cell its shares. Set against BM_Refresh, what stacking costs.
+void BM_RefreshStacked(benchmark::State &state)
+{
+    refreshes(state, false, true, true);
 }
 
 // While a tooltip is shown, each refresh rebuilds it, reading that one
@@ -261,6 +270,7 @@ void BM_MemoryOver100kRefreshes(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_Refresh)->Arg(4)->Arg(16)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RefreshStacked)->Arg(16)->Arg(1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RefreshIdle)->Arg(16)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RefreshDirect)->Arg(16)->Arg(1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RefreshTooltipShown)->Arg(4)->Arg(64)->Unit(benchmark::kMicrosecond);

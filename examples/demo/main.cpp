@@ -103,6 +103,10 @@ const QCommandLineOption tooltipOption(
 const QCommandLineOption darkOption(
     QStringLiteral("dark"),
     QStringLiteral("Fusion style with a dark palette, and the meter's colours taken from it."));
+const QCommandLineOption stackedOption(
+    QStringLiteral("stacked"),
+    QStringLiteral("Stack the panel's bars by mode, bottom to top: user, nice, system, iowait, irq, "
+                   "softirq and steal, each in its own colour (the panel only, not --qml or --fleet)."));
 const QCommandLineOption selectorOption(
     QStringLiteral("selector"),
     QStringLiteral("With --fleet and a Prometheus server: label matchers that narrow the fleet, "
@@ -129,6 +133,7 @@ void describe(QCommandLineParser &parser)
     parser.addOption(fleetOption);
     parser.addOption(qmlOption);
     parser.addOption(darkOption);
+    parser.addOption(stackedOption);
     parser.addOption(selectorOption);
     parser.addOption(labelNameOption);
     parser.addOption(tooltipOption);
@@ -417,6 +422,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "kycpuusage-demo: --after wants a whole number of refreshes, 1 or more\n");
         return 1;
     }
+    if (parser.isSet(stackedOption) && (parser.isSet(qmlOption) || parser.isSet(fleetOption)))
+        std::fprintf(stderr, "kycpuusage-demo: --stacked stacks the panel's bars; --qml and --fleet draw them plain\n");
     if (parser.isSet(qmlOption)) {
 #ifdef KY_DEMO_QML
         return runQml(app, screenshot, after);
@@ -441,6 +448,7 @@ int main(int argc, char *argv[])
 
     auto *panel = new KyCpuInfoWnd;
     panel->setColorsFromPalette(dark);
+    panel->setStackedModes(parser.isSet(stackedOption));
     layout->addWidget(panel);
 
     auto *total = new QLabel(QStringLiteral("CPU: waiting for the first refresh"));

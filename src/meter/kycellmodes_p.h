@@ -15,17 +15,18 @@
 
 namespace kymeter {
 
-// The shares in the cell's order (user, nice, system, iowait, irq,
-// softirq, steal: the kernel's without idle), as many as the kernel has:
-// 7 from a kernel with steal, 6 without it, 3 from a 2.4 kernel, none from
-// a processor without a baseline (the cell then draws its plain bar).
+// The shares in the cell's order, the kernel's busy modes
+// (kyusage::busyModeShares); none from a processor without a baseline,
+// and the cell then draws its plain bar.
 inline QList<float> cellModeShares(const kyusage::ModeShares &shares)
 {
     static_assert(kModeCount == int(kyusage::ModeCount) - 1, "the cell's modes are the kernel's without idle");
+    double busy[kyusage::ModeCount - 1];
+    const int n = kyusage::busyModeShares(shares, busy);
     QList<float> out;
-    for (int m = 0; m < shares.present; ++m)
-        if (m != kyusage::ModeIdle)
-            out.append(float(shares.share[m]));
+    out.reserve(n);
+    for (int m = 0; m < n; ++m)
+        out.append(float(busy[m]));
     return out;
 }
 

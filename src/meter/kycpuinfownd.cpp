@@ -13,7 +13,11 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include <cstddef>
+#include <vector>
+
 #include "kyaccessible_p.h"
+#include "kycellmodes_p.h"
 #include "kycellreading_p.h"
 #include "kycellrepaint_p.h"
 #include "kycpuinfowidget.h"
@@ -145,6 +149,8 @@ void KyCpuInfoWnd::showCpuUsage()
     d->model->refresh();
     const QVector<kymodel::UsageRow> &rows = KyCpuUsageModelPrivate::get(d->model.get())->rows;
     const int fed = qMin(int(m_cpuWidgets.size()), d->model->fedRows());
+    // One per row while stacked (the model reads them then), else none.
+    const std::vector<kyusage::ModeShares> &modes = KyCpuUsageModelPrivate::get(d->model.get())->modes;
 
     QRegion dirty;
     QList<KyCpuInfoWidget *> fedCells;
@@ -158,7 +164,10 @@ void KyCpuInfoWnd::showCpuUsage()
             const kymodel::UsageRow &r = rows.at(i);
             kymeter::setCellReading(cell, kymeter::CellReading{r.cpu, r.online, r.busy, r.user, r.system, r.nice});
             cell->setActive(r.online);
-            cell->addCpuInfo(r.busy);
+            if (d->stackedModes && std::size_t(i) < modes.size())
+                cell->addCpuModes(r.busy, kymeter::cellModeShares(modes[std::size_t(i)]));
+            else
+                cell->addCpuInfo(r.busy);
         }
         dirty = oneRepaint.release();
     }
@@ -265,6 +274,21 @@ void KyCpuInfoWnd::setInterval(int ms)
 int KyCpuInfoWnd::interval() const
 {
     return m_pTimer->interval();
+}
+
+// The cells draw the stack; the model reads the shares they are fed.
+void KyCpuInfoWnd::setStackedModes(bool on)
+{
+    d->stackedModes = on;
+    KyCpuUsageModelPrivate::get(d->model.get())->modesWanted = on;
+    for (KyCpuInfoWidget *cell : m_cpuWidgets)
+        if (cell)
+            cell->setStackedModes(on);
+}
+
+bool KyCpuInfoWnd::stackedModes() const
+{
+    return d->stackedModes;
 }
 
 void KyCpuInfoWnd::resizeEvent(QResizeEvent *event)

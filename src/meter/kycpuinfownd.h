@@ -98,6 +98,21 @@ public:
     /// setInterval() asked for another.
     int interval() const;
 
+    /// With true, every cell draws its bars stacked by mode (user, nice,
+    /// system, iowait, irq, softirq, steal where the kernel has them), as
+    /// KyCpuInfoWidget::setStackedModes() describes, and each refresh
+    /// feeds the cells their processor's shares of the interval per mode
+    /// with the busy fraction (KyCpuInfoWidget::addCpuModes()). Samples
+    /// taken before come without shares and keep their single-colour bars.
+    /// With false (the default) the panel feeds busy fractions alone, reads
+    /// no mode, and its cells draw single-colour bars, pixel for pixel as a
+    /// panel that was never asked. A plain member function, like
+    /// setRowCount().
+    void setStackedModes(bool on);
+    /// Whether the cells' bars are stacked by mode: as last set, false if
+    /// never.
+    bool stackedModes() const;
+
 Q_SIGNALS:
     /// Emitted once per refresh, after every cell has its new sample. The
     /// text is the total usage over the last interval, 0 to 100 percent,

@@ -2,7 +2,8 @@
 //
 // SPDX-License-Identifier: MIT
 
-// The panel's private data: the item model its refreshes go through.
+// The panel's private data: the item model its refreshes go through, and
+// whether the cells stack their bars by mode.
 #ifndef KYCPUINFOWND_P_H
 #define KYCPUINFOWND_P_H
 
@@ -14,6 +15,9 @@ struct KyCpuInfoWndPrivate {
     // Rows over the panel's own aggregator and fractions, refreshed by the
     // panel's timer through showCpuUsage(); its cells are fed from them.
     std::unique_ptr<KyCpuUsageModel> model;
+    // Bars stacked by mode: the model then reads each interval's mode
+    // shares and every refresh feeds them to the cells.
+    bool stackedModes = false;
 };
 
 #endif // KYCPUINFOWND_P_H

@@ -38,6 +38,17 @@ const std::vector<kyusage::Split> *lastSplits(const CKyCpuInfoEx *aggregator)
     return d->sampled ? &d->splits : nullptr;
 }
 
+bool lastModeShares(const CKyCpuInfoEx *aggregator, std::vector<kyusage::ModeShares> &out)
+{
+    // The sampler's last reading is the one the splits were taken from:
+    // only GetCpuUsage reads through it.
+    if (!CKyCpuInfoExPrivate::get(aggregator)->sampled) {
+        out.clear();
+        return false;
+    }
+    return kysampler::lastModeShares(CKyCpuInfoExPrivate::sampler(aggregator), out);
+}
+
 float meanOverRan(const float *fractions, int count, const std::vector<kyusage::Split> &splits)
 {
     float total = 0.0f;

@@ -20,6 +20,7 @@ struct CKyCpuInfoExPrivate
     bool sampled = false;
 
     static CKyCpuInfoExPrivate *get(const CKyCpuInfoEx *aggregator) { return aggregator->d.get(); }
+    static const KyMacCpuStatus *sampler(const CKyCpuInfoEx *aggregator) { return aggregator->m_pCpuStatus; }
 };
 
 namespace kymodel {
@@ -28,6 +29,12 @@ namespace kymodel {
 // (kysampler::lastInterval, kept by GetCpuUsage), in the order of the
 // fractions GetCpuUsage appends; nullptr when there is none yet.
 const std::vector<kyusage::Split> *lastSplits(const CKyCpuInfoEx *aggregator);
+
+// The per-processor shares of the kernel's modes in the interval of those
+// splits (kysampler::lastModeShares), read only now, when asked: one per
+// processor in the same order, a processor without a baseline or modes
+// with none present. False, with out emptied, while lastSplits() has none.
+bool lastModeShares(const CKyCpuInfoEx *aggregator, std::vector<kyusage::ModeShares> &out);
 
 // The total the meter shows: 100 x the sum of the fractions / the number of
 // processors online in the interval (Split::online). A split missing for a

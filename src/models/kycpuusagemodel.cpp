@@ -8,8 +8,11 @@
 
 #include <QVariantList>
 
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 
+#include "kycpuinfoex_p.h"
 #include "kycpuusagemodel_p.h"
 #include "kycpumodel_p.h"
 #include "kyusagetexts_p.h"
@@ -65,6 +68,26 @@ int KyCpuUsageModel::rowCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : int(d->rows.size());
 }
 
+namespace {
+
+// A row's mode shares as QML and KQuickCharts take them; asking is what
+// makes the next refresh read them.
+QVariantList modeList(const KyCpuUsageModelPrivate &d, int row)
+{
+    d.modesAsked = true;
+    QVariantList list;
+    if (std::size_t(row) >= d.modes.size())
+        return list;
+    double busy[kyusage::ModeCount - 1];
+    const int n = kyusage::busyModeShares(d.modes[std::size_t(row)], busy);
+    list.reserve(n);
+    for (int m = 0; m < n; ++m)
+        list.append(busy[m]);
+    return list;
+}
+
+} // namespace
+
 QVariant KyCpuUsageModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
@@ -95,6 +118,8 @@ QVariant KyCpuUsageModel::data(const QModelIndex &index, int role) const
             list.append(double(v));
         return list;
     }
+    case ModesRole:
+        return modeList(*d, index.row());
     default:
         return QVariant();
     }
@@ -105,6 +130,7 @@ QHash<int, QByteArray> KyCpuUsageModel::roleNames() const
     return {
         {CpuRole, "cpu"},       {BusyRole, "busy"},     {UserRole, "user"},           {SystemRole, "system"},
         {NiceRole, "nice"},     {OnlineRole, "online"}, {ClockRole, "clockText"},     {HistoryRole, "history"},
+        {ModesRole, "modes"},
     };
 }
 
@@ -183,6 +209,24 @@ QList<float> KyCpuUsageModel::history(int row) const
     return row >= 0 && row < d->histories.size() ? d->histories.at(row) : QList<float>();
 }
 
+namespace {
+
+// The mode shares of the interval just sampled, one per row, for whoever
+// wants them; nobody: none kept. Rows the refresh did not feed have none.
+void readModes(KyCpuUsageModelPrivate &d)
+{
+    const bool wanted = std::exchange(d.modesAsked, false) || d.modesWanted;
+    if (!wanted || !kymodel::lastModeShares(d.aggregator, d.modes)) {
+        d.modes.clear();
+        return;
+    }
+    d.modes.resize(std::size_t(d.rows.size()));
+    for (std::size_t i = std::size_t(d.fed); i < d.modes.size(); ++i)
+        d.modes[i] = kyusage::ModeShares();
+}
+
+} // namespace
+
 void KyCpuUsageModel::refresh()
 {
     d->fed = kymodel::refreshUsage(*d->aggregator, *d->fractions, d->rows, d->total);
@@ -206,6 +250,8 @@ void KyCpuUsageModel::refresh()
         else if (!d->clocks.at(i).isNull())
             d->clocks[i] = QString();
     }
+
+    readModes(*d);
 
     if (!d->rows.isEmpty())
         Q_EMIT dataChanged(index(0), index(int(d->rows.size()) - 1));

@@ -63,6 +63,7 @@ public:
         OnlineRole,                 ///< "online": false while the processor gains no ticks
         ClockRole,                  ///< "clockText": "2.45 GHz", "800 MHz", empty if unknown (see data())
         HistoryRole,                ///< "history": the last busy fractions, oldest first (see history())
+        ModesRole,                  ///< "modes": the interval's shares per mode, 0 to 1 each (see data())
     };
     Q_ENUM(Role)
 
@@ -80,6 +81,15 @@ public:
     /// nothing. The text is therefore empty until the first refresh after
     /// the first question, and always for a row that is offline or whose
     /// clock the kernel does not give.
+    ///
+    /// ModesRole follows the same rule: a list of the interval's shares per
+    /// kernel mode, in the order a stacked cell draws them bottom to top
+    /// (user, nice, system, iowait, irq, softirq, steal; KyCpuMode), as many
+    /// as the kernel has (a 2.4 kernel gives three, one without steal six).
+    /// Summed they are busy plus iowait, idle being the rest. It is empty
+    /// until the first refresh after the first question, for a row the
+    /// refresh did not feed and for a processor without a baseline yet (one
+    /// that just appeared); an offline row gives zeros.
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     /// The QML names of the roles, as listed in Role.
     QHash<int, QByteArray> roleNames() const override;

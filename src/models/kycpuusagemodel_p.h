@@ -14,9 +14,11 @@
 #include <QVector>
 
 #include <memory>
+#include <vector>
 
 #include "kycpuinfoex.h"
 #include "kycpuusagemodel.h"
+#include "kyusagemath_p.h"
 #include "kyusagerefresh_p.h"
 
 struct KyCpuUsageModelPrivate {
@@ -41,6 +43,14 @@ struct KyCpuUsageModelPrivate {
     QVector<QList<float>> histories;
     int historyLength = 64;
 
+    // The mode shares of each row's last interval, as the last refresh read
+    // them: one per row, or none when nobody wanted them; wanted when data()
+    // was asked for them since, or always while modesWanted (a panel that
+    // stacks its bars).
+    std::vector<kyusage::ModeShares> modes;
+    mutable bool modesAsked = false;
+    bool modesWanted = false;
+
     // A model of rowCount rows refreshing through aggregator into
     // fractions, which the caller owns and keeps alive as long as the
     // model. Its timer does not run: the caller calls refresh(). It keeps
@@ -50,6 +60,7 @@ struct KyCpuUsageModelPrivate {
                                                        int rowCount);
 
     static const KyCpuUsageModelPrivate *get(const KyCpuUsageModel *model) { return model->d.get(); }
+    static KyCpuUsageModelPrivate *get(KyCpuUsageModel *model) { return model->d.get(); }
 };
 
 #endif // KYCPUUSAGEMODEL_P_H

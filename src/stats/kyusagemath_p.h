@@ -150,6 +150,19 @@ ModeShares modeSharesOf(const T d[ModeCount], unsigned columns)
     return s;
 }
 
+// The shares of the busy modes (all but idle) in Mode order, as many as the
+// kernel has: 7 with steal, 6 without, 3 from a 2.4 kernel, none without a
+// baseline. This is the order a stacked bar is drawn in, bottom to top.
+// Writes them to out and returns how many.
+inline int busyModeShares(const ModeShares &s, double out[ModeCount - 1])
+{
+    int n = 0;
+    for (int m = 0; m < s.present && m < ModeCount; ++m)
+        if (m != ModeIdle)
+            out[n++] = s.share[m];
+    return n;
+}
+
 // The busy fraction a cell shows, in [0, 1] whatever the input (NaN gives 0).
 inline float busyFraction(double system, double nice, double user)
 {

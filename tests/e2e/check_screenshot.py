@@ -5,12 +5,13 @@
 # SPDX-License-Identifier: MIT
 
 """Reads the demo's screenshot back and checks what one busy processor
-should have drawn: usage: check_screenshot.py DEMO_OUTPUT CELL [BORDER]
+should have drawn: usage: check_screenshot.py DEMO_OUTPUT CELL [BORDER [BAR]]
 
 DEMO_OUTPUT is what the demo printed with --screenshot (the PNG's path, each
 cell's geometry in the window, the last total); CELL is the processor that
 was kept busy; BORDER ("r,g,b", the specified green by default) is the colour
-of every cell's border. Only the standard library is used, so the PNG is decoded
+of every cell's border; BAR (the specified bar green by default) the colour
+the busy processor's bars rise in from the bottom. Only the standard library is used, so the PNG is decoded
 here (8-bit RGB or RGBA, not interlaced: what Qt writes)."""
 
 import re
@@ -72,6 +73,7 @@ def read_png(path):
 def main():
     output_path, cell = sys.argv[1], int(sys.argv[2])
     border = tuple(int(v) for v in sys.argv[3].split(",")) if len(sys.argv) > 3 else (87, 201, 65)
+    bar = tuple(int(v) for v in sys.argv[4].split(",")) if len(sys.argv) > 4 else BAR
     text = open(output_path, encoding="utf-8", errors="replace").read()
     shot = re.search(r"^screenshot: (.+) (\d+) (\d+)$", text, re.M)
     cells = {int(m.group(1)): tuple(int(v) for v in m.group(2, 3, 4, 5))
@@ -96,7 +98,7 @@ def main():
     # rises from the bottom; the last row is the border.
     for x in (w - 2, w - 3, w - 4):
         top = h - 1
-        while top - 1 >= 0 and pixel(x0 + x, y0 + top - 1) == BAR:
+        while top - 1 >= 0 and pixel(x0 + x, y0 + top - 1) == bar:
             top -= 1
         share = (h - top) / h if top < h - 1 else 0.0
         print("cell %d column %d: bar up to row %d of %d (row 0 is the border), %.0f %% of the height"

@@ -7,7 +7,8 @@
 # End-to-end: the demo under a real X server while one processor is kept
 # busy. The screenshot's cell for that processor must show nearly full bars
 # at its newest columns, and the total must account for it; then the same
-# with --dark, whose cells take the dark palette's colours.
+# with --dark, whose cells take the dark palette's colours, and with
+# --stacked, whose busy bars are the user mode's segment.
 #
 # usage: demo_e2e.sh DEMO_BINARY
 set -u
@@ -50,8 +51,9 @@ if command -v Xvfb >/dev/null 2>&1; then
     [ -s "$work/display" ] || { cat "$work/xvfb.log"; fail "Xvfb did not start"; }
 fi
 
-# check OPTIONS BORDER: one run of the demo with OPTIONS, whose cells'
-# border must be BORDER ("r,g,b").
+# check OPTIONS BORDER [BAR]: one run of the demo with OPTIONS, whose cells'
+# border must be BORDER ("r,g,b") and whose busy bars BAR (default: the
+# single-colour bar's green).
 check() {
     demo_options=$1
     if [ -n "$xvfb_pid" ]; then
@@ -67,7 +69,7 @@ check() {
         cat "$work/err.txt"
         fail "the demo exited with $rc"
     fi
-    python3 "$here/check_screenshot.py" "$work/out.txt" "$busy_cpu" "$2" || exit 1
+    python3 "$here/check_screenshot.py" "$work/out.txt" "$busy_cpu" "$2" ${3:+"$3"} || exit 1
 }
 
 check "" 87,201,65
@@ -75,3 +77,6 @@ check "" 87,201,65
 # Dark, made lighter until it reaches 3:1 against that Base; the Base keeps
 # the bars' green legible as it is.
 check --dark 104,104,110
+# A busy loop's time is user time: its stack is the user segment in the
+# mode's default colour, #2e9a3c on the cell's white.
+check --stacked 87,201,65 46,154,60

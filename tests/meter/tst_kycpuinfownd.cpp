@@ -28,10 +28,12 @@
 #include "kycputooltip_p.h"
 #include "kycpuinfoex.h"
 #include "kycpuinfowidget.h"
+#include "kycpuinfowidget_p.h"
 #include "kycpuinfownd.h"
 #include "kycpuusagemodel.h"
 #include "kyfixturemachine.h"
 #include "kylayoutmath_p.h"
+#include "kystackcolumn.h"
 
 namespace {
 
@@ -163,6 +165,8 @@ private Q_SLOTS:
     void offlineProcessorGoesGrey();
     void cellsShowTheModelsRows_data();
     void cellsShowTheModelsRows();
+    void stackedModes();
+    void notStackedByDefault();
     void unfedCellsReadOffline_data();
     void unfedCellsReadOffline();
     void timerRefreshPaintsAtOnce();
@@ -881,6 +885,97 @@ void TestKyCpuInfoWnd::cellsShowTheModelsRows()
                 QCOMPARE(cells.at(i)->isActive(), r->online);
         }
     }
+}
+
+namespace {
+
+// Two processors: cpu0 runs user, nice and system and waits on I/O, cpu1
+// runs user, irq and softirq and has time stolen; each refresh is 100
+// ticks, half of them busy, on both.
+void tickModes(QList<KyFixtureMachine::Cpu> &cpus)
+{
+    KyFixtureMachine::Cpu &a = cpus[0];
+    a.user += 20, a.nice += 10, a.system += 20, a.iowait += 10, a.idle += 40;
+    KyFixtureMachine::Cpu &b = cpus[1];
+    b.user += 10, b.irq += 10, b.softirq += 10, b.steal += 20, b.idle += 50;
+}
+
+} // namespace
+
+// Stacked, every cell is fed its processor's shares per mode and draws
+// them bottom to top; samples fed while it was off keep the plain bar.
+void TestKyCpuInfoWnd::stackedModes()
+{
+    Rig rig(2);
+    rig.resizePanel(100);
+    QList<KyFixtureMachine::Cpu> cpus = KyFixtureMachine::plainCpus(2);
+    const QList<KyCpuInfoWidget *> cells = rig.cells();
+    QCOMPARE(cells.size(), 2);
+    const int w = cells.at(0)->width();
+    QCOMPARE(w, 40);
+
+    rig.panel->setStackedModes(true);
+    QVERIFY(rig.panel->stackedModes());
+    for (const KyCpuInfoWidget *cell : cells)
+        QVERIFY(cell->stackedModes());
+    for (int k = 0; k < 4; ++k) {
+        tickModes(cpus);
+        rig.machine.setStat(cpus);
+        rig.panel->showCpuUsage();
+    }
+    // A cell 21 high: the shares summed so far, v, end at row trunc(21 - 21 v).
+    const QByteArray first("uuuunnssssww"), second("uuiiqqtttt");
+    QCOMPARE(kyStackColumn(*cells.at(0), Rig::paint(cells.at(0)), w - 2), first);
+    QCOMPARE(kyStackColumn(*cells.at(1), Rig::paint(cells.at(1)), w - 2), second);
+    QCOMPARE(kyStackColumn(*cells.at(0), Rig::paint(cells.at(0)), w - 3), first); // from construction
+
+    // Off: plain bars, fed no shares; on again, the samples fed while off
+    // stay plain and the earlier ones stack again.
+    rig.panel->setStackedModes(false);
+    QVERIFY(!rig.panel->stackedModes());
+    for (int k = 0; k < 3; ++k) {
+        tickModes(cpus);
+        rig.machine.setStat(cpus);
+        rig.panel->showCpuUsage();
+    }
+    for (KyCpuInfoWidget *cell : cells) {
+        QVERIFY(!cell->stackedModes());
+        QCOMPARE(kyStackColumn(*cell, Rig::paint(cell), w - 3), QByteArray(10, 'b'));
+    }
+    rig.panel->setStackedModes(true);
+    for (KyCpuInfoWidget *cell : cells)
+        QCOMPARE(kyStackColumn(*cell, Rig::paint(cell), w - 2), QByteArray(10, 'b'));
+    QCOMPARE(kyStackColumn(*cells.at(0), Rig::paint(cells.at(0)), w - 3), first);
+    QCOMPARE(kyStackColumn(*cells.at(1), Rig::paint(cells.at(1)), w - 3), second);
+}
+
+// Never asked, the panel on a machine with every mode draws what a cell fed
+// only the busy fractions draws, and hands its cells no shares at all.
+void TestKyCpuInfoWnd::notStackedByDefault()
+{
+    Rig rig(2);
+    rig.resizePanel(100);
+    QList<KyFixtureMachine::Cpu> cpus = KyFixtureMachine::plainCpus(2);
+    const QList<KyCpuInfoWidget *> cells = rig.cells();
+    QVERIFY(!rig.panel->stackedModes());
+    QList<KyCpuInfoWidget *> plain;
+    for (KyCpuInfoWidget *cell : cells) {
+        plain.append(new KyCpuInfoWidget(&rig.host));
+        plain.last()->setFixedWidth(cell->width());
+    }
+    for (int k = 0; k < 4; ++k) {
+        tickModes(cpus);
+        rig.machine.setStat(cpus);
+        rig.panel->showCpuUsage();
+        for (int i = 0; i < cells.size(); ++i)
+            plain.at(i)->addCpuInfo(kymeter::cellReading(cells.at(i))->busy);
+    }
+    for (int i = 0; i < cells.size(); ++i) {
+        QVERIFY(!cells.at(i)->stackedModes());
+        QVERIFY(KyCpuInfoWidgetPrivate::get(cells.at(i))->modes.isEmpty());
+        QCOMPARE(Rig::paint(cells.at(i)), Rig::paint(plain.at(i)));
+    }
+    QCOMPARE(kyStackColumn(*cells.at(0), Rig::paint(cells.at(0)), cells.at(0)->width() - 2), QByteArray(10, 'b'));
 }
 
 // The panel's own once-a-second refresh paints its cells before it

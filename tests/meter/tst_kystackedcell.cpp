@@ -21,15 +21,13 @@
 #include "kymaccpustatus.h"
 #include "kypalettecolours_p.h"
 #include "kysamplerinterval_p.h"
+#include "kystackcolumn.h"
 #include "kythemepalettes.h"
 
 namespace {
 
 const QRgb kSentinel = qRgb(255, 0, 255);
 const int kWidth = 30;
-// One letter per mode, bottom to top: user, nice, system, iowait (w),
-// irq, softirq (q), steal (t).
-const char kLetters[] = "unswiqt";
 
 QImage render(KyCpuInfoWidget &cell, qreal ratio = 1)
 {
@@ -39,36 +37,6 @@ QImage render(KyCpuInfoWidget &cell, qreal ratio = 1)
     image.fill(kSentinel);
     cell.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     return image;
-}
-
-// What column x shows from the bottom border up to the top one: a mode's
-// letter per row, '.' for no bar, '?' for any other colour; trailing dots
-// dropped. At ratio 2 both device rows and columns of a logical pixel must
-// agree, else '!'.
-QByteArray column(KyCpuInfoWidget &cell, const QImage &image, int x, qreal ratio)
-{
-    const int r = int(ratio);
-    QByteArray out;
-    for (int y = cell.height() - 2; y >= 1; --y) {
-        const QRgb c = image.pixel(x * r, y * r);
-        for (int dy = 0; dy < r; ++dy)
-            for (int dx = 0; dx < r; ++dx)
-                if (image.pixel(x * r + dx, y * r + dy) != c)
-                    return out + '!';
-        char letter = '?';
-        for (int m = 0; m < KyCpuModeCount; ++m)
-            if (c == cell.modeColor(KyCpuMode(m)).rgb())
-                letter = kLetters[m];
-        const kymeter::CellColours fixed = kymeter::cellColours(true);
-        if (c == fixed.background.rgb() || c == fixed.stripes.rgb())
-            letter = '.';
-        else if (c == fixed.bars.rgb())
-            letter = 'b';
-        out += letter;
-    }
-    while (out.endsWith('.'))
-        out.chop(1);
-    return out;
 }
 
 // The sum the stack's top stands for: its shares above 0.
@@ -180,8 +148,8 @@ void TestKyStackedCell::orderAndHeights()
         const QImage image = render(cell, ratio);
         const QImage plainImage = render(plain, ratio);
         for (int x = 1; x <= kWidth - 2; x += kWidth - 3) {
-            QCOMPARE(column(cell, image, x, ratio), rows);
-            QCOMPARE(column(plain, plainImage, x, ratio).size(), rows.size());
+            QCOMPARE(kyStackColumn(cell, image, x, ratio), rows);
+            QCOMPARE(kyStackColumn(plain, plainImage, x, ratio).size(), rows.size());
         }
     }
 }
@@ -204,18 +172,18 @@ void TestKyStackedCell::historyFollowsTheSamples()
     // Turned on afterwards, the kept shares show at once.
     cell.setStackedModes(true);
     QImage image = render(cell);
-    QCOMPARE(column(cell, image, kWidth - 2, 1), QByteArray("ssss"));
-    QCOMPARE(column(cell, image, kWidth - 3, 1), QByteArray("uuuuuuuuuu"));
-    QCOMPARE(column(cell, image, kWidth - 4, 1), QByteArray("bbbbb"));
-    QCOMPARE(column(cell, image, kWidth - 5, 1), QByteArray("uunnss"));
-    QCOMPARE(column(cell, image, 1, 1), QByteArray("uunnss"));
+    QCOMPARE(kyStackColumn(cell, image, kWidth - 2, 1), QByteArray("ssss"));
+    QCOMPARE(kyStackColumn(cell, image, kWidth - 3, 1), QByteArray("uuuuuuuuuu"));
+    QCOMPARE(kyStackColumn(cell, image, kWidth - 4, 1), QByteArray("bbbbb"));
+    QCOMPARE(kyStackColumn(cell, image, kWidth - 5, 1), QByteArray("uunnss"));
+    QCOMPARE(kyStackColumn(cell, image, 1, 1), QByteArray("uunnss"));
 
     cell.resize(10, cell.height());
     cell.addCpuModes(0.0f, {0.0f, 0.0f, 0.0f});
     image = render(cell);
-    QCOMPARE(column(cell, image, 10 - 3, 1), QByteArray("ssss"));
-    QCOMPARE(column(cell, image, 10 - 4, 1), QByteArray("uuuuuuuuuu"));
-    QCOMPARE(column(cell, image, 10 - 5, 1), QByteArray("bbbbb"));
+    QCOMPARE(kyStackColumn(cell, image, 10 - 3, 1), QByteArray("ssss"));
+    QCOMPARE(kyStackColumn(cell, image, 10 - 4, 1), QByteArray("uuuuuuuuuu"));
+    QCOMPARE(kyStackColumn(cell, image, 10 - 5, 1), QByteArray("bbbbb"));
 }
 
 void TestKyStackedCell::defaultUntouched_data()
@@ -333,7 +301,7 @@ void TestKyStackedCell::defaultColoursLegible()
         QCOMPARE(image.pixelColor(x, 18 - 2 * m), c);
         QVERIFY2(kymeter::contrastRatio(c, background) >= 3.0,
                  qPrintable(QStringLiteral("%1: %2 on %3, %4:1")
-                                .arg(QLatin1Char(kLetters[m]))
+                                .arg(QLatin1Char(kyModeLetters()[m]))
                                 .arg(c.name(), background.name())
                                 .arg(kymeter::contrastRatio(c, background))));
         for (const QColor &other : drawn)
@@ -357,7 +325,7 @@ void TestKyStackedCell::hostColours()
     QCOMPARE(cell.modeColor(KyCpuModeNice), pink);
     QImage image = render(cell);
     QCOMPARE(image.pixelColor(10, 15), pink);
-    QCOMPARE(column(cell, image, 10, 1), QByteArray("uuuunnssss"));
+    QCOMPARE(kyStackColumn(cell, image, 10, 1), QByteArray("uuuunnssss"));
 
     cell.setModeColor(KyCpuModeNice, QColor());
     QCOMPARE(cell.modeColor(KyCpuModeNice), initial);
@@ -412,7 +380,7 @@ void TestKyStackedCell::sampledMachineStacks()
         cell.addCpuModes(float(loads.at(0).userLoad + loads.at(0).systemLoad + loads.at(0).niceLoad),
                          kymeter::cellModeShares(shares[0]));
     // user .15, nice .05, system .1, iowait .1, irq .05, softirq .05.
-    QCOMPARE(column(cell, render(cell), 10, 1), QByteArray("uuunsswwiq"));
+    QCOMPARE(kyStackColumn(cell, render(cell), 10, 1), QByteArray("uuunsswwiq"));
 }
 
 QTEST_MAIN(TestKyStackedCell)

@@ -4,8 +4,8 @@
 
 // The refresh rules, through the item model on fixture machines: the busy
 // fractions and splits, the offline rule, unfed rows, the total and its
-// text, the clock text and the history; and the model's timer, which a
-// stopped model leaves alone.
+// text, the clock text, the history and the mode shares; and the model's
+// timer, which a stopped model leaves alone.
 #include <QtTest>
 
 #include <QAbstractItemModelTester>
@@ -18,6 +18,7 @@
 
 #include "kycpuinfoex.h"
 #include "kycpuusagemodel.h"
+#include "kycpuusagemodel_p.h"
 #include "kyfixturemachine.h"
 #include "kylocalehelper.h"
 
@@ -36,6 +37,9 @@ private Q_SLOTS:
     void clockText();
     void history_data();
     void history();
+    void modes_data();
+    void modes();
+    void modesOnlyWhenAsked();
     void timer();
 
 private:
@@ -376,6 +380,118 @@ void TestKyCpuUsageModel::history()
     model.setHistoryLength(-5);
     QCOMPARE(model.historyLength(), 0);
     QVERIFY(model.history(0).isEmpty());
+}
+
+void TestKyCpuUsageModel::modes_data()
+{
+    QTest::addColumn<QString>("kernel"); // a committed one-processor sequence
+    QTest::addColumn<QList<double>>("shares");
+    // Each interval: user +30, nice +10, system +20, idle +100, iowait +20,
+    // irq +10, softirq +10, steal +50, as far as the kernel prints them.
+    QTest::newRow("eight columns") << "seq-modes-2.6.11" << QList<double>{0.12, 0.04, 0.08, 0.08, 0.04, 0.04, 0.2};
+    QTest::newRow("guest inside user") << "seq-modes-guest" << QList<double>{0.12, 0.04, 0.08, 0.08, 0.04, 0.04, 0.2};
+    QTest::newRow("no steal") << "seq-modes-2.6.0" << QList<double>{0.15, 0.05, 0.1, 0.1, 0.05, 0.05};
+    QTest::newRow("a 2.4 kernel") << "seq-modes-2.4" << QList<double>{0.1875, 0.0625, 0.125};
+}
+
+// The "modes" role: the kernel's modes without idle, in the order a
+// stacked cell draws them, over the interval of the row's busy fraction.
+void TestKyCpuUsageModel::modes()
+{
+    QFETCH(QString, kernel);
+    QFETCH(QList<double>, shares);
+
+    KyFixtureMachine machine;
+    machine.makeMachine(1);
+    machine.writeFixture(QStringLiteral("stats/%1/stat.0").arg(kernel), QStringLiteral("proc/stat"));
+    machine.use();
+    KyCpuUsageModel model;
+    model.setRunning(false);
+    QCOMPARE(model.roleNames().value(KyCpuUsageModel::ModesRole), QByteArray("modes"));
+    const QModelIndex row = model.index(0);
+    QCOMPARE(row.data(KyCpuUsageModel::ModesRole).toList(), QVariantList());
+    machine.writeFixture(QStringLiteral("stats/%1/stat.1").arg(kernel), QStringLiteral("proc/stat"));
+    model.refresh();
+
+    const QVariantList shown = row.data(KyCpuUsageModel::ModesRole).toList();
+    QCOMPARE(shown.size(), shares.size());
+    double sum = 0.0;
+    for (int m = 0; m < shown.size(); ++m) {
+        QVERIFY2(qAbs(shown.at(m).toDouble() - shares.at(m)) < 1e-9, qPrintable(QString::number(m)));
+        sum += shown.at(m).toDouble();
+    }
+    // The busy fraction is their sum less iowait, which it counts as idle.
+    const double iowait = shares.size() > 3 ? shares.at(3) : 0.0;
+    QVERIFY(qAbs(sum - iowait - row.data(KyCpuUsageModel::BusyRole).toDouble()) < 1e-6);
+}
+
+// The shares are read once a refresh and only when a view asked since the
+// refresh before, like the clock; rows the refresh did not feed have none,
+// an offline one has zeros.
+void TestKyCpuUsageModel::modesOnlyWhenAsked()
+{
+    KyFixtureMachine machine;
+    machine.makeMachine(3);
+    QList<Cpu> cpus = KyFixtureMachine::plainCpus(3);
+    machine.use();
+    KyCpuUsageModel model;
+    model.setRunning(false);
+    const auto modes = [&](int row) {
+        QList<double> out;
+        for (const QVariant &v : model.index(row).data(KyCpuUsageModel::ModesRole).toList())
+            out.append(v.toDouble());
+        return out;
+    };
+    // cpu0 runs user and waits on I/O, cpu1 stands still (offline), cpu2
+    // runs system and has time stolen.
+    const auto tick = [&]() {
+        cpus[0].user += 30;
+        cpus[0].iowait += 20;
+        cpus[0].idle += 50;
+        cpus[2].system += 10;
+        cpus[2].steal += 40;
+        cpus[2].idle += 50;
+        machine.setStat(cpus);
+    };
+
+    // Nobody asked yet: nothing read.
+    tick();
+    model.refresh();
+    QCOMPARE(modes(0), QList<double>());
+    tick();
+    model.refresh();
+    QCOMPARE(modes(0), (QList<double>{0.3, 0, 0, 0.2, 0, 0, 0}));
+    QCOMPARE(modes(1), (QList<double>{0, 0, 0, 0, 0, 0, 0}));
+    QVERIFY(!model.index(1).data(KyCpuUsageModel::OnlineRole).toBool());
+    QCOMPARE(modes(2), (QList<double>{0, 0, 0.1, 0, 0, 0, 0.4}));
+
+    // A refresh after nobody asked reads none and keeps none.
+    tick();
+    model.refresh();
+    tick();
+    model.refresh();
+    QVERIFY(KyCpuUsageModelPrivate::get(&model)->modes.empty());
+    QCOMPARE(modes(0), QList<double>());
+    tick();
+    model.refresh();
+    QCOMPARE(modes(0), (QList<double>{0.3, 0, 0, 0.2, 0, 0, 0}));
+
+    // Two processors unplugged: their rows are not fed and have none.
+    machine.setPresent("0");
+    cpus[0].user += 10;
+    cpus[0].idle += 90;
+    machine.setStat({cpus[0]});
+    model.refresh();
+    QCOMPARE(model.fedRows(), 1);
+    QCOMPARE(modes(0), (QList<double>{0.1, 0, 0, 0, 0, 0, 0}));
+    QCOMPARE(modes(1), QList<double>());
+    QCOMPARE(modes(2), QList<double>());
+
+    // A failed sample feeds no row.
+    machine.write(QStringLiteral("proc/stat"), QByteArray());
+    model.refresh();
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(modes(i), QList<double>());
 }
 
 void TestKyCpuUsageModel::timer()
