@@ -16,6 +16,7 @@
 
 #include "kycpuinfoex.h"
 #include "kycpuusage_export.h"
+#include "kycpuusagemodel.h"
 
 class QResizeEvent;
 class QTimer;
@@ -97,6 +98,19 @@ public:
     /// Milliseconds between the timer's refreshes; 1000 unless
     /// setInterval() asked for another.
     int interval() const;
+
+    /// Limits the cells to the processors this process may run on
+    /// (KyCpuUsageModel::AllowedProcessors) or shows the whole machine
+    /// again (\a scope WholeMachine, the default). The cells out of the
+    /// scope are hidden and fed no more; the others keep their place in
+    /// processor order, each named, announced and described by its kernel
+    /// number, and share the width and rows (setRowCount()) among
+    /// themselves. totleCpuUsage() then carries the total over the shown
+    /// cells, in the same format. The scope is followed on every refresh,
+    /// as the model describes. A plain member function, like setRowCount().
+    void setProcessorScope(KyCpuUsageModel::ProcessorScope scope);
+    /// The scope last set; WholeMachine if never.
+    KyCpuUsageModel::ProcessorScope processorScope() const;
 
 Q_SIGNALS:
     /// Emitted once per refresh, after every cell has its new sample. The

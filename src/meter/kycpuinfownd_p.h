@@ -6,6 +6,8 @@
 #ifndef KYCPUINFOWND_P_H
 #define KYCPUINFOWND_P_H
 
+#include <QVector>
+
 #include <memory>
 
 #include "kycpuusagemodel.h"
@@ -14,6 +16,14 @@ struct KyCpuInfoWndPrivate {
     // Rows over the panel's own aggregator and fractions, refreshed by the
     // panel's timer through showCpuUsage(); its cells are fed from them.
     std::unique_ptr<KyCpuUsageModel> model;
+
+    // The cells the processor scope hides, by processor; empty while it
+    // hides none. The rows setRowCount() last asked for, the scope's cells
+    // being laid out in as many as they fill.
+    QVector<bool> outOfScope;
+    int rowsAsked = 1;
+
+    bool inScope(int cpu) const { return cpu >= outOfScope.size() || !outOfScope.at(cpu); }
 };
 
 #endif // KYCPUINFOWND_P_H

@@ -43,16 +43,43 @@ class KYCPUUSAGE_EXPORT KyCpuUsageModel : public QAbstractListModel
     /// nothing and wakes nobody, so a hidden page costs nothing; the first
     /// refresh after a restart covers the whole pause.
     Q_PROPERTY(bool running READ isRunning WRITE setRunning NOTIFY runningChanged)
-    /// The number of rows, fixed at construction.
-    Q_PROPERTY(int count READ count CONSTANT)
+    /// The number of rows: for the whole machine, fixed at construction;
+    /// under AllowedProcessors, as many as the scope holds now.
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
     /// How many samples each row's history keeps (the \c history role,
     /// history()); 64 by default, enough for a cell of the panel's default
     /// width. A view that draws more columns raises it to what it draws.
     /// Values below 0 are taken as 0 (no history); lowering it drops the
     /// oldest samples at once.
     Q_PROPERTY(int historyLength READ historyLength WRITE setHistoryLength NOTIFY historyLengthChanged)
+    /// Which processors the rows show; WholeMachine by default (see
+    /// ProcessorScope).
+    Q_PROPERTY(ProcessorScope processorScope READ processorScope WRITE setProcessorScope NOTIFY
+                   processorScopeChanged)
 
 public:
+    /// Which processors get a row.
+    ///
+    /// WholeMachine: one row per processor counted at construction, row i
+    /// showing processor i, and the total over all of them.
+    ///
+    /// AllowedProcessors: only the processors this process may run on (its
+    /// CPU affinity, which inside a container follows the cgroup's
+    /// cpuset.cpus.effective, met with the online list), in kernel order,
+    /// each row's \c cpu role its kernel number; the total (same text) is
+    /// the mean over those rows alone, by the same offline rule. The scope
+    /// is read when it is set and again before every refresh (one small
+    /// procfs file), since the affinity and a container's cpuset may change
+    /// at any time; a changed set resets the model (modelReset, countChanged).
+    /// A row's history and clock belong to its processor and stay with it.
+    /// Where the affinity cannot be read, or names none of the counted
+    /// processors, every row is shown.
+    enum ProcessorScope {
+        WholeMachine,     ///< every processor counted at construction
+        AllowedProcessors ///< the processors this process may run on
+    };
+    Q_ENUM(ProcessorScope)
+
     /// The roles of a row, with their QML names.
     enum Role {
         CpuRole = Qt::UserRole + 1, ///< "cpu": the processor's number, from 0
@@ -109,6 +136,10 @@ public:
     bool isRunning() const;
     /// Starts or stops the timer (\a running).
     void setRunning(bool running);
+    /// The \c processorScope property.
+    ProcessorScope processorScope() const;
+    /// Sets the \c processorScope property to \a scope; the rows follow at once.
+    void setProcessorScope(ProcessorScope scope);
 
     /// How many rows, from the first, the last refresh fed with a sample;
     /// 0 before the first refresh and after a failed sample. The others
@@ -129,9 +160,15 @@ Q_SIGNALS:
     void runningChanged();
     /// The \c historyLength property changed.
     void historyLengthChanged();
+    /// The \c count property changed (the scope's set of processors did).
+    void countChanged();
+    /// The \c processorScope property changed.
+    void processorScopeChanged();
 
 private:
     KyCpuUsageModel(std::unique_ptr<KyCpuUsageModelPrivate> dd, int rowCount, QObject *parent);
+    // Reads the scope and, where its set changed, resets the rows to it.
+    void followScope();
 
     std::unique_ptr<KyCpuUsageModelPrivate> d;
     friend struct KyCpuUsageModelPrivate;

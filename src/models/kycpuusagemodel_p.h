@@ -46,6 +46,12 @@ struct KyCpuUsageModelPrivate {
     // model. Its timer does not run: the caller calls refresh(). It keeps
     // no history until setHistoryLength() asks for one. No parent: the
     // caller owns it.
+    // The processors the model's rows show, as indices into rows (which
+    // hold every counted processor, in kernel order), ascending: all of
+    // them for the whole machine.
+    KyCpuUsageModel::ProcessorScope scope = KyCpuUsageModel::WholeMachine;
+    QVector<int> shown;
+
     static std::unique_ptr<KyCpuUsageModel> createOver(CKyCpuInfoEx &aggregator, QQueue<float> &fractions,
                                                        int rowCount);
 

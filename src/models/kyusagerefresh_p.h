@@ -41,6 +41,11 @@ struct UsageTotal {
 // fed is min(rows, fractions appended). Returns fed and sets total.
 int refreshUsage(CKyCpuInfoEx &aggregator, QQueue<float> &fractions, QVector<UsageRow> &rows, UsageTotal &total);
 
+// The total over some rows alone (shown: indices into rows), by the rule
+// of the whole machine's: the fed ones among them (below fed) with their
+// busy fractions, over those of them that were online.
+void scopeTotal(const QVector<UsageRow> &rows, const QVector<int> &shown, int fed, UsageTotal &total);
+
 } // namespace kymodel
 
 #endif // KYUSAGEREFRESH_P_H

@@ -174,6 +174,7 @@ private Q_SLOTS:
     void deletedByItsOwnSignal();
     void metaObject();
     void stringBasedConnections();
+    void processorScope();
 
 private:
     QLocale m_defaultLocale;
@@ -1156,6 +1157,63 @@ void TestKyCpuInfoWnd::stringBasedConnections()
     QCOMPARE(receiver.texts.size(), 2);
     QVERIFY(QMetaObject::invokeMethod(rig.panel, "totleCpuUsage", Q_ARG(QString, QStringLiteral("CPU:12.34%"))));
     QCOMPARE(receiver.texts.last(), QStringLiteral("CPU:12.34%"));
+}
+
+// Under "taskset -c 3,5" on six processors: two cells, for processors 3
+// and 5, sharing the width, the total over them, and screen readers told
+// the kernel's numbers.
+void TestKyCpuInfoWnd::processorScope()
+{
+    Rig rig(6);
+    rig.machine.write(QStringLiteral("proc/self/status"), "Name:\tx\nCpus_allowed_list:\t3,5\n");
+    rig.resizePanel(60);
+    QCOMPARE(rig.cells().size(), 6);
+    QCOMPARE(rig.panel->processorScope(), KyCpuUsageModel::WholeMachine);
+    const QList<KyCpuInfoWidget *> all = rig.panel->findChildren<KyCpuInfoWidget *>();
+    rig.panel->setProcessorScope(KyCpuUsageModel::AllowedProcessors);
+    rig.settle();
+    QCOMPARE(rig.panel->processorScope(), KyCpuUsageModel::AllowedProcessors);
+    const QList<KyCpuInfoWidget *> shown = rig.cells();
+    QCOMPARE(shown.size(), 2);
+    for (KyCpuInfoWidget *cell : shown) {
+        QVERIFY(cell->isVisible());
+        QCOMPARE(cell->width(), (60 - 2 - 2) / 2);
+    }
+    int visible = 0;
+    for (KyCpuInfoWidget *cell : all)
+        visible += cell->isVisible() ? 1 : 0;
+    QCOMPARE(visible, 2);
+
+    QSignalSpy spy(rig.panel, &KyCpuInfoWnd::totleCpuUsage);
+    for (int i = 0; i < 6; ++i)
+        rig.advance(i, quint64(10 * (i + 1)), quint64(100 - 10 * (i + 1)));
+    rig.publish();
+    rig.panel->showCpuUsage();
+    QCOMPARE(lastText(spy), QStringLiteral("CPU:50.00%"));
+    QCOMPARE(kymeter::cellReading(shown.at(0))->cpu, 3);
+    QCOMPARE(kymeter::cellReading(shown.at(1))->cpu, 5);
+    QCOMPARE(kymeter::cellReading(shown.at(1))->busy, 0.6f);
+    QVERIFY(!kymeter::cellReading(all.at(0))); // out of the scope, never fed
+
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(rig.panel);
+    QVERIFY(face);
+    QCOMPARE(face->childCount(), 2);
+    QVERIFY2(face->child(0)->text(QAccessible::Name).contains(QLatin1Char('3')),
+             qPrintable(face->child(0)->text(QAccessible::Name)));
+    QVERIFY(face->child(1)->text(QAccessible::Name).contains(QLatin1Char('5')));
+
+    // Rows are shared among the shown cells; the whole machine again
+    // brings every cell back.
+    rig.panel->setRowCount(2);
+    QCOMPARE(rig.panel->rowCount(), 2);
+    rig.panel->setProcessorScope(KyCpuUsageModel::WholeMachine);
+    rig.settle();
+    visible = 0;
+    for (KyCpuInfoWidget *cell : all)
+        visible += cell->isVisible() ? 1 : 0;
+    QCOMPARE(visible, 6);
+    QCOMPARE(rig.panel->rowCount(), 2);
+    QCOMPARE(face->childCount(), 6);
 }
 
 QTEST_MAIN(TestKyCpuInfoWnd)

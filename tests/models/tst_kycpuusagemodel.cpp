@@ -37,6 +37,9 @@ private Q_SLOTS:
     void history_data();
     void history();
     void timer();
+    void scope_data();
+    void scope();
+    void scopeFollowsAffinity();
 
 private:
     QLocale m_defaultLocale;
@@ -410,6 +413,111 @@ void TestKyCpuUsageModel::timer()
 
     model.setInterval(0);
     QCOMPARE(model.interval(), 1);
+}
+
+void TestKyCpuUsageModel::scope_data()
+{
+    QTest::addColumn<QByteArray>("allowed"); // the status file's Cpus_allowed_list; empty: no such line
+    QTest::addColumn<QByteArray>("online");
+    QTest::addColumn<QList<int>>("cpus");    // each row's cpu role
+    QTest::addColumn<QString>("total");
+
+    // Six processors, busy 10 % to 60 % by number.
+    QTest::newRow("taskset -c 3,5") << QByteArray("3,5") << QByteArray("0-5") << QList<int>{3, 5}
+                                    << QStringLiteral("CPU:50.00%");
+    QTest::newRow("all allowed") << QByteArray("0-5") << QByteArray("0-5") << QList<int>{0, 1, 2, 3, 4, 5}
+                                 << QStringLiteral("CPU:35.00%");
+    QTest::newRow("allowed one offline") << QByteArray("1-3") << QByteArray("0-1,3-5") << QList<int>{1, 3}
+                                         << QStringLiteral("CPU:30.00%");
+    // Beyond the counted processors: not the model's to show.
+    QTest::newRow("beyond the count") << QByteArray("4-9") << QByteArray("0-9") << QList<int>{4, 5}
+                                      << QStringLiteral("CPU:55.00%");
+    // Nothing to go by: the whole machine, its total.
+    QTest::newRow("no affinity line") << QByteArray() << QByteArray("0-5") << QList<int>{0, 1, 2, 3, 4, 5}
+                                      << QStringLiteral("CPU:35.00%");
+    QTest::newRow("none counted") << QByteArray("8-9") << QByteArray("0-9") << QList<int>{0, 1, 2, 3, 4, 5}
+                                  << QStringLiteral("CPU:35.00%");
+}
+
+// The rows and the total of the processors this process may run on.
+void TestKyCpuUsageModel::scope()
+{
+    QFETCH(QByteArray, allowed);
+    QFETCH(QByteArray, online);
+    QFETCH(QList<int>, cpus);
+
+    KyFixtureMachine machine;
+    machine.makeMachine(6);
+    machine.write(QStringLiteral("proc/self/status"),
+                  allowed.isEmpty() ? QByteArray("Name:\tx\n") : "Name:\tx\nCpus_allowed_list:\t" + allowed + '\n');
+    machine.write(QStringLiteral("sys/devices/system/cpu/online"), online + '\n');
+    machine.use();
+    CKyCpuInfoEx::m_nCpuNumber = 0;
+    KyCpuUsageModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setRunning(false);
+    QCOMPARE(model.processorScope(), KyCpuUsageModel::WholeMachine);
+    QSignalSpy scopeChanged(&model, &KyCpuUsageModel::processorScopeChanged);
+    model.setProcessorScope(KyCpuUsageModel::AllowedProcessors);
+    QCOMPARE(scopeChanged.size(), 1);
+    QCOMPARE(model.rowCount(), int(cpus.size()));
+    QCOMPARE(model.count(), int(cpus.size()));
+
+    QList<Cpu> stat = KyFixtureMachine::plainCpus(6);
+    for (int i = 0; i < 6; ++i) {
+        stat[i].user += quint64(10 * (i + 1));
+        stat[i].idle += quint64(100 - 10 * (i + 1));
+    }
+    machine.setStat(stat);
+    model.refresh();
+    QTEST(model.total(), "total");
+    QCOMPARE(model.fedRows(), int(cpus.size()));
+    for (int r = 0; r < cpus.size(); ++r) {
+        QCOMPARE(model.index(r).data(KyCpuUsageModel::CpuRole).toInt(), cpus.at(r));
+        QCOMPARE(model.index(r).data(KyCpuUsageModel::BusyRole).toFloat(), float(cpus.at(r) + 1) / 10);
+        QCOMPARE(model.history(r), QList<float>{float(cpus.at(r) + 1) / 10});
+    }
+
+    // Back to the whole machine: every row, its total as the aggregator's.
+    model.setProcessorScope(KyCpuUsageModel::WholeMachine);
+    QCOMPARE(model.rowCount(), 6);
+    QCOMPARE(model.index(4).data(KyCpuUsageModel::CpuRole).toInt(), 4);
+}
+
+// The affinity changes while the model runs: the next refresh shows the
+// new set, each processor with its own history.
+void TestKyCpuUsageModel::scopeFollowsAffinity()
+{
+    KyFixtureMachine machine;
+    machine.makeMachine(4);
+    machine.write(QStringLiteral("proc/self/status"), "Cpus_allowed_list:\t0-3\n");
+    machine.use();
+    CKyCpuInfoEx::m_nCpuNumber = 0;
+    KyCpuUsageModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setRunning(false);
+    model.setProcessorScope(KyCpuUsageModel::AllowedProcessors);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy counted(&model, &KyCpuUsageModel::countChanged);
+    QList<Cpu> cpus = KyFixtureMachine::plainCpus(4);
+    machine.setStat(machine.advance(cpus, QStringLiteral("10/0/90/0 20/0/80/0 30/0/70/0 40/0/60/0")));
+    model.refresh();
+    QCOMPARE(model.rowCount(), 4);
+    QCOMPARE(reset.size(), 0);
+
+    machine.write(QStringLiteral("proc/self/status"), "Cpus_allowed_list:\t1,3\n");
+    machine.setStat(machine.advance(cpus, QStringLiteral("50/0/50/0 60/0/40/0 70/0/30/0 80/0/20/0")));
+    model.refresh();
+    QCOMPARE(reset.size(), 1);
+    QCOMPARE(counted.size(), 1);
+    QCOMPARE(model.rowCount(), 2);
+    QCOMPARE(model.index(1).data(KyCpuUsageModel::CpuRole).toInt(), 3);
+    QCOMPARE(model.history(1), (QList<float>{0.4f, 0.8f}));
+    QCOMPARE(model.total(), QStringLiteral("CPU:70.00%"));
+
+    // The same set again: no reset.
+    model.refresh();
+    QCOMPARE(reset.size(), 1);
 }
 
 QTEST_MAIN(TestKyCpuUsageModel)
