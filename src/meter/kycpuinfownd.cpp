@@ -334,3 +334,14 @@ KyCpuUsageModel::ProcessorScope KyCpuInfoWnd::processorScope() const
 {
     return d->model->processorScope();
 }
+
+const KyCpuUsageModel *KyCpuInfoWnd::usageModel() const
+{
+    KyCpuUsageModelPrivate::get(d->model.get())->quotaWanted = true;
+    return d->model.get();
+}
+
+QString KyCpuInfoWnd::quotaText() const
+{
+    return usageModel()->quotaText();
+}

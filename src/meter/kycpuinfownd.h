@@ -112,6 +112,18 @@ public:
     /// The scope last set; WholeMachine if never.
     KyCpuUsageModel::ProcessorScope processorScope() const;
 
+    /// The item model the panel refreshes through, read-only: its rows,
+    /// total and quota are the panel's. A host connects to its
+    /// KyCpuUsageModel::quotaChanged() to hear of the quota (the panel has
+    /// no signal of its own for it). The panel samples the quota only once
+    /// this or quotaText() has been called: until then it reads no cgroup
+    /// file. A plain member function, like setRowCount().
+    const KyCpuUsageModel *usageModel() const;
+    /// The quota's share as the model's quotaText gives it ("Quota: 37.5 %
+    /// of 2 CPUs"); empty without a quota, and until the second refresh
+    /// after the first call (the first one takes the baseline).
+    QString quotaText() const;
+
 Q_SIGNALS:
     /// Emitted once per refresh, after every cell has its new sample. The
     /// text is the total usage over the last interval, 0 to 100 percent,

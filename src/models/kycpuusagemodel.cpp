@@ -8,11 +8,13 @@
 
 #include <QVariantList>
 
+#include <chrono>
 #include <cstdint>
 
 #include "kycpuusagemodel_p.h"
 #include "kycpumodel_p.h"
 #include "kyprocessorscope_p.h"
+#include "kysysquery_p.h"
 #include "kyusagetexts_p.h"
 
 std::unique_ptr<KyCpuUsageModel> KyCpuUsageModelPrivate::createOver(CKyCpuInfoEx &aggregator,
@@ -22,6 +24,7 @@ std::unique_ptr<KyCpuUsageModel> KyCpuUsageModelPrivate::createOver(CKyCpuInfoEx
     dd->aggregator = &aggregator;
     dd->fractions = &fractions;
     dd->historyLength = 0;
+    dd->quotaWanted = false;
     return std::unique_ptr<KyCpuUsageModel>(new KyCpuUsageModel(std::move(dd), rowCount, nullptr));
 }
 
@@ -263,5 +266,43 @@ void KyCpuUsageModel::refresh()
 
     if (!d->shown.isEmpty())
         Q_EMIT dataChanged(index(0), index(int(d->shown.size()) - 1));
+    if (d->quotaWanted)
+        followQuota();
     Q_EMIT refreshed();
+}
+
+double KyCpuUsageModel::quotaShare() const
+{
+    return d->quotaShare;
+}
+
+QString KyCpuUsageModel::quotaText() const
+{
+    return d->quotaText;
+}
+
+void KyCpuUsageModel::followQuota()
+{
+    // steady_clock is CLOCK_MONOTONIC, the sampler's clock.
+    const std::uint64_t now = std::uint64_t(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+    const std::uint64_t roots = kysys::rootsGeneration();
+    if (roots != d->quotaRoots) {
+        d->quotaRoots = roots;
+        d->quotaLooked = false;
+    }
+    if (!kymodel::quotaLookDue(d->quotaLimited, d->quotaLooked, d->quotaLookedNs, now))
+        return;
+    const kysys::QuotaSample q = d->quota.sample(now);
+    d->quotaLimited = q.limited;
+    d->quotaLooked = true;
+    d->quotaLookedNs = now;
+    const double share = q.hasShare ? q.share : -1;
+    const QString text = q.hasShare ? kymodel::quotaText(q.share, q.processors) : QString();
+    if (share == d->quotaShare && text == d->quotaText)
+        return;
+    d->quotaShare = share;
+    d->quotaText = text;
+    Q_EMIT quotaChanged();
 }

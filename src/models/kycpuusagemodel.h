@@ -56,6 +56,23 @@ class KYCPUUSAGE_EXPORT KyCpuUsageModel : public QAbstractListModel
     /// ProcessorScope).
     Q_PROPERTY(ProcessorScope processorScope READ processorScope WRITE setProcessorScope NOTIFY
                    processorScopeChanged)
+    /// The share of this process's cgroup CPU quota used over the last
+    /// refresh's interval: from 0, 1 being the whole quota (a cgroup
+    /// allowed to burst may go a little above 1); -1 where no quota
+    /// applies, and on the first refresh under a quota (or a changed one),
+    /// which takes its baseline. The quota is the nearest one set on the
+    /// process's cgroup or an ancestor (cpu.max in cgroup v2, cpu.cfs_*
+    /// in v1), its use that cgroup's CPU time.
+    ///
+    /// Cost: while a quota applies, every refresh rereads the membership,
+    /// the quota files up the hierarchy and the CPU time (a few small
+    /// files). Where none applies, one look tells, and the next look comes
+    /// a minute later (or at once after KySetSystemRoots()).
+    Q_PROPERTY(double quotaShare READ quotaShare NOTIFY quotaChanged)
+    /// The quota share as text, "Quota: 37.5 % of 2 CPUs" in the
+    /// application's language and number format; empty while
+    /// quotaShare is -1. The total text stays as it is.
+    Q_PROPERTY(QString quotaText READ quotaText NOTIFY quotaChanged)
 
 public:
     /// Which processors get a row.
@@ -140,6 +157,10 @@ public:
     ProcessorScope processorScope() const;
     /// Sets the \c processorScope property to \a scope; the rows follow at once.
     void setProcessorScope(ProcessorScope scope);
+    /// The \c quotaShare property.
+    double quotaShare() const;
+    /// The \c quotaText property.
+    QString quotaText() const;
 
     /// How many rows, from the first, the last refresh fed with a sample;
     /// 0 before the first refresh and after a failed sample. The others
@@ -164,11 +185,16 @@ Q_SIGNALS:
     void countChanged();
     /// The \c processorScope property changed.
     void processorScopeChanged();
+    /// The \c quotaShare and \c quotaText properties changed, after a
+    /// refresh.
+    void quotaChanged();
 
 private:
     KyCpuUsageModel(std::unique_ptr<KyCpuUsageModelPrivate> dd, int rowCount, QObject *parent);
     // Reads the scope and, where its set changed, resets the rows to it.
     void followScope();
+    // Samples the quota where one is due (see quotaShare).
+    void followQuota();
 
     std::unique_ptr<KyCpuUsageModelPrivate> d;
     friend struct KyCpuUsageModelPrivate;

@@ -13,10 +13,12 @@
 #include <QTimer>
 #include <QVector>
 
+#include <cstdint>
 #include <memory>
 
 #include "kycpuinfoex.h"
 #include "kycpuusagemodel.h"
+#include "kyquotasampler_p.h"
 #include "kyusagerefresh_p.h"
 
 struct KyCpuUsageModelPrivate {
@@ -52,10 +54,23 @@ struct KyCpuUsageModelPrivate {
     KyCpuUsageModel::ProcessorScope scope = KyCpuUsageModel::WholeMachine;
     QVector<int> shown;
 
+    // The cgroup quota: its sampler and last answer (share -1: none), and
+    // when it was last looked at. A panel's model samples it only once the
+    // panel was asked about it (wanted).
+    kysys::QuotaSampler quota;
+    double quotaShare = -1;
+    QString quotaText;
+    bool quotaWanted = true;
+    bool quotaLimited = false;
+    bool quotaLooked = false;
+    std::uint64_t quotaLookedNs = 0;
+    std::uint64_t quotaRoots = 0;
+
     static std::unique_ptr<KyCpuUsageModel> createOver(CKyCpuInfoEx &aggregator, QQueue<float> &fractions,
                                                        int rowCount);
 
     static const KyCpuUsageModelPrivate *get(const KyCpuUsageModel *model) { return model->d.get(); }
+    static KyCpuUsageModelPrivate *get(KyCpuUsageModel *model) { return model->d.get(); }
 };
 
 #endif // KYCPUUSAGEMODEL_P_H

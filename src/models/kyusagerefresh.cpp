@@ -65,3 +65,12 @@ void scopeTotal(const QVector<UsageRow> &rows, const QVector<int> &shown, int fe
 }
 
 } // namespace kymodel
+
+namespace kymodel {
+
+bool quotaLookDue(bool limited, bool looked, std::uint64_t lookedNs, std::uint64_t nowNs)
+{
+    return limited || !looked || nowNs < lookedNs || nowNs - lookedNs >= kQuotaLookAgainNs;
+}
+
+} // namespace kymodel

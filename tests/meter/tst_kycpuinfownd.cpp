@@ -175,6 +175,7 @@ private Q_SLOTS:
     void metaObject();
     void stringBasedConnections();
     void processorScope();
+    void quotaOnceAsked();
 
 private:
     QLocale m_defaultLocale;
@@ -1214,6 +1215,39 @@ void TestKyCpuInfoWnd::processorScope()
     QCOMPARE(visible, 6);
     QCOMPARE(rig.panel->rowCount(), 2);
     QCOMPARE(face->childCount(), 6);
+}
+
+// A panel reads no cgroup file until its host asks about the quota; then
+// its model's text and signal tell it, the first refresh a baseline.
+void TestKyCpuInfoWnd::quotaOnceAsked()
+{
+    Rig rig(2);
+    rig.machine.write(QStringLiteral("proc/self/cgroup"), "0::/box\n");
+    rig.machine.write(QStringLiteral("proc/self/mountinfo"),
+                      "29 24 0:26 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n");
+    rig.machine.write(QStringLiteral("sys/fs/cgroup/box/cpu.max"), "150000 100000\n");
+    rig.machine.write(QStringLiteral("sys/fs/cgroup/box/cpu.stat"), "usage_usec 1000\n");
+    // Two refreshes with the quota's CPU time moving: a model that sampled
+    // would have a share by now.
+    rig.panel->showCpuUsage();
+    rig.machine.write(QStringLiteral("sys/fs/cgroup/box/cpu.stat"), "usage_usec 3000\n");
+    QTest::qWait(20);
+    rig.panel->showCpuUsage();
+
+    const KyCpuUsageModel *model = rig.panel->usageModel();
+    QVERIFY(model);
+    QCOMPARE(model->quotaShare(), -1.0);
+    QSignalSpy changed(model, &KyCpuUsageModel::quotaChanged);
+    rig.panel->showCpuUsage();
+    QCOMPARE(rig.panel->quotaText(), QString());
+    rig.machine.write(QStringLiteral("sys/fs/cgroup/box/cpu.stat"), "usage_usec 5000\n");
+    QTest::qWait(20);
+    rig.panel->showCpuUsage();
+    QCOMPARE(changed.size(), 1);
+    QVERIFY(model->quotaShare() > 0);
+    QVERIFY2(rig.panel->quotaText().startsWith(QStringLiteral("Quota: ")), qPrintable(rig.panel->quotaText()));
+    QVERIFY(rig.panel->quotaText().endsWith(QStringLiteral(" of 1.5 CPUs")));
+    QCOMPARE(rig.panel->quotaText(), model->quotaText());
 }
 
 QTEST_MAIN(TestKyCpuInfoWnd)
