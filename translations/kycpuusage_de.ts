@@ -2,6 +2,19 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>KyCpuQuota</name>
+    <message>
+        <source>Quota: %1 % of 1 CPU</source>
+        <extracomment>How much of its CPU quota (a container&apos;s limit of one processor) the program used; %1 is a percentage.</extracomment>
+        <translation>Kontingent: %1&#xa0;% von 1 CPU</translation>
+    </message>
+    <message>
+        <source>Quota: %1 % of %2 CPUs</source>
+        <extracomment>How much of its CPU quota (a container&apos;s limit in processors) the program used; %1 is a percentage, %2 the number of processors the quota allows (maybe a fraction).</extracomment>
+        <translation>Kontingent: %1&#xa0;% von %2 CPUs</translation>
+    </message>
+</context>
+<context>
     <name>KyCpuTooltip</name>
     <message>
         <source>%1 %</source>

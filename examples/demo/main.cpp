@@ -40,9 +40,7 @@
 #include "kydarkpalette.h"
 #include "kyfleetcpuwnd.h"
 #include "kymaccpustatus.h"
-#ifdef KY_DEMO_QML
 #include "kycpuusagemodel.h"
-#endif
 #include "kytranslator.h"
 
 namespace {
@@ -62,14 +60,16 @@ void setTextIfChanged(QLabel *label, const QString &text)
         label->setText(text);
 }
 
-// Where each cell lies in the window, so that a picture of it can be read
-// back (the end-to-end test does).
+// Where each shown cell lies in the window, by its processor's number, so
+// that a picture of it can be read back (the end-to-end test does).
 void printCellGeometry(const QWidget &window, const KyCpuInfoWnd &panel)
 {
     int i = 0;
     for (const KyCpuInfoWidget *cell : panel.findChildren<KyCpuInfoWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
         const QPoint topLeft = cell->mapTo(&window, QPoint(0, 0));
-        std::printf("cell %d: %d %d %d %d\n", i++, topLeft.x(), topLeft.y(), cell->width(), cell->height());
+        if (cell->isVisibleTo(&panel))
+            std::printf("cell %d: %d %d %d %d\n", i, topLeft.x(), topLeft.y(), cell->width(), cell->height());
+        ++i;
     }
 }
 
@@ -100,6 +100,11 @@ const QCommandLineOption tooltipOption(
                    "with the tooltip's second look, one refresh later, so --after must be 2 or more."),
     QStringLiteral("n"));
 
+const QCommandLineOption affinityOption(
+    QStringLiteral("affinity"),
+    QStringLiteral("Show only the processors this program may run on (its CPU affinity, as taskset or a "
+                   "container's cpuset sets it), the total over them."));
+
 const QCommandLineOption darkOption(
     QStringLiteral("dark"),
     QStringLiteral("Fusion style with a dark palette, and the meter's colours taken from it."));
@@ -124,7 +129,8 @@ void describe(QCommandLineParser &parser)
     parser.setApplicationDescription(QStringLiteral(
         "Shows the libkycpuusage meter: one scrolling bar graph per processor, the total\n"
         "usage and the machine's processor, clock, load and task texts, refreshed every\n"
-        "second. With --screenshot it saves a PNG of the window after --after refreshes\n"
+        "second; where the program's cgroup sets a CPU quota, a line says how much of it\n"
+        "is used. With --screenshot it saves a PNG of the window after --after refreshes\n"
         "and exits, so it runs headless (QT_QPA_PLATFORM=offscreen, or under Xvfb)."));
     parser.addHelpOption();
     parser.addVersionOption();
@@ -134,6 +140,7 @@ void describe(QCommandLineParser &parser)
     parser.addOption(qmlOption);
     parser.addOption(darkOption);
     parser.addOption(stackedOption);
+    parser.addOption(affinityOption);
     parser.addOption(selectorOption);
     parser.addOption(labelNameOption);
     parser.addOption(tooltipOption);
@@ -449,6 +456,8 @@ int main(int argc, char *argv[])
     auto *panel = new KyCpuInfoWnd;
     panel->setColorsFromPalette(dark);
     panel->setStackedModes(parser.isSet(stackedOption));
+    if (parser.isSet(affinityOption))
+        panel->setProcessorScope(KyCpuUsageModel::AllowedProcessors);
     layout->addWidget(panel);
 
     auto *total = new QLabel(QStringLiteral("CPU: waiting for the first refresh"));
@@ -461,6 +470,15 @@ int main(int argc, char *argv[])
     // out again each time its text changes, once a second.
     total->setFixedSize(total->sizeHint());
     layout->addWidget(total);
+    // The cgroup's quota, when one applies: hidden until the model has a
+    // share to tell.
+    auto *quota = new QLabel;
+    quota->hide();
+    layout->addWidget(quota);
+    QObject::connect(panel->usageModel(), &KyCpuUsageModel::quotaChanged, quota, [quota, panel]() {
+        setTextIfChanged(quota, panel->quotaText());
+        quota->setVisible(!quota->text().isEmpty());
+    });
 
     // A sampler of our own for the texts, as a host would have.
     KyMacCpuStatus status;
@@ -520,6 +538,8 @@ int main(int argc, char *argv[])
             return;
         printCellGeometry(window, *panel);
         std::printf("total: %s\n", qPrintable(total->text()));
+        if (!panel->quotaText().isEmpty())
+            std::printf("%s\n", qPrintable(panel->quotaText()));
         std::fflush(stdout);
         QCoreApplication::exit(0);
     });

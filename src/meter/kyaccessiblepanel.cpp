@@ -30,12 +30,13 @@ public:
             m_cells.append(cell);
     }
 
-    // A host may delete a cell; its place stays empty.
+    // A host may delete a cell; its place stays empty. A cell the
+    // processor scope hides is no part of the meter either.
     QList<KyCpuInfoWidget *> cellsOf(const QWidget *) const override
     {
         QList<KyCpuInfoWidget *> cells;
         for (KyCpuInfoWidget *cell : m_cells)
-            if (cell && cell->parentWidget() == meter())
+            if (cell && cell->parentWidget() == meter() && cell->isVisibleTo(meter()))
                 cells.append(cell);
         return cells;
     }
@@ -58,12 +59,17 @@ public:
                                      });
     }
 
-    // The kernel's number once the cell has been fed; before, its place in
-    // the panel, which is the same number (cells are in processor order).
+    // The kernel's number once the cell has been fed; before, its place
+    // among all the panel's cells, which is the same number (cells are in
+    // processor order, hidden ones too).
     int cpuNumber(const KyCpuInfoWidget *cell, int index) const override
     {
-        const CellReading *r = cellReading(cell);
-        return r ? r->cpu : index;
+        if (const CellReading *r = cellReading(cell))
+            return r->cpu;
+        for (int i = 0; i < m_cells.size(); ++i)
+            if (m_cells.at(i) == cell)
+                return i;
+        return index;
     }
     bool isGreyed(const QWidget *row, int index) const override
     {

@@ -133,12 +133,91 @@ void shareWidth(const QList<KyCpuInfoWidget *> &cells, QLayout *layout, int pane
     }
 }
 
+// The cells the processor scope shows, in processor order: all of them
+// unless it hides some.
+QList<KyCpuInfoWidget *> scopedCells(const QList<KyCpuInfoWidget *> &cells, const KyCpuInfoWndPrivate &d)
+{
+    if (d.outOfScope.isEmpty())
+        return cells;
+    QList<KyCpuInfoWidget *> in;
+    for (int i = 0; i < cells.size(); ++i)
+        if (d.inScope(i))
+            in.append(cells.at(i));
+    return in;
+}
+
+// Lays cells out in rows rows (the caller clamps it) and shares the width
+// out among them.
+void layOutCells(QWidget *panel, const QList<KyCpuInfoWidget *> &cells, int rows, int maxInfoWidth)
+{
+    QLayout *old = panel->layout();
+    const QMargins margins = old ? old->contentsMargins() : QMargins(1, 1, 1, 1);
+    const int spacing = old ? old->spacing() : 2;
+    // The cells are the panel's children, not the layout's: they stay.
+    delete old;
+
+    // One row is exactly the layout the constructor builds; more are rows
+    // like it, stacked, with the leftover height gathering below them.
+    QBoxLayout *top = rows == 1 ? static_cast<QBoxLayout *>(new QHBoxLayout)
+                                : static_cast<QBoxLayout *>(new QVBoxLayout);
+    top->setContentsMargins(margins);
+    top->setSpacing(spacing);
+    const int n = int(cells.size());
+    int first = 0;
+    for (int r = 0; r < rows; ++r) {
+        QBoxLayout *row = top;
+        if (rows > 1) {
+            row = new QHBoxLayout;
+            row->setContentsMargins(0, 0, 0, 0);
+            row->setSpacing(spacing);
+            top->addLayout(row);
+        }
+        const int length = kymeter::rowLength(n, rows, r);
+        for (int i = first; i < first + length; ++i)
+            if (cells.at(i))
+                row->addWidget(cells.at(i), 0);
+        row->addStretch(0);
+        first += length;
+    }
+    if (rows > 1)
+        top->addStretch(0);
+    panel->setLayout(top);
+
+    shareWidth(cells, panel->layout(), panel->width(), maxInfoWidth);
+}
+
+// Hides the cells the model's scope leaves out and shows the others, laid
+// out afresh; nothing when the set is as it was.
+void followScope(QWidget *panel, const QList<KyCpuInfoWidget *> &cells, KyCpuInfoWndPrivate &d, int maxInfoWidth)
+{
+    const QVector<int> &shown = KyCpuUsageModelPrivate::get(d.model.get())->shown;
+    QVector<bool> out;
+    if (shown.size() != cells.size()) {
+        out.fill(true, int(cells.size()));
+        for (int i : shown)
+            if (i < out.size())
+                out[i] = false;
+    }
+    if (out == d.outOfScope)
+        return;
+    d.outOfScope = out;
+    for (int i = 0; i < cells.size(); ++i) {
+        if (KyCpuInfoWidget *cell = cells.at(i)) {
+            cell->setVisible(d.inScope(i));
+            if (!d.inScope(i))
+                kymeter::markCellUnfed(cell);
+        }
+    }
+    const QList<KyCpuInfoWidget *> in = scopedCells(cells, d);
+    layOutCells(panel, in, kymeter::usedRows(int(in.size()), d.rowsAsked), maxInfoWidth);
+}
+
 } // namespace
 
 void KyCpuInfoWnd::setMaxInfoWidth(int value)
 {
     m_maxInfoWidth = value;
-    shareWidth(m_cpuWidgets, layout(), width(), m_maxInfoWidth);
+    shareWidth(scopedCells(m_cpuWidgets, *d), layout(), width(), m_maxInfoWidth);
 }
 
 void KyCpuInfoWnd::showCpuUsage()
@@ -147,10 +226,15 @@ void KyCpuInfoWnd::showCpuUsage()
     // The model samples into m_cpuUsages through m_cpuInfo and says what
     // each processor's cell shows, an offline one greyed.
     d->model->refresh();
-    const QVector<kymodel::UsageRow> &rows = KyCpuUsageModelPrivate::get(d->model.get())->rows;
-    const int fed = qMin(int(m_cpuWidgets.size()), d->model->fedRows());
-    // One per row while stacked (the model reads them then), else none.
-    const std::vector<kyusage::ModeShares> &modes = KyCpuUsageModelPrivate::get(d->model.get())->modes;
+    if (d->model->processorScope() != KyCpuUsageModel::WholeMachine)
+        followScope(this, m_cpuWidgets, *d, m_maxInfoWidth);
+    // Cell i shows processor i: the model's rows by processor, not its
+    // scope's.
+    const KyCpuUsageModelPrivate *sampled = KyCpuUsageModelPrivate::get(d->model.get());
+    const QVector<kymodel::UsageRow> &rows = sampled->rows;
+    const int fed = qMin(int(m_cpuWidgets.size()), sampled->fed);
+    // One per processor while stacked (the model reads them then), else none.
+    const std::vector<kyusage::ModeShares> &modes = sampled->modes;
 
     QRegion dirty;
     QList<KyCpuInfoWidget *> fedCells;
@@ -158,7 +242,7 @@ void KyCpuInfoWnd::showCpuUsage()
         KyCellRepaintBatch oneRepaint(this);
         for (int i = 0; i < fed; ++i) {
             KyCpuInfoWidget *cell = m_cpuWidgets.at(i);
-            if (!cell)
+            if (!cell || !d->inScope(i))
                 continue;
             fedCells.append(cell);
             const kymodel::UsageRow &r = rows.at(i);
@@ -175,7 +259,7 @@ void KyCpuInfoWnd::showCpuUsage()
     // they say of their processor is no longer live.
     QList<KyCpuInfoWidget *> unfed;
     for (int i = fed; i < m_cpuWidgets.size(); ++i)
-        if (m_cpuWidgets.at(i) && kymeter::markCellUnfed(m_cpuWidgets.at(i)))
+        if (m_cpuWidgets.at(i) && d->inScope(i) && kymeter::markCellUnfed(m_cpuWidgets.at(i)))
             unfed.append(m_cpuWidgets.at(i));
 
     if (QToolTip::isVisible())
@@ -203,44 +287,12 @@ void KyCpuInfoWnd::showCpuUsage()
 
 void KyCpuInfoWnd::setRowCount(int rows)
 {
-    rows = kymeter::usedRows(int(m_cpuWidgets.size()), rows);
+    d->rowsAsked = rows;
+    const QList<KyCpuInfoWidget *> cells = scopedCells(m_cpuWidgets, *d);
+    rows = kymeter::usedRows(int(cells.size()), rows);
     if (rows == rowCount())
         return;
-
-    QLayout *old = layout();
-    const QMargins margins = old ? old->contentsMargins() : QMargins(1, 1, 1, 1);
-    const int spacing = old ? old->spacing() : 2;
-    // The cells are the panel's children, not the layout's: they stay.
-    delete old;
-
-    // One row is exactly the layout the constructor builds; more are rows
-    // like it, stacked, with the leftover height gathering below them.
-    QBoxLayout *top = rows == 1 ? static_cast<QBoxLayout *>(new QHBoxLayout)
-                                : static_cast<QBoxLayout *>(new QVBoxLayout);
-    top->setContentsMargins(margins);
-    top->setSpacing(spacing);
-    const int n = m_cpuWidgets.size();
-    int first = 0;
-    for (int r = 0; r < rows; ++r) {
-        QBoxLayout *row = top;
-        if (rows > 1) {
-            row = new QHBoxLayout;
-            row->setContentsMargins(0, 0, 0, 0);
-            row->setSpacing(spacing);
-            top->addLayout(row);
-        }
-        const int length = kymeter::rowLength(n, rows, r);
-        for (int i = first; i < first + length; ++i)
-            if (m_cpuWidgets.at(i))
-                row->addWidget(m_cpuWidgets.at(i), 0);
-        row->addStretch(0);
-        first += length;
-    }
-    if (rows > 1)
-        top->addStretch(0);
-    setLayout(top);
-
-    shareWidth(m_cpuWidgets, layout(), width(), m_maxInfoWidth);
+    layOutCells(this, cells, rows, m_maxInfoWidth);
 }
 
 int KyCpuInfoWnd::rowCount() const
@@ -293,5 +345,27 @@ bool KyCpuInfoWnd::stackedModes() const
 
 void KyCpuInfoWnd::resizeEvent(QResizeEvent *event)
 {
-    shareWidth(m_cpuWidgets, layout(), event->size().width(), m_maxInfoWidth);
+    shareWidth(scopedCells(m_cpuWidgets, *d), layout(), event->size().width(), m_maxInfoWidth);
+}
+
+void KyCpuInfoWnd::setProcessorScope(KyCpuUsageModel::ProcessorScope scope)
+{
+    d->model->setProcessorScope(scope);
+    followScope(this, m_cpuWidgets, *d, m_maxInfoWidth);
+}
+
+KyCpuUsageModel::ProcessorScope KyCpuInfoWnd::processorScope() const
+{
+    return d->model->processorScope();
+}
+
+const KyCpuUsageModel *KyCpuInfoWnd::usageModel() const
+{
+    KyCpuUsageModelPrivate::get(d->model.get())->quotaWanted = true;
+    return d->model.get();
+}
+
+QString KyCpuInfoWnd::quotaText() const
+{
+    return usageModel()->quotaText();
 }

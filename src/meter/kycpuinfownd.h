@@ -16,6 +16,7 @@
 
 #include "kycpuinfoex.h"
 #include "kycpuusage_export.h"
+#include "kycpuusagemodel.h"
 
 class QResizeEvent;
 class QTimer;
@@ -112,6 +113,31 @@ public:
     /// Whether the cells' bars are stacked by mode: as last set, false if
     /// never.
     bool stackedModes() const;
+
+    /// Limits the cells to the processors this process may run on
+    /// (KyCpuUsageModel::AllowedProcessors) or shows the whole machine
+    /// again (\a scope WholeMachine, the default). The cells out of the
+    /// scope are hidden and fed no more; the others keep their place in
+    /// processor order, each named, announced and described by its kernel
+    /// number, and share the width and rows (setRowCount()) among
+    /// themselves. totleCpuUsage() then carries the total over the shown
+    /// cells, in the same format. The scope is followed on every refresh,
+    /// as the model describes. A plain member function, like setRowCount().
+    void setProcessorScope(KyCpuUsageModel::ProcessorScope scope);
+    /// The scope last set; WholeMachine if never.
+    KyCpuUsageModel::ProcessorScope processorScope() const;
+
+    /// The item model the panel refreshes through, read-only: its rows,
+    /// total and quota are the panel's. A host connects to its
+    /// KyCpuUsageModel::quotaChanged() to hear of the quota (the panel has
+    /// no signal of its own for it). The panel samples the quota only once
+    /// this or quotaText() has been called: until then it reads no cgroup
+    /// file. A plain member function, like setRowCount().
+    const KyCpuUsageModel *usageModel() const;
+    /// The quota's share as the model's quotaText gives it ("Quota: 37.5 %
+    /// of 2 CPUs"); empty without a quota, and until the second refresh
+    /// after the first call (the first one takes the baseline).
+    QString quotaText() const;
 
 Q_SIGNALS:
     /// Emitted once per refresh, after every cell has its new sample. The

@@ -7,6 +7,8 @@
 #ifndef KYCPUINFOWND_P_H
 #define KYCPUINFOWND_P_H
 
+#include <QVector>
+
 #include <memory>
 
 #include "kycpuusagemodel.h"
@@ -18,6 +20,14 @@ struct KyCpuInfoWndPrivate {
     // Bars stacked by mode: the model then reads each interval's mode
     // shares and every refresh feeds them to the cells.
     bool stackedModes = false;
+
+    // The cells the processor scope hides, by processor; empty while it
+    // hides none. The rows setRowCount() last asked for, the scope's cells
+    // being laid out in as many as they fill.
+    QVector<bool> outOfScope;
+    int rowsAsked = 1;
+
+    bool inScope(int cpu) const { return cpu >= outOfScope.size() || !outOfScope.at(cpu); }
 };
 
 #endif // KYCPUINFOWND_P_H

@@ -8,6 +8,7 @@
 
 #include <QVariantList>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -15,6 +16,8 @@
 #include "kycpuinfoex_p.h"
 #include "kycpuusagemodel_p.h"
 #include "kycpumodel_p.h"
+#include "kyprocessorscope_p.h"
+#include "kysysquery_p.h"
 #include "kyusagetexts_p.h"
 
 std::unique_ptr<KyCpuUsageModel> KyCpuUsageModelPrivate::createOver(CKyCpuInfoEx &aggregator,
@@ -24,6 +27,7 @@ std::unique_ptr<KyCpuUsageModel> KyCpuUsageModelPrivate::createOver(CKyCpuInfoEx
     dd->aggregator = &aggregator;
     dd->fractions = &fractions;
     dd->historyLength = 0;
+    dd->quotaWanted = false;
     return std::unique_ptr<KyCpuUsageModel>(new KyCpuUsageModel(std::move(dd), rowCount, nullptr));
 }
 
@@ -36,6 +40,9 @@ KyCpuUsageModel::KyCpuUsageModel(std::unique_ptr<KyCpuUsageModelPrivate> dd, int
         d->rows[i].cpu = i;
     d->clocks.resize(d->rows.size());
     d->histories.resize(d->rows.size());
+    d->shown.resize(d->rows.size());
+    for (int i = 0; i < d->shown.size(); ++i)
+        d->shown[i] = i;
     d->timer.setInterval(1000);
     connect(&d->timer, &QTimer::timeout, this, &KyCpuUsageModel::refresh);
 }
@@ -65,21 +72,21 @@ KyCpuUsageModel::~KyCpuUsageModel() = default;
 
 int KyCpuUsageModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(d->rows.size());
+    return parent.isValid() ? 0 : int(d->shown.size());
 }
 
 namespace {
 
-// A row's mode shares as QML and KQuickCharts take them; asking is what
-// makes the next refresh read them.
-QVariantList modeList(const KyCpuUsageModelPrivate &d, int row)
+// Processor cpu's mode shares as QML and KQuickCharts take them; asking
+// is what makes the next refresh read them.
+QVariantList modeList(const KyCpuUsageModelPrivate &d, int cpu)
 {
     d.modesAsked = true;
     QVariantList list;
-    if (std::size_t(row) >= d.modes.size())
+    if (std::size_t(cpu) >= d.modes.size())
         return list;
     double busy[kyusage::ModeCount - 1];
-    const int n = kyusage::busyModeShares(d.modes[std::size_t(row)], busy);
+    const int n = kyusage::busyModeShares(d.modes[std::size_t(cpu)], busy);
     list.reserve(n);
     for (int m = 0; m < n; ++m)
         list.append(busy[m]);
@@ -92,10 +99,11 @@ QVariant KyCpuUsageModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return QVariant();
-    const kymodel::UsageRow &r = d->rows.at(index.row());
+    const int m = d->shown.at(index.row());
+    const kymodel::UsageRow &r = d->rows.at(m);
     switch (role) {
     case CpuRole:
-        return index.row();
+        return m;
     case Qt::DisplayRole:
     case BusyRole:
         return double(r.busy);
@@ -109,17 +117,17 @@ QVariant KyCpuUsageModel::data(const QModelIndex &index, int role) const
         return r.online;
     case ClockRole:
         d->clockAsked = true;
-        return d->clocks.at(index.row());
+        return d->clocks.at(m);
     case HistoryRole: {
         QVariantList list;
-        const QList<float> &h = d->histories.at(index.row());
+        const QList<float> &h = d->histories.at(m);
         list.reserve(h.size());
         for (float v : h)
             list.append(double(v));
         return list;
     }
     case ModesRole:
-        return modeList(*d, index.row());
+        return modeList(*d, m);
     default:
         return QVariant();
     }
@@ -146,12 +154,16 @@ double KyCpuUsageModel::totalPercent() const
 
 int KyCpuUsageModel::count() const
 {
-    return int(d->rows.size());
+    return int(d->shown.size());
 }
 
 int KyCpuUsageModel::fedRows() const
 {
-    return d->fed;
+    // shown ascends: the fed ones are the first.
+    int fed = 0;
+    while (fed < d->shown.size() && d->shown.at(fed) < d->fed)
+        ++fed;
+    return fed;
 }
 
 int KyCpuUsageModel::interval() const
@@ -200,13 +212,54 @@ void KyCpuUsageModel::setHistoryLength(int samples)
         if (h.size() > samples)
             h.erase(h.begin(), h.begin() + (h.size() - samples));
     Q_EMIT historyLengthChanged();
-    if (!d->rows.isEmpty())
-        Q_EMIT dataChanged(index(0), index(int(d->rows.size()) - 1), {HistoryRole});
+    if (!d->shown.isEmpty())
+        Q_EMIT dataChanged(index(0), index(int(d->shown.size()) - 1), {HistoryRole});
 }
 
 QList<float> KyCpuUsageModel::history(int row) const
 {
-    return row >= 0 && row < d->histories.size() ? d->histories.at(row) : QList<float>();
+    return row >= 0 && row < d->shown.size() ? d->histories.at(d->shown.at(row)) : QList<float>();
+}
+
+KyCpuUsageModel::ProcessorScope KyCpuUsageModel::processorScope() const
+{
+    return d->scope;
+}
+
+void KyCpuUsageModel::setProcessorScope(ProcessorScope scope)
+{
+    if (scope == d->scope)
+        return;
+    d->scope = scope;
+    followScope();
+    Q_EMIT processorScopeChanged();
+}
+
+void KyCpuUsageModel::followScope()
+{
+    QVector<int> next;
+    std::vector<unsigned> cpus;
+    if (d->scope == AllowedProcessors && kysys::readProcessorScope(cpus)) {
+        for (unsigned c : cpus)
+            if (c < unsigned(d->rows.size()))
+                next.append(int(c));
+    }
+    if (next.isEmpty()) {
+        next.resize(d->rows.size());
+        for (int i = 0; i < next.size(); ++i)
+            next[i] = i;
+    }
+    if (next == d->shown)
+        return;
+    const bool counted = next.size() != d->shown.size();
+    beginResetModel();
+    d->shown = next;
+    // A clock read for a processor outside the old set is no live figure.
+    for (QString &clock : d->clocks)
+        clock = QString();
+    endResetModel();
+    if (counted)
+        Q_EMIT countChanged();
 }
 
 namespace {
@@ -229,7 +282,11 @@ void readModes(KyCpuUsageModelPrivate &d)
 
 void KyCpuUsageModel::refresh()
 {
+    if (d->scope != WholeMachine)
+        followScope();
     d->fed = kymodel::refreshUsage(*d->aggregator, *d->fractions, d->rows, d->total);
+    if (d->scope != WholeMachine)
+        kymodel::scopeTotal(d->rows, d->shown, d->fed, d->total);
 
     if (d->historyLength > 0) {
         for (int i = 0; i < d->fed; ++i) {
@@ -243,7 +300,7 @@ void KyCpuUsageModel::refresh()
     // The clocks are read here, once a refresh, and only for a view that
     // asked since the last one; a text nobody asked for is not kept either.
     const bool readClocks = std::exchange(d->clockAsked, false);
-    for (int i = 0; i < d->rows.size(); ++i) {
+    for (int i : d->shown) {
         std::uint64_t khz = 0;
         if (readClocks && d->rows.at(i).online && kycpu::readCurrentClockKHz(unsigned(i), &khz) && khz > 0)
             d->clocks[i] = kymodel::clockText(khz);
@@ -253,7 +310,45 @@ void KyCpuUsageModel::refresh()
 
     readModes(*d);
 
-    if (!d->rows.isEmpty())
-        Q_EMIT dataChanged(index(0), index(int(d->rows.size()) - 1));
+    if (!d->shown.isEmpty())
+        Q_EMIT dataChanged(index(0), index(int(d->shown.size()) - 1));
+    if (d->quotaWanted)
+        followQuota();
     Q_EMIT refreshed();
+}
+
+double KyCpuUsageModel::quotaShare() const
+{
+    return d->quotaShare;
+}
+
+QString KyCpuUsageModel::quotaText() const
+{
+    return d->quotaText;
+}
+
+void KyCpuUsageModel::followQuota()
+{
+    // steady_clock is CLOCK_MONOTONIC, the sampler's clock.
+    const std::uint64_t now = std::uint64_t(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+    const std::uint64_t roots = kysys::rootsGeneration();
+    if (roots != d->quotaRoots) {
+        d->quotaRoots = roots;
+        d->quotaLooked = false;
+    }
+    if (!kymodel::quotaLookDue(d->quotaLimited, d->quotaLooked, d->quotaLookedNs, now))
+        return;
+    const kysys::QuotaSample q = d->quota.sample(now);
+    d->quotaLimited = q.limited;
+    d->quotaLooked = true;
+    d->quotaLookedNs = now;
+    const double share = q.hasShare ? q.share : -1;
+    const QString text = q.hasShare ? kymodel::quotaText(q.share, q.processors) : QString();
+    if (share == d->quotaShare && text == d->quotaText)
+        return;
+    d->quotaShare = share;
+    d->quotaText = text;
+    Q_EMIT quotaChanged();
 }

@@ -43,16 +43,60 @@ class KYCPUUSAGE_EXPORT KyCpuUsageModel : public QAbstractListModel
     /// nothing and wakes nobody, so a hidden page costs nothing; the first
     /// refresh after a restart covers the whole pause.
     Q_PROPERTY(bool running READ isRunning WRITE setRunning NOTIFY runningChanged)
-    /// The number of rows, fixed at construction.
-    Q_PROPERTY(int count READ count CONSTANT)
+    /// The number of rows: for the whole machine, fixed at construction;
+    /// under AllowedProcessors, as many as the scope holds now.
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
     /// How many samples each row's history keeps (the \c history role,
     /// history()); 64 by default, enough for a cell of the panel's default
     /// width. A view that draws more columns raises it to what it draws.
     /// Values below 0 are taken as 0 (no history); lowering it drops the
     /// oldest samples at once.
     Q_PROPERTY(int historyLength READ historyLength WRITE setHistoryLength NOTIFY historyLengthChanged)
+    /// Which processors the rows show; WholeMachine by default (see
+    /// ProcessorScope).
+    Q_PROPERTY(ProcessorScope processorScope READ processorScope WRITE setProcessorScope NOTIFY
+                   processorScopeChanged)
+    /// The share of this process's cgroup CPU quota used over the last
+    /// refresh's interval: from 0, 1 being the whole quota (a cgroup
+    /// allowed to burst may go a little above 1); -1 where no quota
+    /// applies, and on the first refresh under a quota (or a changed one),
+    /// which takes its baseline. The quota is the nearest one set on the
+    /// process's cgroup or an ancestor (cpu.max in cgroup v2, cpu.cfs_*
+    /// in v1), its use that cgroup's CPU time.
+    ///
+    /// Cost: while a quota applies, every refresh rereads the membership,
+    /// the quota files up the hierarchy and the CPU time (a few small
+    /// files). Where none applies, one look tells, and the next look comes
+    /// a minute later (or at once after KySetSystemRoots()).
+    Q_PROPERTY(double quotaShare READ quotaShare NOTIFY quotaChanged)
+    /// The quota share as text, "Quota: 37.5 % of 2 CPUs" in the
+    /// application's language and number format; empty while
+    /// quotaShare is -1. The total text stays as it is.
+    Q_PROPERTY(QString quotaText READ quotaText NOTIFY quotaChanged)
 
 public:
+    /// Which processors get a row.
+    ///
+    /// WholeMachine: one row per processor counted at construction, row i
+    /// showing processor i, and the total over all of them.
+    ///
+    /// AllowedProcessors: only the processors this process may run on (its
+    /// CPU affinity, which inside a container follows the cgroup's
+    /// cpuset.cpus.effective, met with the online list), in kernel order,
+    /// each row's \c cpu role its kernel number; the total (same text) is
+    /// the mean over those rows alone, by the same offline rule. The scope
+    /// is read when it is set and again before every refresh (one small
+    /// procfs file), since the affinity and a container's cpuset may change
+    /// at any time; a changed set resets the model (modelReset, countChanged).
+    /// A row's history and clock belong to its processor and stay with it.
+    /// Where the affinity cannot be read, or names none of the counted
+    /// processors, every row is shown.
+    enum ProcessorScope {
+        WholeMachine,     ///< every processor counted at construction
+        AllowedProcessors ///< the processors this process may run on
+    };
+    Q_ENUM(ProcessorScope)
+
     /// The roles of a row, with their QML names.
     enum Role {
         CpuRole = Qt::UserRole + 1, ///< "cpu": the processor's number, from 0
@@ -119,6 +163,14 @@ public:
     bool isRunning() const;
     /// Starts or stops the timer (\a running).
     void setRunning(bool running);
+    /// The \c processorScope property.
+    ProcessorScope processorScope() const;
+    /// Sets the \c processorScope property to \a scope; the rows follow at once.
+    void setProcessorScope(ProcessorScope scope);
+    /// The \c quotaShare property.
+    double quotaShare() const;
+    /// The \c quotaText property.
+    QString quotaText() const;
 
     /// How many rows, from the first, the last refresh fed with a sample;
     /// 0 before the first refresh and after a failed sample. The others
@@ -139,9 +191,20 @@ Q_SIGNALS:
     void runningChanged();
     /// The \c historyLength property changed.
     void historyLengthChanged();
+    /// The \c count property changed (the scope's set of processors did).
+    void countChanged();
+    /// The \c processorScope property changed.
+    void processorScopeChanged();
+    /// The \c quotaShare and \c quotaText properties changed, after a
+    /// refresh.
+    void quotaChanged();
 
 private:
     KyCpuUsageModel(std::unique_ptr<KyCpuUsageModelPrivate> dd, int rowCount, QObject *parent);
+    // Reads the scope and, where its set changed, resets the rows to it.
+    void followScope();
+    // Samples the quota where one is due (see quotaShare).
+    void followQuota();
 
     std::unique_ptr<KyCpuUsageModelPrivate> d;
     friend struct KyCpuUsageModelPrivate;

@@ -13,12 +13,14 @@
 #include <QTimer>
 #include <QVector>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "kycpuinfoex.h"
 #include "kycpuusagemodel.h"
 #include "kyusagemath_p.h"
+#include "kyquotasampler_p.h"
 #include "kyusagerefresh_p.h"
 
 struct KyCpuUsageModelPrivate {
@@ -56,6 +58,24 @@ struct KyCpuUsageModelPrivate {
     // model. Its timer does not run: the caller calls refresh(). It keeps
     // no history until setHistoryLength() asks for one. No parent: the
     // caller owns it.
+    // The processors the model's rows show, as indices into rows (which
+    // hold every counted processor, in kernel order), ascending: all of
+    // them for the whole machine.
+    KyCpuUsageModel::ProcessorScope scope = KyCpuUsageModel::WholeMachine;
+    QVector<int> shown;
+
+    // The cgroup quota: its sampler and last answer (share -1: none), and
+    // when it was last looked at. A panel's model samples it only once the
+    // panel was asked about it (wanted).
+    kysys::QuotaSampler quota;
+    double quotaShare = -1;
+    QString quotaText;
+    bool quotaWanted = true;
+    bool quotaLimited = false;
+    bool quotaLooked = false;
+    std::uint64_t quotaLookedNs = 0;
+    std::uint64_t quotaRoots = 0;
+
     static std::unique_ptr<KyCpuUsageModel> createOver(CKyCpuInfoEx &aggregator, QQueue<float> &fractions,
                                                        int rowCount);
 

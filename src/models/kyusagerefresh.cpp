@@ -48,4 +48,29 @@ int refreshUsage(CKyCpuInfoEx &aggregator, QQueue<float> &fractions, QVector<Usa
     return fed;
 }
 
+void scopeTotal(const QVector<UsageRow> &rows, const QVector<int> &shown, int fed, UsageTotal &total)
+{
+    std::vector<float> fractions;
+    std::vector<kyusage::Split> splits;
+    for (int i : shown) {
+        if (i >= fed)
+            break; // shown ascends
+        fractions.push_back(rows.at(i).busy);
+        kyusage::Split split;
+        split.online = rows.at(i).online;
+        splits.push_back(split);
+    }
+    total.percent = meanOverRan(fractions.data(), int(fractions.size()), splits);
+    total.text = totalText(total.percent);
+}
+
+} // namespace kymodel
+
+namespace kymodel {
+
+bool quotaLookDue(bool limited, bool looked, std::uint64_t lookedNs, std::uint64_t nowNs)
+{
+    return limited || !looked || nowNs < lookedNs || nowNs - lookedNs >= kQuotaLookAgainNs;
+}
+
 } // namespace kymodel

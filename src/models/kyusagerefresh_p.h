@@ -12,6 +12,8 @@
 #include <QString>
 #include <QVector>
 
+#include <cstdint>
+
 class CKyCpuInfoEx;
 
 namespace kymodel {
@@ -40,6 +42,20 @@ struct UsageTotal {
 //   failed sample) read offline with nothing busy.
 // fed is min(rows, fractions appended). Returns fed and sets total.
 int refreshUsage(CKyCpuInfoEx &aggregator, QQueue<float> &fractions, QVector<UsageRow> &rows, UsageTotal &total);
+
+// The total over some rows alone (shown: indices into rows), by the rule
+// of the whole machine's: the fed ones among them (below fed) with their
+// busy fractions, over those of them that were online.
+void scopeTotal(const QVector<UsageRow> &rows, const QVector<int> &shown, int fed, UsageTotal &total);
+
+// How long a refresh waits before it looks again for a quota where the
+// last look found none.
+constexpr std::uint64_t kQuotaLookAgainNs = 60ull * 1000000000ull;
+
+// Whether a refresh at nowNs (a monotonic clock) samples the quota: every
+// time while one applies (limited), the first time (!looked), and where
+// none applied, once kQuotaLookAgainNs have passed since lookedNs.
+bool quotaLookDue(bool limited, bool looked, std::uint64_t lookedNs, std::uint64_t nowNs);
 
 } // namespace kymodel
 

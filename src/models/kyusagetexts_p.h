@@ -22,6 +22,12 @@ QString totalText(float percent);
 // the application's number format, with the words translated.
 QString clockText(std::uint64_t khz);
 
+// A cgroup quota's share used: "Quota: 37.5 % of 2 CPUs" (one decimal),
+// "Quota: 80.0 % of 1 CPU", "Quota: 12.5 % of 0.5 CPUs" (the quota in
+// processors to two decimals at most), translated, in the application's
+// number format.
+QString quotaText(double share, double processors);
+
 } // namespace kymodel
 
 #endif // KYUSAGETEXTS_P_H

@@ -178,6 +178,8 @@ private Q_SLOTS:
     void deletedByItsOwnSignal();
     void metaObject();
     void stringBasedConnections();
+    void processorScope();
+    void quotaOnceAsked();
 
 private:
     QLocale m_defaultLocale;
@@ -1251,6 +1253,96 @@ void TestKyCpuInfoWnd::stringBasedConnections()
     QCOMPARE(receiver.texts.size(), 2);
     QVERIFY(QMetaObject::invokeMethod(rig.panel, "totleCpuUsage", Q_ARG(QString, QStringLiteral("CPU:12.34%"))));
     QCOMPARE(receiver.texts.last(), QStringLiteral("CPU:12.34%"));
+}
+
+// Under "taskset -c 3,5" on six processors: two cells, for processors 3
+// and 5, sharing the width, the total over them, and screen readers told
+// the kernel's numbers.
+void TestKyCpuInfoWnd::processorScope()
+{
+    Rig rig(6);
+    rig.machine.write(QStringLiteral("proc/self/status"), "Name:\tx\nCpus_allowed_list:\t3,5\n");
+    rig.resizePanel(60);
+    QCOMPARE(rig.cells().size(), 6);
+    QCOMPARE(rig.panel->processorScope(), KyCpuUsageModel::WholeMachine);
+    const QList<KyCpuInfoWidget *> all = rig.panel->findChildren<KyCpuInfoWidget *>();
+    rig.panel->setProcessorScope(KyCpuUsageModel::AllowedProcessors);
+    rig.settle();
+    QCOMPARE(rig.panel->processorScope(), KyCpuUsageModel::AllowedProcessors);
+    const QList<KyCpuInfoWidget *> shown = rig.cells();
+    QCOMPARE(shown.size(), 2);
+    for (KyCpuInfoWidget *cell : shown) {
+        QVERIFY(cell->isVisible());
+        QCOMPARE(cell->width(), (60 - 2 - 2) / 2);
+    }
+    int visible = 0;
+    for (KyCpuInfoWidget *cell : all)
+        visible += cell->isVisible() ? 1 : 0;
+    QCOMPARE(visible, 2);
+
+    QSignalSpy spy(rig.panel, &KyCpuInfoWnd::totleCpuUsage);
+    for (int i = 0; i < 6; ++i)
+        rig.advance(i, quint64(10 * (i + 1)), quint64(100 - 10 * (i + 1)));
+    rig.publish();
+    rig.panel->showCpuUsage();
+    QCOMPARE(lastText(spy), QStringLiteral("CPU:50.00%"));
+    QCOMPARE(kymeter::cellReading(shown.at(0))->cpu, 3);
+    QCOMPARE(kymeter::cellReading(shown.at(1))->cpu, 5);
+    QCOMPARE(kymeter::cellReading(shown.at(1))->busy, 0.6f);
+    QVERIFY(!kymeter::cellReading(all.at(0))); // out of the scope, never fed
+
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(rig.panel);
+    QVERIFY(face);
+    QCOMPARE(face->childCount(), 2);
+    QVERIFY2(face->child(0)->text(QAccessible::Name).contains(QLatin1Char('3')),
+             qPrintable(face->child(0)->text(QAccessible::Name)));
+    QVERIFY(face->child(1)->text(QAccessible::Name).contains(QLatin1Char('5')));
+
+    // Rows are shared among the shown cells; the whole machine again
+    // brings every cell back.
+    rig.panel->setRowCount(2);
+    QCOMPARE(rig.panel->rowCount(), 2);
+    rig.panel->setProcessorScope(KyCpuUsageModel::WholeMachine);
+    rig.settle();
+    visible = 0;
+    for (KyCpuInfoWidget *cell : all)
+        visible += cell->isVisible() ? 1 : 0;
+    QCOMPARE(visible, 6);
+    QCOMPARE(rig.panel->rowCount(), 2);
+    QCOMPARE(face->childCount(), 6);
+}
+
+// A panel reads no cgroup file until its host asks about the quota; then
+// its model's text and signal tell it, the first refresh a baseline.
+void TestKyCpuInfoWnd::quotaOnceAsked()
+{
+    Rig rig(2);
+    rig.machine.write(QStringLiteral("proc/self/cgroup"), "0::/box\n");
+    rig.machine.write(QStringLiteral("proc/self/mountinfo"),
+                      "29 24 0:26 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n");
+    rig.machine.write(QStringLiteral("sys/fs/cgroup/box/cpu.max"), "150000 100000\n");
+    rig.machine.write(QStringLiteral("sys/fs/cgroup/box/cpu.stat"), "usage_usec 1000\n");
+    // Two refreshes with the quota's CPU time moving: a model that sampled
+    // would have a share by now.
+    rig.panel->showCpuUsage();
+    rig.machine.write(QStringLiteral("sys/fs/cgroup/box/cpu.stat"), "usage_usec 3000\n");
+    QTest::qWait(20);
+    rig.panel->showCpuUsage();
+
+    const KyCpuUsageModel *model = rig.panel->usageModel();
+    QVERIFY(model);
+    QCOMPARE(model->quotaShare(), -1.0);
+    QSignalSpy changed(model, &KyCpuUsageModel::quotaChanged);
+    rig.panel->showCpuUsage();
+    QCOMPARE(rig.panel->quotaText(), QString());
+    rig.machine.write(QStringLiteral("sys/fs/cgroup/box/cpu.stat"), "usage_usec 5000\n");
+    QTest::qWait(20);
+    rig.panel->showCpuUsage();
+    QCOMPARE(changed.size(), 1);
+    QVERIFY(model->quotaShare() > 0);
+    QVERIFY2(rig.panel->quotaText().startsWith(QStringLiteral("Quota: ")), qPrintable(rig.panel->quotaText()));
+    QVERIFY(rig.panel->quotaText().endsWith(QStringLiteral(" of 1.5 CPUs")));
+    QCOMPARE(rig.panel->quotaText(), model->quotaText());
 }
 
 QTEST_MAIN(TestKyCpuInfoWnd)

@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include <QAbstractItemModelTester>
+#include <QElapsedTimer>
 #include <QLocale>
 #include <QSignalSpy>
 
@@ -21,6 +22,9 @@
 #include "kycpuusagemodel_p.h"
 #include "kyfixturemachine.h"
 #include "kylocalehelper.h"
+#include "kyrealcgroup.h"
+#include "kyusagerefresh_p.h"
+#include "kyusagetexts_p.h"
 
 using Cpu = KyFixtureMachine::Cpu;
 
@@ -41,6 +45,16 @@ private Q_SLOTS:
     void modes();
     void modesOnlyWhenAsked();
     void timer();
+    void scope_data();
+    void scope();
+    void scopeFollowsAffinity();
+    void quotaTexts_data();
+    void quotaTexts();
+    void quotaLookDue_data();
+    void quotaLookDue();
+    void quota_data();
+    void quota();
+    void realCgroup();
 
 private:
     QLocale m_defaultLocale;
@@ -526,6 +540,275 @@ void TestKyCpuUsageModel::timer()
 
     model.setInterval(0);
     QCOMPARE(model.interval(), 1);
+}
+
+void TestKyCpuUsageModel::scope_data()
+{
+    QTest::addColumn<QByteArray>("allowed"); // the status file's Cpus_allowed_list; empty: no such line
+    QTest::addColumn<QByteArray>("online");
+    QTest::addColumn<QList<int>>("cpus");    // each row's cpu role
+    QTest::addColumn<QString>("total");
+
+    // Six processors, busy 10 % to 60 % by number.
+    QTest::newRow("taskset -c 3,5") << QByteArray("3,5") << QByteArray("0-5") << QList<int>{3, 5}
+                                    << QStringLiteral("CPU:50.00%");
+    QTest::newRow("all allowed") << QByteArray("0-5") << QByteArray("0-5") << QList<int>{0, 1, 2, 3, 4, 5}
+                                 << QStringLiteral("CPU:35.00%");
+    QTest::newRow("allowed one offline") << QByteArray("1-3") << QByteArray("0-1,3-5") << QList<int>{1, 3}
+                                         << QStringLiteral("CPU:30.00%");
+    // Beyond the counted processors: not the model's to show.
+    QTest::newRow("beyond the count") << QByteArray("4-9") << QByteArray("0-9") << QList<int>{4, 5}
+                                      << QStringLiteral("CPU:55.00%");
+    // Nothing to go by: the whole machine, its total.
+    QTest::newRow("no affinity line") << QByteArray() << QByteArray("0-5") << QList<int>{0, 1, 2, 3, 4, 5}
+                                      << QStringLiteral("CPU:35.00%");
+    QTest::newRow("none counted") << QByteArray("8-9") << QByteArray("0-9") << QList<int>{0, 1, 2, 3, 4, 5}
+                                  << QStringLiteral("CPU:35.00%");
+}
+
+// The rows and the total of the processors this process may run on.
+void TestKyCpuUsageModel::scope()
+{
+    QFETCH(QByteArray, allowed);
+    QFETCH(QByteArray, online);
+    QFETCH(QList<int>, cpus);
+
+    KyFixtureMachine machine;
+    machine.makeMachine(6);
+    machine.write(QStringLiteral("proc/self/status"),
+                  allowed.isEmpty() ? QByteArray("Name:\tx\n") : "Name:\tx\nCpus_allowed_list:\t" + allowed + '\n');
+    machine.write(QStringLiteral("sys/devices/system/cpu/online"), online + '\n');
+    machine.use();
+    CKyCpuInfoEx::m_nCpuNumber = 0;
+    KyCpuUsageModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setRunning(false);
+    QCOMPARE(model.processorScope(), KyCpuUsageModel::WholeMachine);
+    QSignalSpy scopeChanged(&model, &KyCpuUsageModel::processorScopeChanged);
+    model.setProcessorScope(KyCpuUsageModel::AllowedProcessors);
+    QCOMPARE(scopeChanged.size(), 1);
+    QCOMPARE(model.rowCount(), int(cpus.size()));
+    QCOMPARE(model.count(), int(cpus.size()));
+
+    QList<Cpu> stat = KyFixtureMachine::plainCpus(6);
+    for (int i = 0; i < 6; ++i) {
+        stat[i].user += quint64(10 * (i + 1));
+        stat[i].idle += quint64(100 - 10 * (i + 1));
+    }
+    machine.setStat(stat);
+    model.refresh();
+    QTEST(model.total(), "total");
+    QCOMPARE(model.fedRows(), int(cpus.size()));
+    for (int r = 0; r < cpus.size(); ++r) {
+        QCOMPARE(model.index(r).data(KyCpuUsageModel::CpuRole).toInt(), cpus.at(r));
+        QCOMPARE(model.index(r).data(KyCpuUsageModel::BusyRole).toFloat(), float(cpus.at(r) + 1) / 10);
+        QCOMPARE(model.history(r), QList<float>{float(cpus.at(r) + 1) / 10});
+    }
+
+    // Back to the whole machine: every row, its total as the aggregator's.
+    model.setProcessorScope(KyCpuUsageModel::WholeMachine);
+    QCOMPARE(model.rowCount(), 6);
+    QCOMPARE(model.index(4).data(KyCpuUsageModel::CpuRole).toInt(), 4);
+}
+
+// The affinity changes while the model runs: the next refresh shows the
+// new set, each processor with its own history.
+void TestKyCpuUsageModel::scopeFollowsAffinity()
+{
+    KyFixtureMachine machine;
+    machine.makeMachine(4);
+    machine.write(QStringLiteral("proc/self/status"), "Cpus_allowed_list:\t0-3\n");
+    machine.use();
+    CKyCpuInfoEx::m_nCpuNumber = 0;
+    KyCpuUsageModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setRunning(false);
+    model.setProcessorScope(KyCpuUsageModel::AllowedProcessors);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy counted(&model, &KyCpuUsageModel::countChanged);
+    QList<Cpu> cpus = KyFixtureMachine::plainCpus(4);
+    machine.setStat(machine.advance(cpus, QStringLiteral("10/0/90/0 20/0/80/0 30/0/70/0 40/0/60/0")));
+    model.refresh();
+    QCOMPARE(model.rowCount(), 4);
+    QCOMPARE(reset.size(), 0);
+
+    machine.write(QStringLiteral("proc/self/status"), "Cpus_allowed_list:\t1,3\n");
+    machine.setStat(machine.advance(cpus, QStringLiteral("50/0/50/0 60/0/40/0 70/0/30/0 80/0/20/0")));
+    model.refresh();
+    QCOMPARE(reset.size(), 1);
+    QCOMPARE(counted.size(), 1);
+    QCOMPARE(model.rowCount(), 2);
+    QCOMPARE(model.index(1).data(KyCpuUsageModel::CpuRole).toInt(), 3);
+    QCOMPARE(model.history(1), (QList<float>{0.4f, 0.8f}));
+    QCOMPARE(model.total(), QStringLiteral("CPU:70.00%"));
+
+    // The same set again: no reset.
+    model.refresh();
+    QCOMPARE(reset.size(), 1);
+}
+
+void TestKyCpuUsageModel::quotaTexts_data()
+{
+    QTest::addColumn<double>("share");
+    QTest::addColumn<double>("processors");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("two") << 0.375 << 2.0 << "Quota: 37.5 % of 2 CPUs";
+    QTest::newRow("one") << 0.8 << 1.0 << "Quota: 80.0 % of 1 CPU";
+    QTest::newRow("half") << 0.125 << 0.5 << "Quota: 12.5 % of 0.5 CPUs";
+    QTest::newRow("a third") << 1.0 << 1.0 / 3 << "Quota: 100.0 % of 0.33 CPUs";
+    QTest::newRow("burst above") << 1.034 << 1.5 << "Quota: 103.4 % of 1.5 CPUs";
+    QTest::newRow("idle") << 0.0 << 16.0 << "Quota: 0.0 % of 16 CPUs";
+}
+
+void TestKyCpuUsageModel::quotaTexts()
+{
+    QFETCH(double, share);
+    QFETCH(double, processors);
+    QTEST(kymodel::quotaText(share, processors), "text");
+}
+
+void TestKyCpuUsageModel::quotaLookDue_data()
+{
+    const quint64 s = 1000000000ull;
+    QTest::addColumn<bool>("limited");
+    QTest::addColumn<bool>("looked");
+    QTest::addColumn<quint64>("lookedNs");
+    QTest::addColumn<quint64>("nowNs");
+    QTest::addColumn<bool>("due");
+    QTest::newRow("first look") << false << false << quint64(0) << 5 * s << true;
+    QTest::newRow("limited: every refresh") << true << true << 5 * s << 6 * s << true;
+    QTest::newRow("none: not a second later") << false << true << 5 * s << 6 * s << false;
+    QTest::newRow("none: not before a minute") << false << true << 5 * s << 65 * s - 1 << false;
+    QTest::newRow("none: a minute later") << false << true << 5 * s << 65 * s << true;
+    QTest::newRow("clock went back") << false << true << 65 * s << 5 * s << true;
+}
+
+void TestKyCpuUsageModel::quotaLookDue()
+{
+    QFETCH(bool, limited);
+    QFETCH(bool, looked);
+    QFETCH(quint64, lookedNs);
+    QFETCH(quint64, nowNs);
+    QTEST(kymodel::quotaLookDue(limited, looked, lookedNs, nowNs), "due");
+}
+
+namespace {
+
+const QByteArray kQuotaMountsV2 =
+    "29 24 0:26 / /sys/fs/cgroup rw,nosuid,nodev,noexec,relatime shared:4 - cgroup2 cgroup2 rw,nsdelegate\n";
+const QByteArray kQuotaMountsV1 =
+    "33 25 0:29 / /sys/fs/cgroup/cpu,cpuacct rw,nosuid,nodev,noexec,relatime shared:14 - cgroup cgroup rw,cpu,cpuacct\n";
+
+} // namespace
+
+void TestKyCpuUsageModel::quota_data()
+{
+    QTest::addColumn<bool>("v2");
+    QTest::addColumn<QByteArray>("quota"); // cpu.max, or cpu.cfs_quota_us over a period of 100000
+    QTest::addColumn<double>("processors"); // 0: no quota
+    QTest::newRow("v2 two processors") << true << QByteArray("200000 100000") << 2.0;
+    QTest::newRow("v2 none") << true << QByteArray("max 100000") << 0.0;
+    QTest::newRow("v1 half a processor") << false << QByteArray("50000") << 0.5;
+    QTest::newRow("v1 none") << false << QByteArray("-1") << 0.0;
+}
+
+// The share over real refreshes: the fixture's counter moves by a known
+// CPU time, the wall time is the clock's, measured around the refreshes.
+void TestKyCpuUsageModel::quota()
+{
+    QFETCH(bool, v2);
+    QFETCH(QByteArray, quota);
+    QFETCH(double, processors);
+
+    KyFixtureMachine machine;
+    machine.makeMachine(2);
+    const QString dir = v2 ? QStringLiteral("sys/fs/cgroup/box/") : QStringLiteral("sys/fs/cgroup/cpu,cpuacct/box/");
+    machine.write(QStringLiteral("proc/self/cgroup"), v2 ? "0::/box\n" : "4:cpu,cpuacct:/box\n");
+    machine.write(QStringLiteral("proc/self/mountinfo"), v2 ? kQuotaMountsV2 : kQuotaMountsV1);
+    // usage in nanoseconds
+    auto setUsage = [&](quint64 ns) {
+        if (v2)
+            machine.write(dir + QStringLiteral("cpu.stat"), "usage_usec " + QByteArray::number(ns / 1000) + "\n");
+        else
+            machine.write(dir + QStringLiteral("cpuacct.usage"), QByteArray::number(ns) + "\n");
+    };
+    if (v2) {
+        machine.write(dir + QStringLiteral("cpu.max"), quota + '\n');
+    } else {
+        machine.write(dir + QStringLiteral("cpu.cfs_quota_us"), quota + '\n');
+        machine.write(dir + QStringLiteral("cpu.cfs_period_us"), "100000\n");
+        machine.write(QStringLiteral("sys/fs/cgroup/cpu,cpuacct/cpu.cfs_quota_us"), "-1\n");
+        machine.write(QStringLiteral("sys/fs/cgroup/cpu,cpuacct/cpu.cfs_period_us"), "100000\n");
+    }
+    setUsage(1000000000ull);
+    machine.use();
+    KyCpuUsageModel model;
+    model.setRunning(false);
+    QSignalSpy changed(&model, &KyCpuUsageModel::quotaChanged);
+    QCOMPARE(model.quotaShare(), -1.0);
+
+    // The first refresh takes the baseline.
+    QElapsedTimer outer;
+    outer.start();
+    model.refresh();
+    QElapsedTimer inner;
+    inner.start();
+    QCOMPARE(model.quotaShare(), -1.0);
+    QCOMPARE(model.quotaText(), QString());
+    QTest::qWait(200);
+    const quint64 used = 100000000ull; // 0.1 s of CPU time
+    setUsage(1000000000ull + used);
+    const double innerS = double(inner.nsecsElapsed()) / 1e9;
+    model.refresh();
+    const double outerS = double(outer.nsecsElapsed()) / 1e9;
+    if (processors == 0) {
+        QCOMPARE(model.quotaShare(), -1.0);
+        QCOMPARE(model.quotaText(), QString());
+        QCOMPARE(changed.size(), 0);
+        // None is looked for again within the minute: a quota set now is
+        // not seen, nor its files read.
+        if (v2)
+            machine.write(dir + QStringLiteral("cpu.max"), "100000 100000\n");
+        else
+            machine.write(dir + QStringLiteral("cpu.cfs_quota_us"), "100000\n");
+        model.refresh();
+        model.refresh();
+        QCOMPARE(model.quotaShare(), -1.0);
+        // Other roots are looked at at once.
+        machine.use();
+        model.refresh();
+        setUsage(1000000000ull + 2 * used);
+        QTest::qWait(50);
+        model.refresh();
+        QVERIFY(model.quotaShare() > 0);
+        return;
+    }
+    const double share = model.quotaShare();
+    const double low = double(used) / 1e9 / (processors * outerS);
+    const double high = double(used) / 1e9 / (processors * innerS);
+    QVERIFY2(share >= low && share <= high, qPrintable(QStringLiteral("%1 not in [%2, %3]").arg(share).arg(low).arg(high)));
+    QCOMPARE(model.quotaText(), kymodel::quotaText(share, processors));
+    QCOMPARE(changed.size(), 1);
+}
+
+// As root: this process and a busy child in a cgroup limited to half a
+// processor; the child uses all of it, the share about 1.
+void TestKyCpuUsageModel::realCgroup()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root to make a cgroup");
+    KyRealCgroup cg;
+    if (!cg.make(QStringLiteral("kycpuusage-model-%1").arg(::getpid()), 50000) || !cg.start() || !cg.enter())
+        QSKIP("no writable cgroup hierarchy with the cpu controller");
+    KyCpuUsageModel model;
+    model.setRunning(false);
+    model.refresh();
+    QCOMPARE(model.quotaShare(), -1.0);
+    QTest::qWait(1500);
+    model.refresh();
+    qInfo("cgroup v%d: %s", cg.v2 ? 2 : 1, qPrintable(model.quotaText()));
+    QVERIFY2(model.quotaShare() > 0.7 && model.quotaShare() < 1.3, qPrintable(QString::number(model.quotaShare())));
+    QVERIFY(model.quotaText().endsWith(QStringLiteral(" of 0.5 CPUs")));
 }
 
 QTEST_MAIN(TestKyCpuUsageModel)

@@ -19,6 +19,7 @@
 
 #include "kycgroupcpu_p.h"
 #include "kyfixturemachine.h"
+#include "kyrealcgroup.h"
 #include "kyquotasampler_p.h"
 
 using namespace kysys;
@@ -445,88 +446,14 @@ void TestKyCgroupQuota::sampler()
     QVERIFY(!q.hasShare);
 }
 
-namespace {
-
-bool writeFile(const QString &path, const QByteArray &text)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(text) == text.size() && f.flush();
-}
-
-// A real child cgroup with a quota of a fifth of a processor and a busy
-// child process in it: v1 directories (cpu, then cpuacct where it is
-// apart) or one v2 directory. Torn down in that order: the child killed
-// and reaped, then the emptied directories removed.
-struct RealCgroup {
-    QStringList dirs;
-    bool v2 = false;
-    pid_t child = -1;
-
-    ~RealCgroup()
-    {
-        if (child > 0) {
-            ::kill(child, SIGKILL);
-            int status = 0;
-            while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-            }
-        }
-        for (auto it = dirs.crbegin(); it != dirs.crend(); ++it)
-            QDir().rmdir(*it);
-    }
-
-    bool make(const QString &name)
-    {
-        const QString v1cpu = QStringLiteral("/sys/fs/cgroup/cpu");
-        if (QFile::exists(v1cpu + QStringLiteral("/cpu.cfs_quota_us"))) {
-            QStringList roots{v1cpu};
-            if (!QFile::exists(v1cpu + QStringLiteral("/cpuacct.usage")))
-                roots << QStringLiteral("/sys/fs/cgroup/cpuacct");
-            for (const QString &r : roots) {
-                if (!QDir(r).mkdir(name))
-                    return false;
-                dirs << r + QLatin1Char('/') + name;
-            }
-            return writeFile(dirs.first() + QStringLiteral("/cpu.cfs_period_us"), "100000")
-                && writeFile(dirs.first() + QStringLiteral("/cpu.cfs_quota_us"), "20000");
-        }
-        const QString v2root = QStringLiteral("/sys/fs/cgroup");
-        QFile controllers(v2root + QStringLiteral("/cgroup.controllers"));
-        if (!controllers.open(QIODevice::ReadOnly) || !controllers.readAll().simplified().split(' ').contains("cpu")
-            || !writeFile(v2root + QStringLiteral("/cgroup.subtree_control"), "+cpu") || !QDir(v2root).mkdir(name))
-            return false;
-        v2 = true;
-        dirs << v2root + QLatin1Char('/') + name;
-        return writeFile(dirs.first() + QStringLiteral("/cpu.max"), "20000 100000");
-    }
-
-    // A child that spins until it is killed, moved into every directory.
-    bool start()
-    {
-        child = ::fork();
-        if (child == 0) {
-            for (;;) {
-            }
-        }
-        if (child < 0)
-            return false;
-        for (const QString &d : dirs) {
-            if (!writeFile(d + QStringLiteral("/cgroup.procs"), QByteArray::number(child)))
-                return false;
-        }
-        return true;
-    }
-};
-
-} // namespace
-
 // As root: a busy child in a cgroup limited to a fifth of a processor
 // uses all of its quota, the share about 1.
 void TestKyCgroupQuota::realCgroup()
 {
     if (::geteuid() != 0)
         QSKIP("needs root to make a cgroup");
-    RealCgroup cg;
-    if (!cg.make(QStringLiteral("kycpuusage-test-%1").arg(::getpid())) || !cg.start())
+    KyRealCgroup cg;
+    if (!cg.make(QStringLiteral("kycpuusage-test-%1").arg(::getpid()), 20000) || !cg.start())
         QSKIP("no writable cgroup hierarchy with the cpu controller");
     QuotaSampler sampler(cg.child);
     QuotaSample q = sampler.sample();
