@@ -117,19 +117,26 @@ void KyCpuMeterItem::showModel(KyCpuUsageModel *model)
     if (next != m_own)
         connect(next, &QObject::destroyed, this, [this] { showModel(nullptr); });
 
-    const int n = next->count();
-    m_cells = std::vector<Cell>(std::size_t(n));
-    // A model that has refreshed already: its rows' colours at once.
-    for (int i = 0; i < qMin(next->fedRows(), n); ++i)
-        m_cells[std::size_t(i)].active = next->index(i).data(KyCpuUsageModel::OnlineRole).toBool();
-    m_cellsReplaced = true;
-    setImplicitSize(2 * kMargin + n * kCellHintWidth + (n - 1) * kSpacing, 2 * kMargin + kCellHeight);
-    updateAll();
+    // A model whose rows change (its processor scope) is laid out anew.
+    connect(next, &QAbstractItemModel::modelReset, this, &KyCpuMeterItem::takeRows);
+    takeRows();
 
     Q_EMIT totalChanged();
     Q_EMIT intervalChanged();
     Q_EMIT runningChanged();
     Q_EMIT modelChanged();
+}
+
+void KyCpuMeterItem::takeRows()
+{
+    const int n = m_model->count();
+    m_cells = std::vector<Cell>(std::size_t(n));
+    // A model that has refreshed already: its rows' colours at once.
+    for (int i = 0; i < qMin(m_model->fedRows(), n); ++i)
+        m_cells[std::size_t(i)].active = m_model->index(i).data(KyCpuUsageModel::OnlineRole).toBool();
+    m_cellsReplaced = true;
+    setImplicitSize(2 * kMargin + n * kCellHintWidth + (n - 1) * kSpacing, 2 * kMargin + kCellHeight);
+    updateAll();
 }
 
 void KyCpuMeterItem::onRefreshed()

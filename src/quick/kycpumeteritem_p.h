@@ -135,6 +135,8 @@ Q_SIGNALS:
 private:
     // Shows `model` (the item's own for null): cells afresh, signals moved.
     void showModel(KyCpuUsageModel *model);
+    // Cells for the rows the model has now, drawn afresh.
+    void takeRows();
     void onRefreshed();
     // Tells every fed cell its row's new sample, marking those whose
     // pixels it changed; whether any.

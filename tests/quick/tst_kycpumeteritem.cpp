@@ -148,6 +148,7 @@ private Q_SLOTS:
     void historyFromModel_data();
     void historyFromModel();
     void sharedModel();
+    void scopeChangesTheCells();
     void framesOnlyForChanges();
     void colourProperties_data();
     void colourProperties();
@@ -332,6 +333,23 @@ void TestKyCpuMeterItem::historyFromModel()
 // Two meters over one model show its rows alike, and take no samples of
 // their own; a meter given null, or whose model goes, shows its own again,
 // and a model with another row count gives the meter that many cells.
+// A model limited to the processors this process may run on changes its
+// rows when the affinity does: the meter lays its cells out anew.
+void TestKyCpuMeterItem::scopeChangesTheCells()
+{
+    Scene scene(4);
+    scene.machine.write(QStringLiteral("proc/self/status"), "Cpus_allowed_list:\t0-3\n");
+    KyCpuUsageModel *model = scene.model();
+    model->setProcessorScope(KyCpuUsageModel::AllowedProcessors);
+    refresh(scene, model, {10, 20, 30, 40});
+    QCOMPARE(scene.item->implicitWidth(), 2.0 + 4 * 30 + 3 * 2);
+
+    scene.machine.write(QStringLiteral("proc/self/status"), "Cpus_allowed_list:\t1,3\n");
+    refresh(scene, model, {10, 20, 30, 40});
+    QCOMPARE(model->rowCount(), 2);
+    QCOMPARE(scene.item->implicitWidth(), 2.0 + 2 * 30 + 1 * 2);
+}
+
 void TestKyCpuMeterItem::sharedModel()
 {
     Scene scene(2, "Item {\n"
