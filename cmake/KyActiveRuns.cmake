@@ -24,8 +24,5 @@ function(ky_add_active_run name)
         RESOURCE_LOCK ky_atspi_bus
         SKIP_REGULAR_EXPRESSION "(^|\n)SKIP:"
         ENVIRONMENT "QT_QPA_PLATFORM=xcb;QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1;KY_EXPECT_ACCESSIBILITY=1;QT_SCALE_FACTOR=1;QT_QUICK_BACKEND=software")
-    if(KY_SANITIZE)
-        set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
-            "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan-offscreen.supp:fast_unwind_on_malloc=0")
-    endif()
+    ky_test_lsan(${name})
 endfunction()

@@ -17,10 +17,7 @@ function(ky_add_xcb_runs target)
                 COMMAND ${KY_XVFB_RUN} -a -s "-screen 0 1024x768x24" $<TARGET_FILE:${target}>)
             set_tests_properties(${name} PROPERTIES TIMEOUT 300
                 ENVIRONMENT "QT_QPA_PLATFORM=xcb;QT_SCALE_FACTOR=${scale};QT_ENABLE_HIGHDPI_SCALING=0;QT_AUTO_SCREEN_SCALE_FACTOR=0;QT_SCALE_FACTOR_ROUNDING_POLICY=PassThrough")
-            if(KY_SANITIZE)
-                set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
-                    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/meter/lsan-xcb.supp:fast_unwind_on_malloc=0")
-            endif()
+            ky_test_lsan(${name} ${PROJECT_SOURCE_DIR}/tests/meter/lsan-xcb.supp)
         else()
             add_test(NAME ${name}
                 COMMAND sh -c "echo 'xvfb-run not found: the window test on xcb is skipped'; exit 77")

@@ -335,6 +335,26 @@ void TestKyCpuInfoWidget::barHeights()
     COMPARE_PICTURE(image, expectedPicture(fed, 30, 21, true));
 }
 
+// Feeds a cell already holding a full history: it shows the newest
+// samples across its width. Widening it to 60 without a new sample then
+// shows how much was kept: 41 samples reach from x = 60 down to x = 20, and
+// column 19 stays empty.
+static void feedFullThenWiden(KyCpuInfoWidget &cell, QList<float> &fed, const QList<float> &samples)
+{
+    feed(cell, fed, samples);
+    const int width = cell.width();
+    QImage image = render(cell);
+    COMPARE_PICTURE(image, expectedPicture(newest(fed, width), width, 21, true));
+    for (int x = 1; x <= width - 2; ++x)
+        QCOMPARE(image.pixel(x, 19), kActive.bars);
+
+    cell.resize(60, 21);
+    image = render(cell);
+    COMPARE_PICTURE(image, expectedPicture(newest(fed, 41), 60, 21, true));
+    QCOMPARE(image.pixel(20, 19), kActive.bars);
+    QCOMPARE(image.pixel(19, 19), kActive.stripes);
+}
+
 void TestKyCpuInfoWidget::historyKeepsOneMoreThanWidth()
 {
     KyCpuInfoWidget cell;
@@ -345,19 +365,7 @@ void TestKyCpuInfoWidget::historyKeepsOneMoreThanWidth()
     feed(cell, fed, distinctFractions(30));
     COMPARE_PICTURE(render(cell), expectedPicture(fed, 40, 21, true));
 
-    feed(cell, fed, distinctFractions(70, 5));
-    QImage image = render(cell);
-    COMPARE_PICTURE(image, expectedPicture(newest(fed, 40), 40, 21, true));
-    for (int x = 1; x <= 38; ++x)
-        QCOMPARE(image.pixel(x, 19), kActive.bars);
-
-    // Widening without a new sample shows how much was kept: 41 samples
-    // reach from x = 60 down to x = 20, and column 19 stays empty.
-    cell.resize(60, 21);
-    image = render(cell);
-    COMPARE_PICTURE(image, expectedPicture(newest(fed, 41), 60, 21, true));
-    QCOMPARE(image.pixel(20, 19), kActive.bars);
-    QCOMPARE(image.pixel(19, 19), kActive.stripes);
+    feedFullThenWiden(cell, fed, distinctFractions(70, 5));
 }
 
 void TestKyCpuInfoWidget::shrinkingKeepsHistory()
@@ -368,18 +376,10 @@ void TestKyCpuInfoWidget::shrinkingKeepsHistory()
     feed(cell, fed, distinctFractions(50));
 
     cell.resize(20, 21);
-    feed(cell, fed, distinctFractions(7, 3));
-    QImage image = render(cell);
-    COMPARE_PICTURE(image, expectedPicture(newest(fed, 20), 20, 21, true));
-    for (int x = 1; x <= 18; ++x)
-        QCOMPARE(image.pixel(x, 19), kActive.bars);
-
     // One in, one out while narrow: still 41 samples.
-    cell.resize(60, 21);
-    image = render(cell);
-    COMPARE_PICTURE(image, expectedPicture(newest(fed, 41), 60, 21, true));
-    QCOMPARE(image.pixel(20, 19), kActive.bars);
-    QCOMPARE(image.pixel(19, 19), kActive.stripes);
+    feedFullThenWiden(cell, fed, distinctFractions(7, 3));
+    if (QTest::currentTestFailed())
+        return;
 
     // And it grows again once there is room.
     feed(cell, fed, distinctFractions(10, 1));

@@ -79,6 +79,24 @@ std::unique_ptr<KyCpuInfoWnd> shownPanel(int width)
     return panel;
 }
 
+// One processor's fixture machine in use, a shown panel over it and the
+// panel's only cell.
+struct OneCpuPanel
+{
+    OneCpuPanel()
+    {
+        machine.makeMachine(1);
+        machine.use();
+        panel = shownPanel(60);
+        if (panel)
+            cell = panel->findChild<KyCpuInfoWidget *>();
+    }
+
+    KyFixtureMachine machine;
+    std::unique_ptr<KyCpuInfoWnd> panel;
+    KyCpuInfoWidget *cell = nullptr;
+};
+
 } // namespace
 
 class TestKyCpuTooltip : public QObject
@@ -196,62 +214,50 @@ void TestKyCpuTooltip::hoveredCellShowsItsProcessor()
 
 void TestKyCpuTooltip::followsRefreshesWhileShown()
 {
-    KyFixtureMachine machine;
-    machine.makeMachine(1);
-    machine.use();
-    const std::unique_ptr<KyCpuInfoWnd> panel = shownPanel(60);
-    QVERIFY(panel);
-    KyCpuInfoWidget *cell = panel->findChild<KyCpuInfoWidget *>();
+    OneCpuPanel rig;
+    QVERIFY(rig.cell);
 
-    machine.setStat({{0, 150, 0, 100, 1050, 0, 0, 0, 0}});
-    panel->showCpuUsage();
-    hover(cell);
+    rig.machine.setStat({{0, 150, 0, 100, 1050, 0, 0, 0, 0}});
+    rig.panel->showCpuUsage();
+    hover(rig.cell);
     QCOMPARE(QToolTip::text().section(QLatin1Char('\n'), 0, 0), QStringLiteral("CPU 0: 50.0 %"));
 
-    machine.setStat({{0, 170, 0, 100, 1130, 0, 0, 0, 0}});
-    panel->showCpuUsage();
+    rig.machine.setStat({{0, 170, 0, 100, 1130, 0, 0, 0, 0}});
+    rig.panel->showCpuUsage();
     QVERIFY(QToolTip::isVisible());
     QCOMPARE(QToolTip::text().section(QLatin1Char('\n'), 0, 0), QStringLiteral("CPU 0: 20.0 %"));
 
     // Hidden: a refresh brings nothing back.
     QToolTip::hideText();
     QTRY_VERIFY(!QToolTip::isVisible());
-    panel->showCpuUsage();
+    rig.panel->showCpuUsage();
     QVERIFY(!QToolTip::isVisible());
 }
 
 void TestKyCpuTooltip::leavesOtherTooltipsAlone()
 {
-    KyFixtureMachine machine;
-    machine.makeMachine(1);
-    machine.use();
-    const std::unique_ptr<KyCpuInfoWnd> panel = shownPanel(60);
-    QVERIFY(panel);
+    OneCpuPanel rig;
+    QVERIFY(rig.cell);
     QLabel other(QStringLiteral("other"));
     other.show();
-    KyCpuInfoWidget *cell = panel->findChild<KyCpuInfoWidget *>();
 
-    machine.setStat({{0, 150, 0, 100, 1050, 0, 0, 0, 0}});
-    panel->showCpuUsage();
-    hover(cell);
+    rig.machine.setStat({{0, 150, 0, 100, 1050, 0, 0, 0, 0}});
+    rig.panel->showCpuUsage();
+    hover(rig.cell);
     QToolTip::showText(other.mapToGlobal(QPoint(1, 1)), QStringLiteral("someone else's"), &other);
-    machine.setStat({{0, 170, 0, 100, 1130, 0, 0, 0, 0}});
-    panel->showCpuUsage();
+    rig.machine.setStat({{0, 170, 0, 100, 1130, 0, 0, 0, 0}});
+    rig.panel->showCpuUsage();
     QCOMPARE(QToolTip::text(), QStringLiteral("someone else's"));
     QToolTip::hideText();
 }
 
 void TestKyCpuTooltip::hostTooltipWins()
 {
-    KyFixtureMachine machine;
-    machine.makeMachine(1);
-    machine.use();
-    const std::unique_ptr<KyCpuInfoWnd> panel = shownPanel(60);
-    QVERIFY(panel);
-    KyCpuInfoWidget *cell = panel->findChild<KyCpuInfoWidget *>();
-    panel->showCpuUsage();
-    cell->setToolTip(QStringLiteral("the host's"));
-    hover(cell);
+    OneCpuPanel rig;
+    QVERIFY(rig.cell);
+    rig.panel->showCpuUsage();
+    rig.cell->setToolTip(QStringLiteral("the host's"));
+    hover(rig.cell);
     QCOMPARE(QToolTip::text(), QStringLiteral("the host's"));
     QToolTip::hideText();
 }

@@ -34,6 +34,18 @@ namespace {
 
 const CpuStatusOfAllProcs kSentinel = {9, 8, 7, 6, 5};
 
+const char kStaleText[] = "a longer text that was there before";
+
+// What a text query of a fresh status object, on the machine in use, writes
+// over a longer text left in its argument.
+QString textOf(void (KyMacCpuStatus::*query)(std::string &))
+{
+    KyMacCpuStatus s;
+    std::string text = kStaleText;
+    (s.*query)(text);
+    return QString::fromStdString(text);
+}
+
 QByteArray presentFor(int n)
 {
     return n == 1 ? QByteArray("0") : "0-" + QByteArray::number(n - 1);
@@ -642,11 +654,7 @@ void TestKyMacCpuStatus::speedText()
     if (!file.isEmpty())
         m.write(file, content);
     m.use();
-    KyMacCpuStatus s;
-
-    std::string text = "a longer text that was there before";
-    s.getCpuSpeed(text);
-    QCOMPARE(QString::fromStdString(text), expected);
+    QCOMPARE(textOf(&KyMacCpuStatus::getCpuSpeed), expected);
 }
 
 void TestKyMacCpuStatus::loadAverage_data()
@@ -671,11 +679,7 @@ void TestKyMacCpuStatus::loadAverage()
     m.makeMachine(1);
     m.write(QStringLiteral("proc/loadavg"), loadavg);
     m.use();
-    KyMacCpuStatus s;
-
-    std::string text = "a longer text that was there before";
-    s.loadAverage(text);
-    QCOMPARE(QString::fromStdString(text), expected);
+    QCOMPARE(textOf(&KyMacCpuStatus::loadAverage), expected);
 }
 
 void TestKyMacCpuStatus::tasks_data()
@@ -706,11 +710,7 @@ void TestKyMacCpuStatus::tasks()
         pid += 3;
     }
     m.use();
-    KyMacCpuStatus s;
-
-    std::string text = "a longer text that was there before";
-    s.currentProcessorTasks(text);
-    QCOMPARE(QString::fromStdString(text), expected);
+    QCOMPARE(textOf(&KyMacCpuStatus::currentProcessorTasks), expected);
 }
 
 void TestKyMacCpuStatus::fixedTexts()
@@ -721,10 +721,10 @@ void TestKyMacCpuStatus::fixedTexts()
     KyMacCpuStatus s;
 
     for (int i = 0; i < 2; ++i) {
-        std::string text = "a longer text that was there before";
+        std::string text = kStaleText;
         s.getCpuName(text);
         QCOMPARE(text, std::string("Unknown"));
-        text = "a longer text that was there before";
+        text = kStaleText;
         s._cpuPrettyName(text);
         QCOMPARE(text, std::string("need carbon framewor()"));
     }
