@@ -74,15 +74,21 @@
 class KYCPUUSAGE_EXPORT KyFleetCpuWnd : public QWidget
 {
     Q_OBJECT
-    /// For forms (Qt Designer, QUiLoader, uic): each property is the getter
-    /// and setter of its name below. Designer shows interval as 15000 until
-    /// it is set; a form that leaves it unset keeps the server's scrape
-    /// interval. source comes last: forms set properties in this order, so
-    /// the meter starts asking with the form's other settings in place.
+    // For forms (Qt Designer, QUiLoader, uic), the properties are the
+    // getters and setters of their names below, in the order forms set them:
+    // source comes last, so the meter starts asking with the form's other
+    // settings in place.
+    /// The label matchers that narrow the fleet, as setSelector() takes them.
     Q_PROPERTY(QString selector READ selector WRITE setSelector)
+    /// The label that names a machine, as setLabelName() takes it.
     Q_PROPERTY(QString labelName READ labelName WRITE setLabelName)
+    /// The refresh interval in milliseconds, as setInterval() takes it.
+    /// Designer shows 15000 until it is set; a form that leaves it unset
+    /// keeps the server's scrape interval.
     Q_PROPERTY(int interval READ interval WRITE setInterval)
+    /// The most rows shown, as setMaxRows() takes it.
     Q_PROPERTY(int maxRows READ maxRows WRITE setMaxRows)
+    /// The server or exporter to read, as setSource() takes it.
     Q_PROPERTY(QUrl source READ source WRITE setSource)
 
 public:
