@@ -19,7 +19,12 @@
 //   busy desktop;
 // - Floor_Fixture1000, Floor_Live1000: the directory listed and each stat
 //   file opened, read and closed with bare system calls, nothing parsed or
-//   kept.
+//   kept;
+// - Floor_Live1000_HeldOpen: each stat file opened once beforehand and
+//   only read again per walk, what a reader would cost that held a
+//   descriptor per task; the walk does not, since a library that takes a
+//   thousand of its host's descriptors can push the host past its limit
+//   (often 1024) or past what select() can wait on.
 //
 // The floor is the part no reader of these files can avoid. On procfs the
 // walk opens each file with openat2 kept beneath procfs (no stat before or
@@ -234,6 +239,30 @@ void BM_Floor_Live1000(benchmark::State &state)
         kyReadEveryPidStat("/proc", buf, [](const char *data, std::size_t) { benchmark::DoNotOptimize(data); });
 }
 
+void BM_Floor_Live1000_HeldOpen(benchmark::State &state)
+{
+    sleepers();
+    std::vector<int> fds;
+    DIR *dir = ::opendir("/proc");
+    while (struct dirent *e = dir ? ::readdir(dir) : nullptr) {
+        if (e->d_name[0] < '0' || e->d_name[0] > '9')
+            continue;
+        const std::string path = std::string(e->d_name) + "/stat";
+        const int fd = ::openat(::dirfd(dir), path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0)
+            fds.push_back(fd);
+    }
+    if (dir)
+        ::closedir(dir);
+    std::vector<char> buf(4096);
+    for (auto _ : state)
+        for (int fd : fds)
+            benchmark::DoNotOptimize(::pread(fd, buf.data(), buf.size(), 0));
+    state.counters["files"] = double(fds.size());
+    for (int fd : fds)
+        ::close(fd);
+}
+
 void BM_Floor_Fixture1000(benchmark::State &state)
 {
     if (trees().base.empty()) {
@@ -252,6 +281,7 @@ BENCHMARK(BM_Walk_Fixture1000_Steady)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Walk_Fixture1000_Churn)->Arg(0)->Arg(128)->Arg(BusyTasks::kMaxThreadReads)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Walk_Live)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Floor_Live1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Floor_Live1000_HeldOpen)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Walk_Live1000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
