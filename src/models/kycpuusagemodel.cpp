@@ -274,18 +274,6 @@ void KyCpuUsageModel::followScope()
 
 namespace {
 
-// The busy modes' shares of one interval, as a stacked bar takes them.
-QList<float> busyModeList(const kyusage::ModeShares &shares)
-{
-    double busy[kyusage::ModeCount - 1];
-    const int n = kyusage::busyModeShares(shares, busy);
-    QList<float> list;
-    list.reserve(n);
-    for (int m = 0; m < n; ++m)
-        list.append(float(busy[m]));
-    return list;
-}
-
 // Each fed row's shares appended to its mode history, by the busy
 // history's rule, when a view asked since the refresh before; every mode
 // history dropped when none did. A refresh that fed no row changed no
@@ -303,7 +291,7 @@ void keepModeHistories(KyCpuUsageModelPrivate &d, bool asked)
         QList<QList<float>> &h = d.modeHistories[i];
         if (h.size() >= d.historyLength)
             h.removeFirst();
-        h.append(std::size_t(i) < d.modes.size() ? busyModeList(d.modes[std::size_t(i)]) : QList<float>());
+        h.append(std::size_t(i) < d.modes.size() ? kymodel::busyModeList(d.modes[std::size_t(i)]) : QList<float>());
     }
 }
 

@@ -109,6 +109,10 @@ void refresh(Scene &scene, KyCpuUsageModel *model, const QList<int> &busy)
     model->refresh();
 }
 
+// The meter's mode colour properties, in KyCpuMode's order.
+const char *const kModeColours[KyCpuModeCount] = {"userColor", "niceColor", "systemColor", "iowaitColor",
+                                           "irqColor", "softirqColor", "stealColor"};
+
 // One refresh of `model` in which processor i gains ticks[i]: user, nice,
 // system, idle, iowait, irq, softirq and steal ticks, /proc/stat's order.
 void refreshTicks(Scene &scene, KyCpuUsageModel *model, const QList<QList<quint64>> &ticks)
@@ -130,14 +134,12 @@ void refreshTicks(Scene &scene, KyCpuUsageModel *model, const QList<QList<quint6
 // '?' for anything else; trailing dots dropped.
 QByteArray stackColumn(const QObject *meter, const QImage &image, QPoint cell, int x)
 {
-    const char *const names[] = {"userColor", "niceColor", "systemColor", "iowaitColor",
-                                 "irqColor", "softirqColor", "stealColor"};
     QByteArray out;
     for (int y = 19; y >= 1; --y) {
         const QColor c = image.pixelColor(cell + QPoint(x, y));
         char letter = '?';
-        for (int m = 0; m < 7; ++m)
-            if (c == meter->property(names[m]).value<QColor>())
+        for (int m = 0; m < KyCpuModeCount; ++m)
+            if (c == meter->property(kModeColours[m]).value<QColor>())
                 letter = "unswiqt"[m];
         if (c == meter->property("barColor").value<QColor>())
             letter = 'b';
@@ -592,10 +594,8 @@ void TestKyCpuMeterItem::stackedBars()
     QCOMPARE(stackedChanged.size(), 1);
     QCOMPARE(scene.item->property("stacked").toBool(), true);
     KyCpuInfoWidget widget;
-    const char *const names[] = {"userColor", "niceColor", "systemColor", "iowaitColor",
-                                 "irqColor", "softirqColor", "stealColor"};
     for (int m = 0; m < KyCpuModeCount; ++m)
-        QCOMPARE(scene.item->property(names[m]).value<QColor>(), widget.modeColor(KyCpuMode(m)));
+        QCOMPARE(scene.item->property(kModeColours[m]).value<QColor>(), widget.modeColor(KyCpuMode(m)));
     for (int step = 0; step < 3; ++step)
         refreshTicks(scene, model, ticks);
 
