@@ -3,8 +3,9 @@
 // SPDX-License-Identifier: MIT
 
 // From the sampler's shares of an interval per kernel mode to the shares a
-// stacked cell takes: whoever feeds cells (the panel, the Qt Quick item)
-// calls this once per cell and refresh. Internal: not installed.
+// stacked cell takes: whoever feeds cells (the panel) calls this once per
+// cell and refresh; the model's mode histories, which the Qt Quick item
+// draws, hold the same lists. Internal: not installed.
 #ifndef KYCELLMODES_P_H
 #define KYCELLMODES_P_H
 
@@ -12,6 +13,7 @@
 
 #include "kycellpaint_p.h"
 #include "kyusagemath_p.h"
+#include "kyusagerefresh_p.h"
 
 namespace kymeter {
 
@@ -21,13 +23,7 @@ namespace kymeter {
 inline QList<float> cellModeShares(const kyusage::ModeShares &shares)
 {
     static_assert(kModeCount == int(kyusage::ModeCount) - 1, "the cell's modes are the kernel's without idle");
-    double busy[kyusage::ModeCount - 1];
-    const int n = kyusage::busyModeShares(shares, busy);
-    QList<float> out;
-    out.reserve(n);
-    for (int m = 0; m < n; ++m)
-        out.append(float(busy[m]));
-    return out;
+    return kymodel::busyModeList(shares);
 }
 
 } // namespace kymeter

@@ -180,6 +180,24 @@ StackedColumn stackedColumn(const QList<float> &history, const QList<ModeSample>
 
 } // namespace
 
+ModeSample modeSample(const QList<float> &shares)
+{
+    ModeSample sample {};
+    sample.count = qMin(int(shares.size()), int(kModeCount));
+    for (int m = 0; m < sample.count; ++m)
+        sample.share[m] = shares.at(m);
+    return sample;
+}
+
+QList<ModeSample> modeSamples(const QList<QList<float>> &shares)
+{
+    QList<ModeSample> out;
+    out.reserve(shares.size());
+    for (const QList<float> &s : shares)
+        out.append(modeSample(s));
+    return out;
+}
+
 ModeColours defaultModeColours()
 {
     return {{QColor(0x2e, 0x9a, 0x3c), QColor(0x3d, 0x7b, 0xf0), QColor(0xe0, 0x3c, 0x31), QColor(0x8a, 0x8a, 0x8a),

@@ -51,6 +51,12 @@ struct ModeSample
     int count;
 };
 
+// A sample's shares as a host hands them over, one per mode in order;
+// those past kModeCount are ignored.
+ModeSample modeSample(const QList<float> &shares);
+// A history of such shares, oldest first, one sample each.
+QList<ModeSample> modeSamples(const QList<QList<float>> &shares);
+
 // A colour per mode.
 struct ModeColours
 {

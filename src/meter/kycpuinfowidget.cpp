@@ -104,12 +104,8 @@ QColor KyCpuInfoWidget::modeColor(KyCpuMode mode) const
 
 void KyCpuInfoWidget::addCpuModes(float busy, const QList<float> &shares)
 {
-    kymeter::ModeSample sample {};
-    sample.count = qMin(int(shares.size()), int(kymeter::kModeCount));
-    for (int m = 0; m < sample.count; ++m)
-        sample.share[m] = shares.at(m);
     KyAppendCpuSample(m_history, busy, width());
-    kymeter::appendToHistory(d->modes, sample, width());
+    kymeter::appendToHistory(d->modes, kymeter::modeSample(shares), width());
     d->sampleAppended(this);
 }
 
@@ -140,12 +136,7 @@ void KyCpuInfoWidgetPrivate::sampleAppended(KyCpuInfoWidget *cell)
 kymeter::ModeColours KyCpuInfoWidgetPrivate::modeColoursOn(const QColor &background) const
 {
     static_assert(int(kymeter::kModeCount) == int(KyCpuModeCount), "one mode list");
-    const kymeter::ModeColours defaults = kymeter::defaultModeColours();
-    kymeter::ModeColours out;
-    for (int m = 0; m < kymeter::kModeCount; ++m)
-        out.colour[m] = modeColours[m].isValid() ? modeColours[m]
-                                                 : kymeter::legibleAgainst(defaults.colour[m], background);
-    return out;
+    return kymeter::modeColoursOn(modeColours, background);
 }
 
 void KyCpuInfoWidget::paintEvent(QPaintEvent *)

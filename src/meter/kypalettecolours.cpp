@@ -83,6 +83,15 @@ QColor legibleGreen(const QColor &background, double ratio)
     return legibleAgainst(cellColours(true).bars, background, ratio);
 }
 
+ModeColours modeColoursOn(const QColor chosen[kModeCount], const QColor &background)
+{
+    const ModeColours defaults = defaultModeColours();
+    ModeColours out;
+    for (int m = 0; m < kModeCount; ++m)
+        out.colour[m] = chosen[m].isValid() ? chosen[m] : legibleAgainst(defaults.colour[m], background);
+    return out;
+}
+
 bool isDarkPalette(const QPalette &palette)
 {
     return relativeLuminance(palette.color(QPalette::Window)) < relativeLuminance(palette.color(QPalette::WindowText));

@@ -31,6 +31,11 @@ QColor legibleAgainst(const QColor &colour, const QColor &background, double rat
 // The bars' green of the specified set, made legible against `background`.
 QColor legibleGreen(const QColor &background, double ratio = 3.0);
 
+// The mode colours a cell draws on `background`: each valid one of
+// `chosen`, else the default one (defaultModeColours()) made legible
+// against it.
+ModeColours modeColoursOn(const QColor chosen[kModeCount], const QColor &background);
+
 // Whether a palette is a dark theme's: its window colour darker than the
 // text on it.
 bool isDarkPalette(const QPalette &palette);

@@ -40,6 +40,7 @@ KyCpuUsageModel::KyCpuUsageModel(std::unique_ptr<KyCpuUsageModelPrivate> dd, int
         d->rows[i].cpu = i;
     d->clocks.resize(d->rows.size());
     d->histories.resize(d->rows.size());
+    d->modeHistories.resize(d->rows.size());
     d->shown.resize(d->rows.size());
     for (int i = 0; i < d->shown.size(); ++i)
         d->shown[i] = i;
@@ -211,6 +212,9 @@ void KyCpuUsageModel::setHistoryLength(int samples)
     for (QList<float> &h : d->histories)
         if (h.size() > samples)
             h.erase(h.begin(), h.begin() + (h.size() - samples));
+    for (QList<QList<float>> &h : d->modeHistories)
+        if (h.size() > samples)
+            h.erase(h.begin(), h.begin() + (h.size() - samples));
     Q_EMIT historyLengthChanged();
     if (!d->shown.isEmpty())
         Q_EMIT dataChanged(index(0), index(int(d->shown.size()) - 1), {HistoryRole});
@@ -219,6 +223,12 @@ void KyCpuUsageModel::setHistoryLength(int samples)
 QList<float> KyCpuUsageModel::history(int row) const
 {
     return row >= 0 && row < d->shown.size() ? d->histories.at(d->shown.at(row)) : QList<float>();
+}
+
+QList<QList<float>> KyCpuUsageModel::modesHistory(int row) const
+{
+    d->modeHistoriesAsked = true;
+    return row >= 0 && row < d->shown.size() ? d->modeHistories.at(d->shown.at(row)) : QList<QList<float>>();
 }
 
 KyCpuUsageModel::ProcessorScope KyCpuUsageModel::processorScope() const
@@ -264,18 +274,42 @@ void KyCpuUsageModel::followScope()
 
 namespace {
 
-// The mode shares of the interval just sampled, one per row, for whoever
-// wants them; nobody: none kept. Rows the refresh did not feed have none.
-void readModes(KyCpuUsageModelPrivate &d)
+// Each fed row's shares appended to its mode history, by the busy
+// history's rule, when a view asked since the refresh before; every mode
+// history dropped when none did. A refresh that fed no row changed no
+// history, and leaves the question for the next one.
+void keepModeHistories(KyCpuUsageModelPrivate &d, bool asked)
 {
-    const bool wanted = std::exchange(d.modesAsked, false) || d.modesWanted;
-    if (!wanted || !kymodel::lastModeShares(d.aggregator, d.modes)) {
-        d.modes.clear();
+    if (d.fed == 0)
+        return;
+    if (!asked || d.historyLength == 0) {
+        for (QList<QList<float>> &h : d.modeHistories)
+            h.clear();
         return;
     }
-    d.modes.resize(std::size_t(d.rows.size()));
-    for (std::size_t i = std::size_t(d.fed); i < d.modes.size(); ++i)
-        d.modes[i] = kyusage::ModeShares();
+    for (int i = 0; i < d.fed; ++i) {
+        QList<QList<float>> &h = d.modeHistories[i];
+        if (h.size() >= d.historyLength)
+            h.removeFirst();
+        h.append(std::size_t(i) < d.modes.size() ? kymodel::busyModeList(d.modes[std::size_t(i)]) : QList<float>());
+    }
+}
+
+// The mode shares of the interval just sampled, one per row, for whoever
+// wants them (the modes role, the mode histories, a stacked panel);
+// nobody: none kept. Rows the refresh did not feed have none.
+void readModes(KyCpuUsageModelPrivate &d)
+{
+    const bool historiesAsked = d.fed > 0 && std::exchange(d.modeHistoriesAsked, false);
+    const bool wanted = std::exchange(d.modesAsked, false) || d.modesWanted || historiesAsked;
+    if (!wanted || !kymodel::lastModeShares(d.aggregator, d.modes)) {
+        d.modes.clear();
+    } else {
+        d.modes.resize(std::size_t(d.rows.size()));
+        for (std::size_t i = std::size_t(d.fed); i < d.modes.size(); ++i)
+            d.modes[i] = kyusage::ModeShares();
+    }
+    keepModeHistories(d, historiesAsked);
 }
 
 } // namespace

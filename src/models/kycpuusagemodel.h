@@ -155,6 +155,18 @@ public:
     /// nothing appended and keeps its history as it was, as a panel's cell
     /// keeps its frozen graph. An offline row that was fed appends its 0.
     QList<float> history(int row) const;
+    /// The mode shares (as the \c modes role gives them, one list per
+    /// sample, empty for a sample without them) of \a row's last samples,
+    /// oldest first, for views that stack the history's bars by mode: the
+    /// last entry belongs to history()'s last sample, and there may be
+    /// fewer than there are history() samples (the older ones then have
+    /// none). Kept only while asked: a refresh that feeds rows appends each
+    /// fed row's shares when this was called (for any row) since the
+    /// refresh before, and drops every mode history otherwise, so a model
+    /// whose views never ask reads and keeps no mode. A refresh that feeds
+    /// no row leaves them, and the question, as they are. Empty for a row
+    /// out of range.
+    QList<QList<float>> modesHistory(int row) const;
     /// The \c interval property.
     int interval() const;
     /// Sets the \c interval property to \a ms; a running timer goes on at the new pace.

@@ -52,6 +52,10 @@ struct KyCpuUsageModelPrivate {
     std::vector<kyusage::ModeShares> modes;
     mutable bool modesAsked = false;
     bool modesWanted = false;
+    // Per row, the mode shares of its newest busy samples (modesHistory()),
+    // aligned with histories' newest end; all empty unless asked.
+    QVector<QList<QList<float>>> modeHistories;
+    mutable bool modeHistoriesAsked = false;
 
     // A model of rowCount rows refreshing through aggregator into
     // fractions, which the caller owns and keeps alive as long as the

@@ -8,11 +8,14 @@
 #ifndef KYUSAGEREFRESH_P_H
 #define KYUSAGEREFRESH_P_H
 
+#include <QList>
 #include <QQueue>
 #include <QString>
 #include <QVector>
 
 #include <cstdint>
+
+#include "kyusagemath_p.h"
 
 class CKyCpuInfoEx;
 
@@ -47,6 +50,19 @@ int refreshUsage(CKyCpuInfoEx &aggregator, QQueue<float> &fractions, QVector<Usa
 // of the whole machine's: the fed ones among them (below fed) with their
 // busy fractions, over those of them that were online.
 void scopeTotal(const QVector<UsageRow> &rows, const QVector<int> &shown, int fed, UsageTotal &total);
+
+// The busy modes' shares of one interval (kyusage::busyModeShares) as a
+// stacked bar takes them, one float each; none without a baseline.
+inline QList<float> busyModeList(const kyusage::ModeShares &shares)
+{
+    double busy[kyusage::ModeCount - 1];
+    const int n = kyusage::busyModeShares(shares, busy);
+    QList<float> list;
+    list.reserve(n);
+    for (int m = 0; m < n; ++m)
+        list.append(float(busy[m]));
+    return list;
+}
 
 // How long a refresh waits before it looks again for a quota where the
 // last look found none.

@@ -21,6 +21,7 @@
 #include "kycpucellpaint.h"
 #include "kycpumeteraccessible_p.h"
 #include "kylayoutmath_p.h"
+#include "kypalettecolours_p.h"
 #include "kyquickcells_p.h"
 
 namespace {
@@ -120,6 +121,7 @@ void KyCpuMeterItem::showModel(KyCpuUsageModel *model)
     // A model whose rows change (its processor scope) is laid out anew.
     connect(next, &QAbstractItemModel::modelReset, this, &KyCpuMeterItem::takeRows);
     takeRows();
+    askModes();
 
     Q_EMIT totalChanged();
     Q_EMIT intervalChanged();
@@ -141,6 +143,7 @@ void KyCpuMeterItem::takeRows()
 
 void KyCpuMeterItem::onRefreshed()
 {
+    askModes();
     if (feed())
         update();
     kyquick::announceRefresh(this);
@@ -300,6 +303,43 @@ void KyCpuMeterItem::resetOfflineColor()
     setColour(&kyquick::CellColourChoice::offline, QColor());
 }
 
+bool KyCpuMeterItem::stacked() const
+{
+    return m_stacked;
+}
+
+void KyCpuMeterItem::setStacked(bool on)
+{
+    if (on == m_stacked)
+        return;
+    m_stacked = on;
+    askModes();
+    updateAll();
+    Q_EMIT stackedChanged();
+}
+
+void KyCpuMeterItem::askModes() const
+{
+    if (m_stacked)
+        m_model->modesHistory(0);
+}
+
+QColor KyCpuMeterItem::modeColor(int m) const
+{
+    if (m < 0 || m >= kymeter::kModeCount)
+        return QColor();
+    return kymeter::modeColoursOn(m_colours.modes, coloursNow(true).background).colour[m];
+}
+
+void KyCpuMeterItem::setModeColor(int m, const QColor &colour)
+{
+    if (m < 0 || m >= kymeter::kModeCount || m_colours.modes[m] == colour)
+        return;
+    m_colours.modes[m] = colour;
+    updateAll();
+    Q_EMIT colorsChanged();
+}
+
 int KyCpuMeterItem::currentCellWidth() const
 {
     return kymeter::cellWidth(qint64(width()), int(m_cells.size()), kSpacing, m_maxInfoWidth);
@@ -337,7 +377,11 @@ bool KyCpuMeterItem::feed()
         Cell &cell = m_cells[std::size_t(i)];
         const bool active = m_model->index(i).data(KyCpuUsageModel::OnlineRole).toBool();
         cell.cache.sampleAdded();
-        if (active != cell.active || KyCpuSampleChangesCell(m_model->history(i), size)) {
+        const QList<float> history = m_model->history(i);
+        const bool changes = m_stacked && active
+            ? kymeter::stackedSampleChangesCell(history, kymeter::modeSamples(m_model->modesHistory(i)), size)
+            : KyCpuSampleChangesCell(history, size);
+        if (active != cell.active || changes) {
             cell.changed = true;
             any = true;
         }
@@ -394,6 +438,8 @@ void KyCpuMeterItem::updateAll()
     // lives; the render thread only reads them back.
     for (const bool active : {false, true})
         m_colourSets[active] = coloursNow(active);
+    // The stacked bars are an online processor's, on its background.
+    m_modeColours = kymeter::modeColoursOn(m_colours.modes, m_colourSets[true].background);
     for (Cell &cell : m_cells)
         cell.changed = true;
     update();
@@ -405,8 +451,12 @@ const QImage &KyCpuMeterItem::cellPicture(int i, qreal ratio)
     kymeter::CellLook look = kymeter::cellLook(QSize(currentCellWidth(), kCellHeight), ratio, cell.active, false,
                                                Qt::LeftToRight);
     look.colours = m_colourSets[cell.active];
+    look.stacked = m_stacked && cell.active;
+    look.modeColours = m_modeColours;
     const QList<float> history = m_model->history(i);
-    if (const QImage *picture = cell.cache.picture(look, history)) {
+    const QList<kymeter::ModeSample> modes =
+        look.stacked ? kymeter::modeSamples(m_model->modesHistory(i)) : QList<kymeter::ModeSample>();
+    if (const QImage *picture = cell.cache.picture(look, history, modes)) {
         cell.direct = QImage();
         return *picture;
     }
@@ -418,7 +468,7 @@ const QImage &KyCpuMeterItem::cellPicture(int i, qreal ratio)
     cell.direct.setDevicePixelRatio(ratio);
     cell.direct.fill(Qt::transparent);
     QPainter painter(&cell.direct);
-    kymeter::paintCell(painter, look, history);
+    kymeter::paintCell(painter, look, history, modes);
     return cell.direct;
 }
 

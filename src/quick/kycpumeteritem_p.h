@@ -30,6 +30,11 @@
 // colorsFromPalette the rule the widget's setColorsFromPalette() sets, and
 // each colour property the host sets replaces that role's colour.
 //
+// With stacked, the bars are stacked by mode as a KyCpuInfoWidget's with
+// setStackedModes(), from the shares the model keeps for each row beside
+// its history (KyCpuUsageModel::modesHistory()), which it keeps only while
+// a stacked view asks for them.
+//
 // Each cell is a texture in the scene graph, made from the picture its
 // cell cache keeps (the one a KyCpuInfoWidget paints from), and made again
 // only when a refresh changed the cell's pixels.
@@ -72,6 +77,24 @@ class KyCpuMeterItem : public QQuickItem
     Q_PROPERTY(QColor borderColor READ borderColor WRITE setBorderColor RESET resetBorderColor NOTIFY colorsChanged)
     Q_PROPERTY(QColor offlineColor READ offlineColor WRITE setOfflineColor RESET resetOfflineColor
                NOTIFY colorsChanged)
+    // Whether each online processor's bars are stacked by mode, bottom to
+    // top user, nice, system, then iowait, irq, softirq and steal where the
+    // kernel has them; false by default, and then the item asks the model
+    // for no mode. A sample the model kept no shares for keeps its
+    // single-colour bar.
+    Q_PROPERTY(bool stacked READ stacked WRITE setStacked NOTIFY stackedChanged)
+    // The modes' colours in the stacked bars, as drawn: the widget's
+    // defaults (KyCpuInfoWidget::modeColor(), legible against the cells'
+    // background) for each one the host has not set; reset (undefined)
+    // gives a mode its default back.
+    Q_PROPERTY(QColor userColor READ userColor WRITE setUserColor RESET resetUserColor NOTIFY colorsChanged)
+    Q_PROPERTY(QColor niceColor READ niceColor WRITE setNiceColor RESET resetNiceColor NOTIFY colorsChanged)
+    Q_PROPERTY(QColor systemColor READ systemColor WRITE setSystemColor RESET resetSystemColor NOTIFY colorsChanged)
+    Q_PROPERTY(QColor iowaitColor READ iowaitColor WRITE setIowaitColor RESET resetIowaitColor NOTIFY colorsChanged)
+    Q_PROPERTY(QColor irqColor READ irqColor WRITE setIrqColor RESET resetIrqColor NOTIFY colorsChanged)
+    Q_PROPERTY(QColor softirqColor READ softirqColor WRITE setSoftirqColor RESET resetSoftirqColor
+               NOTIFY colorsChanged)
+    Q_PROPERTY(QColor stealColor READ stealColor WRITE setStealColor RESET resetStealColor NOTIFY colorsChanged)
 
 public:
     explicit KyCpuMeterItem(QQuickItem *parent = nullptr);
@@ -107,6 +130,34 @@ public:
     void setOfflineColor(const QColor &colour);
     void resetOfflineColor();
 
+    bool stacked() const;
+    void setStacked(bool on);
+    // Mode m's colour, m in the stacked bars' order (KyCpuMode's); setting
+    // an invalid one resets it.
+    QColor modeColor(int m) const;
+    void setModeColor(int m, const QColor &colour);
+    QColor userColor() const { return modeColor(0); }
+    void setUserColor(const QColor &colour) { setModeColor(0, colour); }
+    void resetUserColor() { setModeColor(0, QColor()); }
+    QColor niceColor() const { return modeColor(1); }
+    void setNiceColor(const QColor &colour) { setModeColor(1, colour); }
+    void resetNiceColor() { setModeColor(1, QColor()); }
+    QColor systemColor() const { return modeColor(2); }
+    void setSystemColor(const QColor &colour) { setModeColor(2, colour); }
+    void resetSystemColor() { setModeColor(2, QColor()); }
+    QColor iowaitColor() const { return modeColor(3); }
+    void setIowaitColor(const QColor &colour) { setModeColor(3, colour); }
+    void resetIowaitColor() { setModeColor(3, QColor()); }
+    QColor irqColor() const { return modeColor(4); }
+    void setIrqColor(const QColor &colour) { setModeColor(4, colour); }
+    void resetIrqColor() { setModeColor(4, QColor()); }
+    QColor softirqColor() const { return modeColor(5); }
+    void setSoftirqColor(const QColor &colour) { setModeColor(5, colour); }
+    void resetSoftirqColor() { setModeColor(5, QColor()); }
+    QColor stealColor() const { return modeColor(6); }
+    void setStealColor(const QColor &colour) { setModeColor(6, colour); }
+    void resetStealColor() { setModeColor(6, QColor()); }
+
     // Where cell i lies in the item, in its own pixels.
     QRect cellRect(int i) const;
     // What cell i holds and how it is coloured, for accessibility.
@@ -131,6 +182,7 @@ Q_SIGNALS:
     void runningChanged();
     void maxInfoWidthChanged();
     void colorsChanged();
+    void stackedChanged();
 
 private:
     // Shows `model` (the item's own for null): cells afresh, signals moved.
@@ -155,6 +207,9 @@ private:
     // A host colour set or reset: the cells are drawn again.
     void setColour(QColor kyquick::CellColourChoice::*part, const QColor &colour);
     kymeter::CellColours coloursNow(bool active) const;
+    // While stacked, asks the model to keep its rows' mode shares through
+    // the next refresh.
+    void askModes() const;
 
     KyCpuUsageModel *m_own;            // made with the item; stopped while another is shown
     QPointer<KyCpuUsageModel> m_model; // the one shown
@@ -170,6 +225,8 @@ private:
     std::vector<Cell> m_cells;
     bool m_cellsReplaced = true;       // the nodes are for other cells
     kymeter::CellColours m_colourSets[2]; // offline, online; as of the last updateAll()
+    kymeter::ModeColours m_modeColours;   // as of the last updateAll()
+    bool m_stacked = false;
     int m_maxInfoWidth = 40;
     kyquick::CellColourChoice m_colours;
     // Repaints every cell when the application's palette changes.

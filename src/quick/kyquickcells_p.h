@@ -39,6 +39,7 @@ struct CellColourChoice
     QColor bar;        // an online processor's bars
     QColor border;     // an online processor's border
     QColor offline;    // an offline processor's bars and border
+    QColor modes[kymeter::kModeCount]; // the stacked bars' modes, bottom to top
 };
 
 // Whether the colours come from `application`: as chosen, or while it is

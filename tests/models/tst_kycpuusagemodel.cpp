@@ -44,6 +44,7 @@ private Q_SLOTS:
     void modes_data();
     void modes();
     void modesOnlyWhenAsked();
+    void modesHistory();
     void timer();
     void scope_data();
     void scope();
@@ -506,6 +507,89 @@ void TestKyCpuUsageModel::modesOnlyWhenAsked()
     model.refresh();
     for (int i = 0; i < 3; ++i)
         QCOMPARE(modes(i), QList<double>());
+}
+
+// Each row's mode shares beside its history: kept only while asked,
+// aligned with the history's newest samples, trimmed with it, and left
+// alone by a refresh that feeds no row (or not that row).
+void TestKyCpuUsageModel::modesHistory()
+{
+    KyFixtureMachine machine;
+    machine.makeMachine(2);
+    QList<Cpu> cpus = KyFixtureMachine::plainCpus(2);
+    machine.use();
+    KyCpuUsageModel model;
+    model.setRunning(false);
+    model.setHistoryLength(3);
+    // cpu0 runs user and waits on I/O, cpu1 runs system and has time
+    // stolen; `user` ticks of cpu0's 100 are its user share.
+    const auto refresh = [&](quint64 user = 30) {
+        cpus[0].user += user;
+        cpus[0].iowait += 20;
+        cpus[0].idle += 80 - user;
+        cpus[1].system += 10;
+        cpus[1].steal += 40;
+        cpus[1].idle += 50;
+        machine.setStat(cpus);
+        model.refresh();
+    };
+    using Shares = QList<QList<float>>;
+    const auto cpu0 = [](float user) { return QList<float>{user, 0, 0, 0.2f, 0, 0, 0}; };
+    const QList<float> cpu1{0, 0, 0.1f, 0, 0, 0, 0.4f};
+    const KyCpuUsageModelPrivate *d = KyCpuUsageModelPrivate::get(&model);
+    const auto kept = [&] {
+        for (const Shares &h : d->modeHistories)
+            if (!h.isEmpty())
+                return true;
+        return false;
+    };
+
+    // Nobody asked: no mode read, none kept.
+    refresh();
+    refresh();
+    QVERIFY(d->modes.empty());
+    QVERIFY(!kept());
+    QCOMPARE(model.modesHistory(0), Shares());
+    // Asked: the next refresh keeps them, for the newest sample only.
+    refresh(10);
+    QCOMPARE(model.history(0).size(), 3);
+    QCOMPARE(model.modesHistory(0), Shares{cpu0(0.1f)});
+    QCOMPARE(model.modesHistory(1), Shares{cpu1});
+    QCOMPARE(model.modesHistory(2), Shares());
+    // Trimmed to the history's length.
+    for (float user : {0.2f, 0.3f, 0.4f}) {
+        refresh(quint64(user * 100 + 0.5f));
+        model.modesHistory(0);
+    }
+    QCOMPARE(model.modesHistory(0), (Shares{cpu0(0.2f), cpu0(0.3f), cpu0(0.4f)}));
+    model.setHistoryLength(2);
+    QCOMPARE(model.modesHistory(0), (Shares{cpu0(0.3f), cpu0(0.4f)}));
+
+    // An unplugged processor's row is not fed and keeps its mode history
+    // with its history; a failed sample feeds no row and keeps the
+    // question for the next refresh.
+    machine.setPresent("0");
+    cpus[0].user += 50;
+    cpus[0].idle += 50;
+    machine.setStat({cpus[0]});
+    model.refresh();
+    QCOMPARE(model.modesHistory(0), (Shares{cpu0(0.4f), QList<float>{0.5f, 0, 0, 0, 0, 0, 0}}));
+    QCOMPARE(model.modesHistory(1), (Shares{cpu1, cpu1}));
+    machine.write(QStringLiteral("proc/stat"), QByteArray());
+    model.refresh();
+    QCOMPARE(model.fedRows(), 0);
+    machine.setPresent("0-1");
+    refresh(10);
+    QCOMPARE(model.modesHistory(0).size(), 2);
+    QCOMPARE(model.modesHistory(0).last(), cpu0(0.1f));
+
+    // The refresh after the last question keeps them still; the one
+    // after it, which nobody asked for, drops them all.
+    refresh();
+    QVERIFY(kept());
+    refresh();
+    QVERIFY(!kept());
+    QCOMPARE(model.history(0).size(), 2);
 }
 
 void TestKyCpuUsageModel::timer()

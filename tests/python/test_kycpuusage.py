@@ -196,6 +196,11 @@ def test_members_added_to_the_api_are_reachable(ky, qt, machine, qtbot):
         model.refresh()
     assert model.history(0) == pytest.approx([0.5, 0.75, 1.0])
     assert model.history(5) == []
+    # Mode shares are kept from the refresh after the first question on.
+    assert model.modesHistory(0) == []
+    m.run([0.5, 0.0])
+    model.refresh()
+    assert model.modesHistory(0) == [pytest.approx([0.5, 0, 0, 0, 0, 0, 0])]
     panel = ky.KyCpuInfoWnd()
     qtbot.addWidget(panel)
     panel.setInterval(250)

@@ -15,7 +15,8 @@ if(NOT types MATCHES "^import QtQuick\\.tooling")
 endif()
 
 set(CpuMeter model total interval running maxInfoWidth colorsFromPalette
-    backgroundColor gridColor barColor borderColor offlineColor)
+    backgroundColor gridColor barColor borderColor offlineColor stacked userColor niceColor systemColor
+    iowaitColor irqColor softirqColor stealColor)
 set(CpuUsageModel total totalPercent interval running count)
 set(FleetMeter source selector labelName bearerToken bearerTokenFile user password
     interval maxRows maxInfoWidth statusText hiddenText machineCount shownMachines)

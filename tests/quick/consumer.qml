@@ -32,6 +32,8 @@ Item {
         colorsFromPalette: true
         barColor: "steelblue"
         offlineColor: Qt.rgba(0.5, 0.5, 0.5, 1)
+        stacked: true
+        systemColor: "firebrick"
     }
 
     // The fleet meter's type comes with the module; with no source it asks

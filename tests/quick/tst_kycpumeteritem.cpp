@@ -8,6 +8,8 @@
 // and with the colour rule the host chooses; the item's implicit size is
 // the panel's size hint. Meters draw their model's histories, so meters
 // that share a model show the same cells, and the colours a host sets land on their parts of the cells.
+// Stacked, the bars split by mode as a stacked widget's, from the shares
+// the model keeps beside its history.
 #include <QtTest>
 
 #include <QAccessible>
@@ -107,6 +109,49 @@ void refresh(Scene &scene, KyCpuUsageModel *model, const QList<int> &busy)
     model->refresh();
 }
 
+// The meter's mode colour properties, in KyCpuMode's order.
+const char *const kModeColours[KyCpuModeCount] = {"userColor", "niceColor", "systemColor", "iowaitColor",
+                                           "irqColor", "softirqColor", "stealColor"};
+
+// One refresh of `model` in which processor i gains ticks[i]: user, nice,
+// system, idle, iowait, irq, softirq and steal ticks, /proc/stat's order.
+void refreshTicks(Scene &scene, KyCpuUsageModel *model, const QList<QList<quint64>> &ticks)
+{
+    for (int i = 0; i < scene.cpus.size() && i < ticks.size(); ++i) {
+        Cpu &c = scene.cpus[i];
+        quint64 *fields[] = {&c.user, &c.nice, &c.system, &c.idle, &c.iowait, &c.irq, &c.softirq, &c.steal};
+        for (int f = 0; f < 8; ++f)
+            *fields[f] += ticks.at(i).value(f);
+    }
+    scene.machine.setStat(scene.cpus);
+    model->refresh();
+}
+
+// What column x of the cell whose top-left pixel is `cell` shows in a
+// logical picture, from the bottom border up: a letter per row for the
+// meter's mode colour (user, nice, system, iowait w, irq, softirq q,
+// steal t), 'b' for its single-colour bar, '.' for background and stripes,
+// '?' for anything else; trailing dots dropped.
+QByteArray stackColumn(const QObject *meter, const QImage &image, QPoint cell, int x)
+{
+    QByteArray out;
+    for (int y = 19; y >= 1; --y) {
+        const QColor c = image.pixelColor(cell + QPoint(x, y));
+        char letter = '?';
+        for (int m = 0; m < KyCpuModeCount; ++m)
+            if (c == meter->property(kModeColours[m]).value<QColor>())
+                letter = "unswiqt"[m];
+        if (c == meter->property("barColor").value<QColor>())
+            letter = 'b';
+        else if (c == meter->property("backgroundColor").value<QColor>() || c == meter->property("gridColor").value<QColor>())
+            letter = '.';
+        out += letter;
+    }
+    while (out.endsWith('.'))
+        out.chop(1);
+    return out;
+}
+
 KyCpuUsageModel *modelOf(QObject *meter)
 {
     return meter->property("model").value<KyCpuUsageModel *>();
@@ -148,8 +193,11 @@ private Q_SLOTS:
     void historyFromModel_data();
     void historyFromModel();
     void sharedModel();
+    void stackedSharedModel();
     void scopeChangesTheCells();
+    void framesOnlyForChanges_data();
     void framesOnlyForChanges();
+    void stackedBars();
     void colourProperties_data();
     void colourProperties();
     void implicitSizeIsThePanelsHint_data();
@@ -174,17 +222,29 @@ void TestKyCpuMeterItem::sameCellsAsWidgets_data()
     QTest::addColumn<QPalette>("laterPalette");
     // colorsFromPalette as the host sets it on both: -1 not at all.
     QTest::addColumn<int>("fromPalette");
+    // Bars stacked by mode on both, the ticks spread over every mode.
+    QTest::addColumn<bool>("stacked");
 
     // (width - 2 - gaps) / cells, capped.
-    QTest::newRow("capped at 40") << 3 << 200 << 23 << 40 << 40 << breeze() << breeze() << -1;
-    QTest::newRow("width share") << 3 << 60 << 23 << 40 << 18 << breeze() << breeze() << -1;
-    QTest::newRow("lower cap, taller item, centred") << 2 << 200 << 40 << 25 << 25 << breeze() << breeze() << -1;
-    QTest::newRow("one processor") << 1 << 30 << 23 << 40 << 28 << breeze() << breeze() << -1;
-    QTest::newRow("Breeze Dark") << 3 << 200 << 23 << 40 << 40 << breezeDark() << breezeDark() << -1;
-    QTest::newRow("Adwaita to Adwaita-Dark") << 3 << 200 << 23 << 40 << 40 << adwaita() << adwaitaDark() << -1;
-    QTest::newRow("Breeze Dark to Breeze") << 2 << 100 << 23 << 40 << 40 << breezeDark() << breeze() << -1;
-    QTest::newRow("palette colours on Breeze") << 2 << 100 << 23 << 40 << 40 << breeze() << adwaitaDark() << 1;
-    QTest::newRow("fixed colours on Breeze Dark") << 2 << 100 << 23 << 40 << 40 << breezeDark() << breeze() << 0;
+    QTest::newRow("capped at 40") << 3 << 200 << 23 << 40 << 40 << breeze() << breeze() << -1 << false;
+    QTest::newRow("width share") << 3 << 60 << 23 << 40 << 18 << breeze() << breeze() << -1 << false;
+    QTest::newRow("lower cap, taller item, centred") << 2 << 200 << 40 << 25 << 25 << breeze() << breeze() << -1
+                                                     << false;
+    QTest::newRow("one processor") << 1 << 30 << 23 << 40 << 28 << breeze() << breeze() << -1 << false;
+    QTest::newRow("Breeze Dark") << 3 << 200 << 23 << 40 << 40 << breezeDark() << breezeDark() << -1 << false;
+    QTest::newRow("Adwaita to Adwaita-Dark") << 3 << 200 << 23 << 40 << 40 << adwaita() << adwaitaDark() << -1
+                                             << false;
+    QTest::newRow("Breeze Dark to Breeze") << 2 << 100 << 23 << 40 << 40 << breezeDark() << breeze() << -1 << false;
+    QTest::newRow("palette colours on Breeze") << 2 << 100 << 23 << 40 << 40 << breeze() << adwaitaDark() << 1
+                                               << false;
+    QTest::newRow("fixed colours on Breeze Dark") << 2 << 100 << 23 << 40 << 40 << breezeDark() << breeze() << 0
+                                                  << false;
+    QTest::newRow("stacked") << 3 << 200 << 23 << 40 << 40 << breeze() << breeze() << -1 << true;
+    QTest::newRow("stacked, width share") << 3 << 60 << 23 << 40 << 18 << breeze() << breeze() << -1 << true;
+    QTest::newRow("stacked, Adwaita-Dark to Adwaita") << 3 << 200 << 23 << 40 << 40 << adwaitaDark() << adwaita()
+                                                      << -1 << true;
+    QTest::newRow("stacked, palette colours on Breeze") << 2 << 100 << 23 << 40 << 40 << breeze() << breezeDark()
+                                                        << 1 << true;
 }
 
 void TestKyCpuMeterItem::sameCellsAsWidgets()
@@ -197,6 +257,7 @@ void TestKyCpuMeterItem::sameCellsAsWidgets()
     QFETCH(QPalette, palette);
     QFETCH(QPalette, laterPalette);
     QFETCH(int, fromPalette);
+    QFETCH(bool, stacked);
 
     QApplication::setPalette(palette);
     Scene scene(cpuCount);
@@ -204,6 +265,8 @@ void TestKyCpuMeterItem::sameCellsAsWidgets()
     scene.item->setProperty("maxInfoWidth", maxInfoWidth);
     if (fromPalette >= 0)
         QVERIFY(scene.item->setProperty("colorsFromPalette", fromPalette == 1));
+    if (stacked)
+        QVERIFY(scene.item->setProperty("stacked", true));
     KyCpuUsageModel *model = scene.model();
     QVERIFY(model);
     QCOMPARE(model->rowCount(), cpuCount);
@@ -214,6 +277,7 @@ void TestKyCpuMeterItem::sameCellsAsWidgets()
         cells.back()->setFixedWidth(cellWidth);
         if (fromPalette >= 0)
             cells.back()->setColorsFromPalette(fromPalette == 1);
+        cells.back()->setStackedModes(stacked);
     }
 
     // More samples than a cell is wide, every fraction from idle to busy,
@@ -232,9 +296,22 @@ void TestKyCpuMeterItem::sameCellsAsWidgets()
                 busy = 30;
             else if (i == cpuCount - 1 && step < 20)
                 busy = 0;
-            scene.cpus[i].user += busy / 2;
-            scene.cpus[i].system += busy - busy / 2;
-            scene.cpus[i].idle += 100 - busy;
+            Cpu &c = scene.cpus[i];
+            if (stacked) {
+                const quint64 rest = 100 - busy;
+                c.user += busy / 3;
+                c.nice += busy / 6;
+                c.system += busy - busy / 3 - busy / 6;
+                c.iowait += rest / 4;
+                c.irq += rest / 10;
+                c.softirq += rest / 10;
+                c.steal += rest / 5;
+                c.idle += rest - rest / 4 - 2 * (rest / 10) - rest / 5;
+            } else {
+                c.user += busy / 2;
+                c.system += busy - busy / 2;
+                c.idle += 100 - busy;
+            }
         }
         scene.machine.setStat(scene.cpus);
         // A taller item re-centres every cell, in the frame that also paints
@@ -248,8 +325,18 @@ void TestKyCpuMeterItem::sameCellsAsWidgets()
         model->refresh();
         for (int i = 0; i < cpuCount; ++i) {
             const QModelIndex row = model->index(i);
-            cells[std::size_t(i)]->setActive(row.data(KyCpuUsageModel::OnlineRole).toBool());
-            cells[std::size_t(i)]->addCpuInfo(row.data(KyCpuUsageModel::BusyRole).toFloat());
+            KyCpuInfoWidget *cell = cells[std::size_t(i)].get();
+            cell->setActive(row.data(KyCpuUsageModel::OnlineRole).toBool());
+            const float busy = row.data(KyCpuUsageModel::BusyRole).toFloat();
+            if (stacked) {
+                QList<float> shares;
+                for (const QVariant &share : row.data(KyCpuUsageModel::ModesRole).toList())
+                    shares.append(share.toFloat());
+                QVERIFY(!shares.isEmpty());
+                cell->addCpuModes(busy, shares);
+            } else {
+                cell->addCpuInfo(busy);
+            }
         }
         compareCells(scene, cells, QSize(width, height), cellWidth, step);
         if (QTest::currentTestFailed())
@@ -433,12 +520,22 @@ void TestKyCpuMeterItem::sharedModel()
     QCOMPARE(bOwn->parent(), b);
 }
 
+void TestKyCpuMeterItem::framesOnlyForChanges_data()
+{
+    QTest::addColumn<bool>("stacked");
+    QTest::newRow("single colour") << false;
+    QTest::newRow("stacked") << true;
+}
+
 // A refresh that changes no cell's pixels (a graph that stayed flat)
-// renders no frame; one that changes a cell does.
+// renders no frame; one that changes a cell does. The same busy time moved
+// from user to system changes only stacked bars.
 void TestKyCpuMeterItem::framesOnlyForChanges()
 {
+    QFETCH(bool, stacked);
     Scene scene(2);
     scene.item->setSize(QSizeF(100, 23));
+    QVERIFY(scene.item->setProperty("stacked", stacked));
     KyCpuUsageModel *model = scene.model();
     for (int step = 0; step < 45; ++step)
         refresh(scene, model, {30, 60});
@@ -449,14 +546,129 @@ void TestKyCpuMeterItem::framesOnlyForChanges()
         refresh(scene, model, {30, 60});
     QTest::qWait(100);
     QCOMPARE(frames.size(), 0);
+    for (int step = 0; step < 3; ++step)
+        refreshTicks(scene, model, {{0, 0, 30, 70}, {60, 0, 0, 40}});
+    QTest::qWait(100);
+    QCOMPARE(frames.size() > 0, stacked);
+    // Flat again once the new split fills the cells.
+    for (int step = 0; step < 40; ++step)
+        refreshTicks(scene, model, {{0, 0, 30, 70}, {60, 0, 0, 40}});
+    scene.grab();
+    QTest::qWait(50);
+    frames.clear();
+    for (int step = 0; step < 3; ++step)
+        refreshTicks(scene, model, {{0, 0, 30, 70}, {60, 0, 0, 40}});
+    QTest::qWait(100);
+    QCOMPARE(frames.size(), 0);
     // A new sample reaches the columns inside the border with the second
     // sample after it.
     for (int step = 0; step < 2; ++step)
-        refresh(scene, model, {90, 60});
+        refreshTicks(scene, model, {{0, 0, 90, 10}, {60, 0, 0, 40}});
     QTest::qWait(100);
     QCOMPARE(frames.size(), 0);
-    refresh(scene, model, {90, 60});
+    refreshTicks(scene, model, {{0, 0, 90, 10}, {60, 0, 0, 40}});
     QTRY_VERIFY(frames.size() > 0);
+}
+
+// Each bar stacked bottom to top in the modes' order, each segment as high
+// as the shares summed so far reach, in the widget's default colours or
+// the host's; samples the model kept no shares for keep the single-colour
+// bar, and an item that is not stacked asks the model for no mode.
+void TestKyCpuMeterItem::stackedBars()
+{
+    QApplication::setPalette(breeze());
+    Scene scene(1);
+    scene.item->setSize(QSizeF(42, 23));
+    KyCpuUsageModel *model = scene.model();
+    // Of 100 ticks: user 20, nice 10, system 15, idle 25, iowait 10, irq 5,
+    // softirq 5, steal 10.
+    const QList<QList<quint64>> ticks{{20, 10, 15, 25, 10, 5, 5, 10}};
+    for (int step = 0; step < 3; ++step)
+        refreshTicks(scene, model, ticks);
+    QCOMPARE(model->modesHistory(0), QList<QList<float>>());
+
+    QCOMPARE(scene.item->property("stacked").toBool(), false);
+    QSignalSpy stackedChanged(scene.item.get(), SIGNAL(stackedChanged()));
+    QVERIFY(scene.item->setProperty("stacked", true));
+    QVERIFY(scene.item->setProperty("stacked", true));
+    QCOMPARE(stackedChanged.size(), 1);
+    QCOMPARE(scene.item->property("stacked").toBool(), true);
+    KyCpuInfoWidget widget;
+    for (int m = 0; m < KyCpuModeCount; ++m)
+        QCOMPARE(scene.item->property(kModeColours[m]).value<QColor>(), widget.modeColor(KyCpuMode(m)));
+    for (int step = 0; step < 3; ++step)
+        refreshTicks(scene, model, ticks);
+
+    // Column 38 shows the third newest sample, the first with shares:
+    // the segments end at rows 16, 14, 11, 9, 8, 7 and 5 (0.2, 0.3, 0.45,
+    // 0.55, 0.6, 0.65 and 0.75 of 21 rows). The sample before it has the
+    // single-colour bar of its busy fraction, 0.65 (iowait is idle there).
+    const QPoint cell(1, 1);
+    QImage picture = scene.grabLogical();
+    QCOMPARE(stackColumn(scene.item.get(), picture, cell, 38), QByteArray("uuuunnssswwiqtt"));
+    for (int x = 35; x <= 37; ++x)
+        QCOMPARE(stackColumn(scene.item.get(), picture, cell, x), QByteArray("bbbbbbbbbbbbb"));
+    QCOMPARE(stackColumn(scene.item.get(), picture, cell, 34), QByteArray());
+
+    // A colour the host sets lands on its segments; reset brings the
+    // default back.
+    QSignalSpy colorsChanged(scene.item.get(), SIGNAL(colorsChanged()));
+    const QColor chosen(10, 20, 200);
+    QVERIFY(scene.item->setProperty("systemColor", chosen));
+    QCOMPARE(colorsChanged.size(), 1);
+    QCOMPARE(scene.item->property("systemColor").value<QColor>(), chosen);
+    picture = scene.grabLogical();
+    for (int y = 11; y <= 13; ++y)
+        QCOMPARE(picture.pixelColor(cell + QPoint(38, y)), chosen);
+    QCOMPARE(stackColumn(scene.item.get(), picture, cell, 38), QByteArray("uuuunnssswwiqtt"));
+    const QMetaObject *meta = scene.item->metaObject();
+    QVERIFY(meta->property(meta->indexOfProperty("systemColor")).reset(scene.item.get()));
+    QCOMPARE(scene.item->property("systemColor").value<QColor>(), widget.modeColor(KyCpuModeSystem));
+    QCOMPARE(colorsChanged.size(), 2);
+
+    // Not stacked: single-colour bars again, and once the refresh after
+    // the last question has passed the model keeps no mode.
+    QVERIFY(scene.item->setProperty("stacked", false));
+    QCOMPARE(stackedChanged.size(), 2);
+    picture = scene.grabLogical();
+    QCOMPARE(stackColumn(scene.item.get(), picture, cell, 38), QByteArray("bbbbbbbbbbbbb"));
+    refreshTicks(scene, model, ticks);
+    refreshTicks(scene, model, ticks);
+    QCOMPARE(model->modesHistory(0), QList<QList<float>>());
+}
+
+// Stacked meters on one model draw one graph: one given the model later
+// shows its stacked past at once, and both follow a reset of its rows.
+void TestKyCpuMeterItem::stackedSharedModel()
+{
+    Scene scene(2, "Item {\n"
+                   "  width: 200; height: 60\n"
+                   "  property alias a: a\n"
+                   "  property alias b: b\n"
+                   "  CpuMeter { id: a; width: 100; height: 23; stacked: true\n"
+                   "             model: CpuUsageModel { running: false } }\n"
+                   "  CpuMeter { id: b; y: 30; width: 100; height: 23; stacked: true; running: false }\n"
+                   "}");
+    auto *a = scene.item->property("a").value<QQuickItem *>();
+    auto *b = scene.item->property("b").value<QQuickItem *>();
+    QVERIFY(a && b);
+    KyCpuUsageModel *shared = modelOf(a);
+    for (int step = 0; step < 10; ++step)
+        refreshTicks(scene, shared, {{10, 5, 10 + quint64(step), 50, 10, 5, 5, 5}, {0, 0, 20, 40, 0, 0, 0, 40}});
+    QVERIFY(b->setProperty("model", QVariant::fromValue(shared)));
+    const QImage pictureA = logical(grabItem(a), scene.ratio());
+    QCOMPARE(logical(grabItem(b), scene.ratio()), pictureA);
+    QCOMPARE(stackColumn(a, pictureA, QPoint(43, 1), 31), QByteArray("sssstttttttt"));
+
+    // Only the second processor is left: one cell each, its graph kept.
+    scene.machine.write(QStringLiteral("proc/self/status"), "Cpus_allowed_list:\t1\n");
+    shared->setProcessorScope(KyCpuUsageModel::AllowedProcessors);
+    QCOMPARE(shared->rowCount(), 1);
+    refreshTicks(scene, shared, {{10, 5, 10, 50, 10, 5, 5, 5}, {0, 0, 20, 40, 0, 0, 0, 40}});
+    const QImage oneCell = logical(grabItem(a), scene.ratio());
+    QCOMPARE(logical(grabItem(b), scene.ratio()), oneCell);
+    QCOMPARE(stackColumn(a, oneCell, QPoint(1, 1), 30), QByteArray("sssstttttttt"));
+    QCOMPARE(stackColumn(a, oneCell, QPoint(1, 1), 37), QByteArray("sssstttttttt"));
 }
 
 void TestKyCpuMeterItem::colourProperties_data()

@@ -73,6 +73,13 @@ TestCase {
         compare(meter.barColor, Qt.rgba(1, 0, 0, 1))
         meter.barColor = undefined
         compare(meter.barColor, Qt.rgba(133 / 255, 216 / 255, 117 / 255, 1))
+        // The same for a mode's colour, stacked or not.
+        compare(meter.stacked, false)
+        var steal = meter.stealColor
+        meter.stealColor = "red"
+        compare(meter.stealColor, Qt.rgba(1, 0, 0, 1))
+        meter.stealColor = undefined
+        compare(meter.stealColor, steal)
     }
 
     function test_stoppedMeterStaysStill() {
