@@ -24,15 +24,12 @@
 
 #include "kybusytasksmath_p.h"
 #include "kycpumodel_p.h"
+#include "kyprocessorwatch_p.h"
 #include "kytemperature_p.h"
 
 class QEvent;
 class KyCpuInfoWidget;
 class KyCpuInfoWnd;
-
-namespace kysys {
-class ProcessorWatch;
-}
 
 namespace kymeter {
 
@@ -98,7 +95,7 @@ class CellTooltips : public QObject
 {
 public:
     static constexpr int kReuseLookMs = 500;
-    static constexpr int kIdleMs = 10000;
+    static constexpr int kIdleMs = kysys::kWatchIdleMs;
 
     explicit CellTooltips(QObject *parent);
     ~CellTooltips() override;

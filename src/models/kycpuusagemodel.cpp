@@ -7,6 +7,7 @@
 #include "kycpuusagemodel.h"
 
 #include <QVariantList>
+#include <QVariantMap>
 
 #include <chrono>
 #include <cstddef>
@@ -45,6 +46,9 @@ KyCpuUsageModel::KyCpuUsageModel(std::unique_ptr<KyCpuUsageModelPrivate> dd, int
         d->shown[i] = i;
     d->timer.setInterval(1000);
     connect(&d->timer, &QTimer::timeout, this, &KyCpuUsageModel::refresh);
+    d->watchIdle.setSingleShot(true);
+    d->watchIdle.setInterval(kysys::kWatchIdleMs);
+    connect(&d->watchIdle, &QTimer::timeout, this, [this] { d->watch.reset(); });
 }
 
 namespace {
@@ -93,7 +97,42 @@ QVariantList modeList(const KyCpuUsageModelPrivate &d, int cpu)
     return list;
 }
 
+// Processor cpu's busiest tasks as QML takes them: {name, share} maps.
+QVariantList taskList(const KyCpuUsageModelPrivate &d, int cpu)
+{
+    std::vector<kysys::BusyTask> tasks;
+    kysys::Temperature unused;
+    d.watchFacts(cpu, &tasks, &unused);
+    QVariantList list;
+    list.reserve(int(tasks.size()));
+    for (const kysys::BusyTask &t : tasks)
+        list.append(QVariantMap{{QStringLiteral("name"), QString::fromStdString(t.name)},
+                                {QStringLiteral("share"), t.share}});
+    return list;
+}
+
+// Processor cpu's temperature in degrees Celsius; invalid where unknown.
+QVariant temperatureOf(const KyCpuUsageModelPrivate &d, int cpu)
+{
+    std::vector<kysys::BusyTask> unused;
+    kysys::Temperature t;
+    if (!d.watchFacts(cpu, &unused, &t) || !t.known)
+        return QVariant();
+    return t.milliCelsius / 1000.0;
+}
+
 } // namespace
+
+bool KyCpuUsageModelPrivate::watchFacts(int cpu, std::vector<kysys::BusyTask> *tasks,
+                                        kysys::Temperature *temperature) const
+{
+    watchAsked = true;
+    if (cpu < 0 || std::size_t(cpu) >= temperatures.size())
+        return false;
+    *tasks = busiest[std::size_t(cpu)];
+    *temperature = temperatures[std::size_t(cpu)];
+    return true;
+}
 
 QVariant KyCpuUsageModel::data(const QModelIndex &index, int role) const
 {
@@ -128,6 +167,10 @@ QVariant KyCpuUsageModel::data(const QModelIndex &index, int role) const
     }
     case ModesRole:
         return modeList(*d, m);
+    case BusiestTasksRole:
+        return taskList(*d, m);
+    case TemperatureRole:
+        return temperatureOf(*d, m);
     default:
         return QVariant();
     }
@@ -138,7 +181,7 @@ QHash<int, QByteArray> KyCpuUsageModel::roleNames() const
     return {
         {CpuRole, "cpu"},       {BusyRole, "busy"},     {UserRole, "user"},           {SystemRole, "system"},
         {NiceRole, "nice"},     {OnlineRole, "online"}, {ClockRole, "clockText"},     {HistoryRole, "history"},
-        {ModesRole, "modes"},
+        {ModesRole, "modes"},   {BusiestTasksRole, "busiestTasks"},           {TemperatureRole, "temperature"},
     };
 }
 
@@ -278,6 +321,29 @@ void readModes(KyCpuUsageModelPrivate &d)
         d.modes[i] = kyusage::ModeShares();
 }
 
+// One look of the watch for whoever asked since the last refresh, its
+// answers kept for the rows the refresh fed online; nobody: no look and
+// nothing kept, and the watch goes kWatchIdleMs after its last look.
+void readWatch(KyCpuUsageModelPrivate &d)
+{
+    d.busiest.clear();
+    d.temperatures.clear();
+    if (!std::exchange(d.watchAsked, false))
+        return;
+    if (!d.watch)
+        d.watch.reset(new kysys::ProcessorWatch);
+    d.watch->look(); // a failed look leaves the last one's answers
+    d.watchIdle.start();
+    d.busiest.resize(std::size_t(d.rows.size()));
+    d.temperatures.resize(std::size_t(d.rows.size()));
+    for (int i : d.shown) {
+        if (i >= d.fed || !d.rows.at(i).online)
+            continue;
+        d.busiest[std::size_t(i)] = d.watch->busiest(unsigned(i));
+        d.temperatures[std::size_t(i)] = d.watch->temperature(unsigned(i));
+    }
+}
+
 } // namespace
 
 void KyCpuUsageModel::refresh()
@@ -309,6 +375,7 @@ void KyCpuUsageModel::refresh()
     }
 
     readModes(*d);
+    readWatch(*d);
 
     if (!d->shown.isEmpty())
         Q_EMIT dataChanged(index(0), index(int(d->shown.size()) - 1));

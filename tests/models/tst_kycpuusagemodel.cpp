@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "kybusytasks_p.h"
 #include "kycpuinfoex.h"
 #include "kycpuusagemodel.h"
 #include "kycpuusagemodel_p.h"
@@ -44,6 +45,7 @@ private Q_SLOTS:
     void modes_data();
     void modes();
     void modesOnlyWhenAsked();
+    void busiestTasksAndHeat();
     void timer();
     void scope_data();
     void scope();
@@ -506,6 +508,129 @@ void TestKyCpuUsageModel::modesOnlyWhenAsked()
     model.refresh();
     for (int i = 0; i < 3; ++i)
         QCOMPARE(modes(i), QList<double>());
+}
+
+// A fixture machine with tasks and a coretemp chip. Nobody asks: no walk.
+// The first question makes the next refresh look once (the temperature, no
+// tasks yet), the next the second look, which names the three busiest on
+// each processor with their share of its ticks. data() itself never walks,
+// a refresh nobody asked before walks not and keeps nothing, and the watch
+// goes once its idle time passed without a look.
+void TestKyCpuUsageModel::busiestTasksAndHeat()
+{
+    KyFixtureMachine machine;
+    machine.makeMachine(3);
+    machine.writeCoretemp({52000, 61500, 40000});
+    const auto tasks = [&](quint64 make, quint64 cc, quint64 sshd) {
+        machine.writeTask(100, "make", make, 1);
+        machine.writeTask(200, "cc1plus", cc, 1);
+        machine.writeTask(300, "sshd", sshd, 1);
+        machine.writeTask(400, "idle", 50, 0);
+    };
+    tasks(1000, 500, 10);
+    QList<Cpu> cpus = KyFixtureMachine::plainCpus(3);
+    // cpu0 and cpu1 count 100 ticks an interval, cpu2 stands still (offline).
+    const auto tick = [&]() {
+        cpus[0].idle += 100;
+        cpus[1].user += 90;
+        cpus[1].system += 10;
+        machine.setStat(cpus);
+    };
+    machine.use();
+    KyCpuUsageModel model;
+    model.setRunning(false);
+    const QHash<int, QByteArray> names = model.roleNames();
+    QCOMPARE(names.value(KyCpuUsageModel::BusiestTasksRole), QByteArray("busiestTasks"));
+    QCOMPARE(names.value(KyCpuUsageModel::TemperatureRole), QByteArray("temperature"));
+    const auto top = [&](int row) {
+        QStringList out;
+        for (const QVariant &v : model.index(row).data(KyCpuUsageModel::BusiestTasksRole).toList()) {
+            const QVariantMap task = v.toMap();
+            out << task.value(QStringLiteral("name")).toString() + QLatin1Char(' ')
+                       + QString::number(task.value(QStringLiteral("share")).toDouble());
+        }
+        return out;
+    };
+    const auto heat = [&](int row) { return model.index(row).data(KyCpuUsageModel::TemperatureRole); };
+
+    // Views asking for the other roles cost no walk.
+    const std::uint64_t walks = kysys::busyTaskWalks();
+    for (int i = 0; i < 3; ++i) {
+        for (int role : {int(KyCpuUsageModel::BusyRole), int(KyCpuUsageModel::ClockRole),
+                         int(KyCpuUsageModel::ModesRole), int(KyCpuUsageModel::HistoryRole)})
+            model.index(1).data(role);
+        tick();
+        model.refresh();
+    }
+    QCOMPARE(kysys::busyTaskWalks(), walks);
+    QVERIFY(!KyCpuUsageModelPrivate::get(&model)->watch);
+
+    // The first question: nothing yet, and no walk from data().
+    QVERIFY(!heat(1).isValid());
+    QCOMPARE(top(1), QStringList());
+    QCOMPARE(kysys::busyTaskWalks(), walks);
+    tick();
+    model.refresh();
+    QCOMPARE(kysys::busyTaskWalks(), walks + 1);
+    QCOMPARE(heat(0).toDouble(), 52.0);
+    QCOMPARE(heat(1).toDouble(), 61.5);
+    QCOMPARE(top(1), QStringList());
+    // Offline: no temperature, as its cell's text has none.
+    QVERIFY(!heat(2).isValid());
+
+    // Over the next interval cpu1 counts 100 ticks; make, cc1plus and sshd
+    // use 50, 25 and 5 of them, and a task that started since, 15.
+    tasks(1050, 525, 15);
+    machine.writeTask(600, "new one", 15, 1, 9000);
+    machine.writeCoretemp({52000, 70000, 40000});
+    tick();
+    model.refresh();
+    QCOMPARE(kysys::busyTaskWalks(), walks + 2);
+    QCOMPARE(top(1), (QStringList{QStringLiteral("make 0.5"), QStringLiteral("cc1plus 0.25"),
+                                  QStringLiteral("new one 0.15")}));
+    QCOMPARE(heat(1).toDouble(), 70.0);
+    // Busy, but nobody of ours on it.
+    QCOMPARE(top(0), QStringList());
+    QCOMPARE(heat(0).toDouble(), 52.0);
+    QCOMPARE(kysys::busyTaskWalks(), walks + 2);
+
+    // A sensor that cannot be read: the look gives no temperature.
+    machine.remove(QStringLiteral("sys/class/hwmon/hwmon0/temp3_input"));
+    tick();
+    model.refresh();
+    QVERIFY(!heat(1).isValid());
+    QVERIFY(heat(0).isValid());
+    QCOMPARE(kysys::busyTaskWalks(), walks + 3);
+
+    // Those questions make the next refresh look; one nobody asked before
+    // walks not and keeps nothing.
+    tick();
+    model.refresh();
+    tick();
+    model.refresh();
+    QCOMPARE(kysys::busyTaskWalks(), walks + 4);
+    QVERIFY(!heat(0).isValid());
+    QCOMPARE(top(1), QStringList());
+
+    // Without a look for the watch's idle time it goes; the next question
+    // starts afresh.
+    KyCpuUsageModelPrivate *d = KyCpuUsageModelPrivate::get(&model);
+    QVERIFY(d->watch);
+    d->watchIdle.setInterval(50);
+    tick();
+    model.refresh();
+    QCOMPARE(kysys::busyTaskWalks(), walks + 5);
+    QTRY_VERIFY(!d->watch);
+    tick();
+    model.refresh();
+    QCOMPARE(kysys::busyTaskWalks(), walks + 5);
+    QCOMPARE(top(1), QStringList());
+    tasks(1100, 550, 20);
+    tick();
+    model.refresh();
+    QCOMPARE(kysys::busyTaskWalks(), walks + 6);
+    QCOMPARE(top(1), QStringList());
+    QCOMPARE(heat(0).toDouble(), 52.0);
 }
 
 void TestKyCpuUsageModel::timer()
