@@ -521,13 +521,7 @@ void TestKyCpuUsageModel::busiestTasksAndHeat()
     KyFixtureMachine machine;
     machine.makeMachine(3);
     machine.writeCoretemp({52000, 61500, 40000});
-    const auto tasks = [&](quint64 make, quint64 cc, quint64 sshd) {
-        machine.writeTask(100, "make", make, 1);
-        machine.writeTask(200, "cc1plus", cc, 1);
-        machine.writeTask(300, "sshd", sshd, 1);
-        machine.writeTask(400, "idle", 50, 0);
-    };
-    tasks(1000, 500, 10);
+    machine.writeBusyTasks(1000, 500, 10);
     QList<Cpu> cpus = KyFixtureMachine::plainCpus(3);
     // cpu0 and cpu1 count 100 ticks an interval, cpu2 stands still (offline).
     const auto tick = [&]() {
@@ -580,7 +574,7 @@ void TestKyCpuUsageModel::busiestTasksAndHeat()
 
     // Over the next interval cpu1 counts 100 ticks; make, cc1plus and sshd
     // use 50, 25 and 5 of them, and a task that started since, 15.
-    tasks(1050, 525, 15);
+    machine.writeBusyTasks(1050, 525, 15);
     machine.writeTask(600, "new one", 15, 1, 9000);
     machine.writeCoretemp({52000, 70000, 40000});
     tick();
@@ -625,7 +619,7 @@ void TestKyCpuUsageModel::busiestTasksAndHeat()
     model.refresh();
     QCOMPARE(kysys::busyTaskWalks(), walks + 5);
     QCOMPARE(top(1), QStringList());
-    tasks(1100, 550, 20);
+    machine.writeBusyTasks(1100, 550, 20);
     tick();
     model.refresh();
     QCOMPARE(kysys::busyTaskWalks(), walks + 6);

@@ -10,11 +10,9 @@
 // few refreshes are tried.
 #include <QtTest>
 
-#include <QElapsedTimer>
 
-#include "kycpuinfoex.h"
 #include "kycpuusagemodel.h"
-#include "kysystemroots.h"
+#include "kyhostprocess.h"
 
 class TestKyHostUsageModel : public QObject
 {
@@ -26,11 +24,8 @@ private Q_SLOTS:
 
 void TestKyHostUsageModel::namesThisProcessWhileItSpins()
 {
-    KySetSystemRoots(nullptr, nullptr);
-    CKyCpuInfoEx::m_nCpuNumber = 0;
-    QFile comm(QStringLiteral("/proc/self/comm"));
-    QVERIFY(comm.open(QIODevice::ReadOnly));
-    const QString name = QString::fromUtf8(comm.readAll().trimmed());
+    const QString name = kyUseHostAsSelf();
+    QVERIFY(!name.isEmpty());
 
     KyCpuUsageModel model;
     model.setRunning(false);
@@ -46,11 +41,7 @@ void TestKyHostUsageModel::namesThisProcessWhileItSpins()
     QString heats;
     for (int attempt = 0; attempt < 5 && best < 0.1; ++attempt) {
         ask();
-        QElapsedTimer spin;
-        spin.start();
-        volatile unsigned long n = 0;
-        while (spin.elapsed() < 300)
-            n = n + 1;
+        kySpin(300);
         model.refresh();
         heats.clear();
         for (int row = 0; row < model.count(); ++row) {
