@@ -17,6 +17,7 @@
 #include "kycpuinfoex_p.h"
 #include "kycpuusagemodel_p.h"
 #include "kycpumodel_p.h"
+#include "kyhovertext_p.h"
 #include "kyprocessorscope_p.h"
 #include "kysysquery_p.h"
 #include "kyusagetexts_p.h"
@@ -174,6 +175,27 @@ QVariant KyCpuUsageModel::data(const QModelIndex &index, int role) const
     default:
         return QVariant();
     }
+}
+
+QString KyCpuUsageModel::hoverText(int row) const
+{
+    if (row < 0 || row >= d->shown.size() || d->shown.at(row) >= d->fed)
+        return QString();
+    const int m = d->shown.at(row);
+    const kymodel::UsageRow &r = d->rows.at(m);
+    kymodel::TooltipFacts f;
+    f.cpu = m;
+    f.online = r.online;
+    f.busy = r.busy;
+    f.user = r.user;
+    f.system = r.system;
+    f.nice = r.nice;
+    // An offline processor's text is one line: nothing to read or ask.
+    if (r.online) {
+        kymodel::addKernelFacts(unsigned(m), &f);
+        f.looked = d->watchFacts(m, &f.topTasks, &f.temperature);
+    }
+    return kymodel::tooltipText(f);
 }
 
 QHash<int, QByteArray> KyCpuUsageModel::roleNames() const

@@ -222,6 +222,12 @@ private:
     void followScope();
     // Samples the quota where one is due (see quotaShare).
     void followQuota();
+    // Row's text as a meter cell's tooltip would give it now, for the QML
+    // cells' descriptions (through KyCpuUsageModelPrivate::hoverText): the
+    // last refresh's figures, the clock and core type read now and, as
+    // data() gives them, the tasks and temperature of the last look. Empty
+    // for a row the last refresh did not feed.
+    QString hoverText(int row) const;
 
     std::unique_ptr<KyCpuUsageModelPrivate> d;
     friend struct KyCpuUsageModelPrivate;

@@ -95,6 +95,10 @@ struct KyCpuUsageModelPrivate {
     static std::unique_ptr<KyCpuUsageModel> createOver(CKyCpuInfoEx &aggregator, QQueue<float> &fractions,
                                                        int rowCount);
 
+    // The model's hover text of row (KyCpuUsageModel::hoverText), for the
+    // QML cells, which reach the library only through its exported classes.
+    static QString hoverText(const KyCpuUsageModel *model, int row) { return model->hoverText(row); }
+
     static const KyCpuUsageModelPrivate *get(const KyCpuUsageModel *model) { return model->d.get(); }
     static KyCpuUsageModelPrivate *get(KyCpuUsageModel *model) { return model->d.get(); }
 };

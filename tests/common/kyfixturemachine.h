@@ -184,6 +184,15 @@ public:
         writeTask(300, "sshd", sshd, 1);
         writeTask(400, "idle", 50, 0);
     }
+    // One interval of the busy-task tests, written: cpu0 idles and cpu1 is
+    // busy (90 ticks user, 10 system) for 100 ticks, the others stand still.
+    void tickBusyTasksCpus(QList<Cpu> &cpus) const
+    {
+        cpus[0].idle += 100;
+        cpus[1].user += 90;
+        cpus[1].system += 10;
+        setStat(cpus);
+    }
     // A coretemp chip of one package whose "Core i" sensor reads
     // milliCelsius[i], processor i sitting on core i.
     void writeCoretemp(const QList<int> &milliCelsius) const

@@ -515,7 +515,8 @@ void TestKyCpuUsageModel::modesOnlyWhenAsked()
 // tasks yet), the next the second look, which names the three busiest on
 // each processor with their share of its ticks. data() itself never walks,
 // a refresh nobody asked before walks not and keeps nothing, and the watch
-// goes once its idle time passed without a look.
+// goes once its idle time passed without a look. The hover text built from
+// the same look is the tooltip's.
 void TestKyCpuUsageModel::busiestTasksAndHeat()
 {
     KyFixtureMachine machine;
@@ -524,12 +525,7 @@ void TestKyCpuUsageModel::busiestTasksAndHeat()
     machine.writeBusyTasks(1000, 500, 10);
     QList<Cpu> cpus = KyFixtureMachine::plainCpus(3);
     // cpu0 and cpu1 count 100 ticks an interval, cpu2 stands still (offline).
-    const auto tick = [&]() {
-        cpus[0].idle += 100;
-        cpus[1].user += 90;
-        cpus[1].system += 10;
-        machine.setStat(cpus);
-    };
+    const auto tick = [&]() { machine.tickBusyTasksCpus(cpus); };
     machine.use();
     KyCpuUsageModel model;
     model.setRunning(false);
@@ -583,6 +579,11 @@ void TestKyCpuUsageModel::busiestTasksAndHeat()
     QCOMPARE(top(1), (QStringList{QStringLiteral("make 0.5"), QStringLiteral("cc1plus 0.25"),
                                   QStringLiteral("new one 0.15")}));
     QCOMPARE(heat(1).toDouble(), 70.0);
+    // The text a cell's tooltip gives, for the QML cells' descriptions.
+    QCOMPARE(KyCpuUsageModelPrivate::hoverText(&model, 1),
+             QStringLiteral("CPU 1: 100.0 %\nuser 90.0 %, system 10.0 %, nice 0.0 %\n70 °C\n"
+                            "top: make 50 %, cc1plus 25 %, new one 15 %"));
+    QCOMPARE(KyCpuUsageModelPrivate::hoverText(&model, 2), QStringLiteral("CPU 2: offline"));
     // Busy, but nobody of ours on it.
     QCOMPARE(top(0), QStringList());
     QCOMPARE(heat(0).toDouble(), 52.0);
