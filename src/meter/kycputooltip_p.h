@@ -2,9 +2,9 @@
 //
 // SPDX-License-Identifier: MIT
 
-// The hover text of a meter cell: a pure builder, and the event filter the
-// panel installs on its cells so that the text is made only when a tooltip
-// is asked for. Who is busy on the processor and how hot it is come from a
+// The hover text of a meter cell (built by kyhovertext_p.h) from a cell's
+// facts, and the event filter the panel installs on its cells so that the
+// text is made only when a tooltip is asked for. Who is busy on the processor and how hot it is come from a
 // processor watch (kyprocessorwatch_p.h) that the filter keeps only while
 // tooltips are being shown.
 #ifndef KYCPUTOOLTIP_P_H
@@ -22,53 +22,22 @@
 #include <memory>
 #include <vector>
 
-#include "kybusytasksmath_p.h"
-#include "kycpumodel_p.h"
-#include "kytemperature_p.h"
+#include "kyhovertext_p.h"
+#include "kyprocessorwatch_p.h"
 
 class QEvent;
 class KyCpuInfoWidget;
 class KyCpuInfoWnd;
 
-namespace kysys {
-class ProcessorWatch;
-}
-
 namespace kymeter {
 
-// What one cell's text says. The fractions are 0 to 1 (values outside are
-// shown clamped); clockKHz 0 means the clock is not known.
-struct TooltipFacts {
-    int cpu = 0;
-    bool online = true;
-    float busy = 0;
-    double user = 0, system = 0, nice = 0;
-    std::uint64_t clockKHz = 0;
-    kycpu::CoreType coreType = kycpu::CoreType::Unknown;
-    // From a processor watch's last look; without one (looked false) the
-    // text says nothing of temperature or tasks.
-    bool looked = false;
-    kysys::Temperature temperature;
-    std::vector<kysys::BusyTask> topTasks; // most first, at most kysys::kBusyTaskCount
-};
-
-// "CPU 3: 45.2 %" / "user 30.1 %, system 12.0 %, nice 3.1 %" / "2.45 GHz,
-// performance core, 52 °C" / "top: make 62 %, cc1plus 20 %", lines joined
-// by "\n". The third line holds what is known of the clock and core type
-// and, after a look, the temperature ("—" when there is none); it is left
-// out when there is nothing to say. A clock under 1 GHz reads "800 MHz".
-// The fourth line names the busiest tasks and is left out when there are
-// none (no look, the first look, or nobody used the processor). An offline
-// processor is "CPU 3: offline" alone. The words are translated and the
-// numbers follow QLocale() ("CPU 3: 45,2 %" in German).
-QString tooltipText(const TooltipFacts &facts);
-
-// A temperature in whole degrees, "52 °C", or "—" when it is not known.
-QString temperatureText(const kysys::Temperature &temperature);
-
-// "top: make 62 %, cc1plus 20 %" for the tasks in the order given, with
-// whole percents (kysys::sharePercent); empty when there are none.
-QString topTasksText(const std::vector<kysys::BusyTask> &tasks);
+// The text is the models' builder's (the QML cells describe themselves
+// with it too).
+using kymodel::TooltipFacts;
+using kymodel::addWatchFacts;
+using kymodel::temperatureText;
+using kymodel::tooltipText;
+using kymodel::topTasksText;
 
 // The facts of one cell as the panel last fed it, with the clock and core
 // type read from the kernel for that processor only when withKernel is
@@ -77,9 +46,6 @@ QString topTasksText(const std::vector<kysys::BusyTask> &tasks);
 // when the cell has not been fed yet.
 bool cellFacts(const KyCpuInfoWidget *cell, bool withKernel, TooltipFacts *facts,
                const kysys::ProcessorWatch *watch = nullptr);
-
-// Puts what watch's last look found for processor cpu into facts.
-void addWatchFacts(const kysys::ProcessorWatch &watch, unsigned cpu, TooltipFacts *facts);
 
 // Shows a cell's text on QEvent::ToolTip and remembers which tooltip is
 // ours, so that a refresh can bring it up to date.
@@ -98,7 +64,7 @@ class CellTooltips : public QObject
 {
 public:
     static constexpr int kReuseLookMs = 500;
-    static constexpr int kIdleMs = 10000;
+    static constexpr int kIdleMs = kysys::kWatchIdleMs;
 
     explicit CellTooltips(QObject *parent);
     ~CellTooltips() override;

@@ -7,6 +7,7 @@
 #include "kycpuusagemodel.h"
 
 #include <QVariantList>
+#include <QVariantMap>
 
 #include <chrono>
 #include <cstddef>
@@ -16,6 +17,7 @@
 #include "kycpuinfoex_p.h"
 #include "kycpuusagemodel_p.h"
 #include "kycpumodel_p.h"
+#include "kyhovertext_p.h"
 #include "kyprocessorscope_p.h"
 #include "kysysquery_p.h"
 #include "kyusagetexts_p.h"
@@ -46,6 +48,9 @@ KyCpuUsageModel::KyCpuUsageModel(std::unique_ptr<KyCpuUsageModelPrivate> dd, int
         d->shown[i] = i;
     d->timer.setInterval(1000);
     connect(&d->timer, &QTimer::timeout, this, &KyCpuUsageModel::refresh);
+    d->watchIdle.setSingleShot(true);
+    d->watchIdle.setInterval(kysys::kWatchIdleMs);
+    connect(&d->watchIdle, &QTimer::timeout, this, [this] { d->watch.reset(); });
 }
 
 namespace {
@@ -94,7 +99,42 @@ QVariantList modeList(const KyCpuUsageModelPrivate &d, int cpu)
     return list;
 }
 
+// Processor cpu's busiest tasks as QML takes them: {name, share} maps.
+QVariantList taskList(const KyCpuUsageModelPrivate &d, int cpu)
+{
+    std::vector<kysys::BusyTask> tasks;
+    kysys::Temperature unused;
+    d.watchFacts(cpu, &tasks, &unused);
+    QVariantList list;
+    list.reserve(int(tasks.size()));
+    for (const kysys::BusyTask &t : tasks)
+        list.append(QVariantMap{{QStringLiteral("name"), QString::fromStdString(t.name)},
+                                {QStringLiteral("share"), t.share}});
+    return list;
+}
+
+// Processor cpu's temperature in degrees Celsius; invalid where unknown.
+QVariant temperatureOf(const KyCpuUsageModelPrivate &d, int cpu)
+{
+    std::vector<kysys::BusyTask> unused;
+    kysys::Temperature t;
+    if (!d.watchFacts(cpu, &unused, &t) || !t.known)
+        return QVariant();
+    return t.milliCelsius / 1000.0;
+}
+
 } // namespace
+
+bool KyCpuUsageModelPrivate::watchFacts(int cpu, std::vector<kysys::BusyTask> *tasks,
+                                        kysys::Temperature *temperature) const
+{
+    watchAsked = true;
+    if (cpu < 0 || std::size_t(cpu) >= temperatures.size())
+        return false;
+    *tasks = busiest[std::size_t(cpu)];
+    *temperature = temperatures[std::size_t(cpu)];
+    return true;
+}
 
 QVariant KyCpuUsageModel::data(const QModelIndex &index, int role) const
 {
@@ -129,9 +169,34 @@ QVariant KyCpuUsageModel::data(const QModelIndex &index, int role) const
     }
     case ModesRole:
         return modeList(*d, m);
+    case BusiestTasksRole:
+        return taskList(*d, m);
+    case TemperatureRole:
+        return temperatureOf(*d, m);
     default:
         return QVariant();
     }
+}
+
+QString KyCpuUsageModel::hoverText(int row) const
+{
+    if (row < 0 || row >= d->shown.size() || d->shown.at(row) >= d->fed)
+        return QString();
+    const int m = d->shown.at(row);
+    const kymodel::UsageRow &r = d->rows.at(m);
+    kymodel::TooltipFacts f;
+    f.cpu = m;
+    f.online = r.online;
+    f.busy = r.busy;
+    f.user = r.user;
+    f.system = r.system;
+    f.nice = r.nice;
+    // An offline processor's text is one line: nothing to read or ask.
+    if (r.online) {
+        kymodel::addKernelFacts(unsigned(m), &f);
+        f.looked = d->watchFacts(m, &f.topTasks, &f.temperature);
+    }
+    return kymodel::tooltipText(f);
 }
 
 QHash<int, QByteArray> KyCpuUsageModel::roleNames() const
@@ -139,7 +204,7 @@ QHash<int, QByteArray> KyCpuUsageModel::roleNames() const
     return {
         {CpuRole, "cpu"},       {BusyRole, "busy"},     {UserRole, "user"},           {SystemRole, "system"},
         {NiceRole, "nice"},     {OnlineRole, "online"}, {ClockRole, "clockText"},     {HistoryRole, "history"},
-        {ModesRole, "modes"},
+        {ModesRole, "modes"},   {BusiestTasksRole, "busiestTasks"},           {TemperatureRole, "temperature"},
     };
 }
 
@@ -312,6 +377,29 @@ void readModes(KyCpuUsageModelPrivate &d)
     keepModeHistories(d, historiesAsked);
 }
 
+// One look of the watch for whoever asked since the last refresh, its
+// answers kept for the rows the refresh fed online; nobody: no look and
+// nothing kept, and the watch goes kWatchIdleMs after its last look.
+void readWatch(KyCpuUsageModelPrivate &d)
+{
+    d.busiest.clear();
+    d.temperatures.clear();
+    if (!std::exchange(d.watchAsked, false))
+        return;
+    if (!d.watch)
+        d.watch.reset(new kysys::ProcessorWatch);
+    d.watch->look(); // a failed look leaves the last one's answers
+    d.watchIdle.start();
+    d.busiest.resize(std::size_t(d.rows.size()));
+    d.temperatures.resize(std::size_t(d.rows.size()));
+    for (int i : d.shown) {
+        if (i >= d.fed || !d.rows.at(i).online)
+            continue;
+        d.busiest[std::size_t(i)] = d.watch->busiest(unsigned(i));
+        d.temperatures[std::size_t(i)] = d.watch->temperature(unsigned(i));
+    }
+}
+
 } // namespace
 
 void KyCpuUsageModel::refresh()
@@ -343,6 +431,7 @@ void KyCpuUsageModel::refresh()
     }
 
     readModes(*d);
+    readWatch(*d);
 
     if (!d->shown.isEmpty())
         Q_EMIT dataChanged(index(0), index(int(d->shown.size()) - 1));

@@ -108,6 +108,8 @@ public:
         ClockRole,                  ///< "clockText": "2.45 GHz", "800 MHz", empty if unknown (see data())
         HistoryRole,                ///< "history": the last busy fractions, oldest first (see history())
         ModesRole,                  ///< "modes": the interval's shares per mode, 0 to 1 each (see data())
+        BusiestTasksRole,           ///< "busiestTasks": the tasks busiest on the processor, most first (see data())
+        TemperatureRole,            ///< "temperature": the processor's temperature in °C, undefined if unknown (see data())
     };
     Q_ENUM(Role)
 
@@ -134,6 +136,21 @@ public:
     /// until the first refresh after the first question, for a row the
     /// refresh did not feed and for a processor without a baseline yet (one
     /// that just appeared); an offline row gives zeros.
+    ///
+    /// BusiestTasksRole and TemperatureRole follow it too, together: asking
+    /// for either makes the next refresh take one look at who ran on each
+    /// processor and how hot it is, as a meter cell's tooltip does. The
+    /// tasks are a list of up to three maps {name, share}, the command name
+    /// and its share of the processor's ticks over the interval between the
+    /// last two looks (0 to 1), busiest first; empty where nobody used the
+    /// processor, and after the first look, which has nothing to compare
+    /// with (the tasks come with the second). The temperature is a number
+    /// in degrees Celsius from the processor's sensor (coretemp per core,
+    /// k10temp per die, else a thermal zone), undefined where it has none,
+    /// before the first look, and for an offline or unfed row. The
+    /// procfs walk behind the tasks costs nothing while no view asks: the
+    /// model keeps what it needs for the next look for 10 seconds after the
+    /// last one, then drops it, and the next question starts afresh.
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     /// The QML names of the roles, as listed in Role.
     QHash<int, QByteArray> roleNames() const override;
@@ -217,6 +234,12 @@ private:
     void followScope();
     // Samples the quota where one is due (see quotaShare).
     void followQuota();
+    // Row's text as a meter cell's tooltip would give it now, for the QML
+    // cells' descriptions (through KyCpuUsageModelPrivate::hoverText): the
+    // last refresh's figures, the clock and core type read now and, as
+    // data() gives them, the tasks and temperature of the last look. Empty
+    // for a row the last refresh did not feed.
+    QString hoverText(int row) const;
 
     std::unique_ptr<KyCpuUsageModelPrivate> d;
     friend struct KyCpuUsageModelPrivate;

@@ -20,6 +20,7 @@
 #include "kycpuinfoex.h"
 #include "kycpuusagemodel.h"
 #include "kyusagemath_p.h"
+#include "kyprocessorwatch_p.h"
 #include "kyquotasampler_p.h"
 #include "kyusagerefresh_p.h"
 
@@ -57,6 +58,21 @@ struct KyCpuUsageModelPrivate {
     QVector<QList<QList<float>>> modeHistories;
     mutable bool modeHistoriesAsked = false;
 
+    // Who was busy on each processor and how hot it was, by row, as the
+    // last refresh read them: none kept when nobody asked since the refresh
+    // before (data() for either role). The watch behind them looks once a
+    // refresh while asked and is dropped kWatchIdleMs after its last look.
+    std::unique_ptr<kysys::ProcessorWatch> watch;
+    QTimer watchIdle;
+    std::vector<std::vector<kysys::BusyTask>> busiest;
+    std::vector<kysys::Temperature> temperatures;
+    mutable bool watchAsked = false;
+
+    // What the last refresh's look found for processor cpu, as data()
+    // gives it, and so asking for the next one; false when it took none
+    // for that row.
+    bool watchFacts(int cpu, std::vector<kysys::BusyTask> *tasks, kysys::Temperature *temperature) const;
+
     // A model of rowCount rows refreshing through aggregator into
     // fractions, which the caller owns and keeps alive as long as the
     // model. Its timer does not run: the caller calls refresh(). It keeps
@@ -82,6 +98,10 @@ struct KyCpuUsageModelPrivate {
 
     static std::unique_ptr<KyCpuUsageModel> createOver(CKyCpuInfoEx &aggregator, QQueue<float> &fractions,
                                                        int rowCount);
+
+    // The model's hover text of row (KyCpuUsageModel::hoverText), for the
+    // QML cells, which reach the library only through its exported classes.
+    static QString hoverText(const KyCpuUsageModel *model, int row) { return model->hoverText(row); }
 
     static const KyCpuUsageModelPrivate *get(const KyCpuUsageModel *model) { return model->d.get(); }
     static KyCpuUsageModelPrivate *get(KyCpuUsageModel *model) { return model->d.get(); }

@@ -8,6 +8,7 @@
 #include "kyaccessiblenames_p.h"
 #include "kybusypercent_p.h"
 #include "kycpumeteritem_p.h"
+#include "kycpuusagemodel_p.h"
 #include "kyquickaccessible_p.h"
 
 namespace kyquick {
@@ -25,6 +26,8 @@ public:
         auto *walk = new CellWalk(meter, [this] { return m_cells; }, [this](QQuickItem *on) {
             if (on == this->meter())
                 describe(true);
+            else
+                arrive(qobject_cast<AccessiblePart *>(on));
         });
         for (int i = 0; i < meter->cellCount(); ++i) {
             auto *cell = new AccessiblePart(meter, QAccessible::Slider, kymeter::cellName(i), [meter, i] {
@@ -46,18 +49,48 @@ public:
 
     // The texts as they are now: the cells' whenever a greyed state moves
     // (seldom), the total only while no screen reader listens or when
-    // `arriving` (each refresh would have it spoken again).
+    // `arriving` (each refresh would have it spoken again). The cell the
+    // user is on keeps its hover text, and while a screen reader listens
+    // its model is asked again, so that the next refresh looks at the
+    // tasks and temperature once more and the next arrival tells them.
     void describe(bool arriving)
     {
         KyCpuMeterItem *meter = this->meter();
         if (arriving || !QAccessible::isActive())
             setAccessible(meter, "description", meter->total());
-        for (int i = 0; i < m_cells.size(); ++i)
-            m_cells.at(i)->describe(meter->isCellActive(i) ? QString() : kymeter::offlineText());
+        for (int i = 0; i < m_cells.size(); ++i) {
+            if (i == m_on && m_cells.at(i)->hasActiveFocus()) {
+                if (QAccessible::isActive())
+                    meter->model()->index(i).data(KyCpuUsageModel::TemperatureRole);
+                continue;
+            }
+            if (i == m_on)
+                m_on = -1;
+            m_cells.at(i)->describe(greyedText(i));
+        }
+    }
+
+    // The user arrived on cell while a screen reader listens: it is
+    // described by its hover text, as a widget cell is, from the model's
+    // last refresh; with nobody listening, nothing is read or asked.
+    void arrive(AccessiblePart *cell)
+    {
+        const int i = int(m_cells.indexOf(cell));
+        if (i < 0 || !QAccessible::isActive())
+            return;
+        const QString text = KyCpuUsageModelPrivate::hoverText(meter()->model(), i);
+        if (text.isEmpty())
+            return; // not fed yet: the greyed rule's text stays
+        if (m_on >= 0 && m_on != i)
+            m_cells.at(m_on)->describe(greyedText(m_on));
+        m_on = i;
+        m_cells.at(i)->describe(text);
     }
 
 private:
     KyCpuMeterItem *meter() const { return static_cast<KyCpuMeterItem *>(parent()); }
+    // A cell's description while the user is elsewhere.
+    QString greyedText(int i) const { return meter()->isCellActive(i) ? QString() : kymeter::offlineText(); }
     void place()
     {
         for (int i = 0; i < m_cells.size(); ++i)
@@ -65,6 +98,7 @@ private:
     }
 
     QList<AccessiblePart *> m_cells;
+    int m_on = -1; // the cell described by its hover text, if any
 };
 
 } // namespace

@@ -5,7 +5,9 @@
 // What screen readers learn about a CpuMeter, as about the widget panel: a
 // group named "CPU usage" whose description is the total text, with one
 // child "CPU <n>" per cell whose value is its busy percentage, 0 to 100
-// (kyquickaccessible_p.h). It speaks only where the user is: Tab reaches
+// (kyquickaccessible_p.h), described by its hover text (the widget cell's,
+// from the model's last refresh) when the user arrives on it while a
+// screen reader listens. It speaks only where the user is: Tab reaches
 // the meter, the arrow keys, Home and End walk the cells, and only the cell
 // the user is on sends its value changes. While a screen reader listens,
 // the total is brought up to date when the user reaches the meter, not at

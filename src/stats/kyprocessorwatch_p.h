@@ -27,6 +27,11 @@
 
 namespace kysys {
 
+// How long a caller keeps a watch after its last look before dropping it
+// (its memory with it): the next look then starts afresh, so that no look
+// is measured over more than this.
+constexpr int kWatchIdleMs = 10000;
+
 class ProcessorWatch
 {
 public:

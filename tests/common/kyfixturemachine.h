@@ -175,6 +175,24 @@ public:
             line += ' ' + f;
         write(QStringLiteral("proc/%1/stat").arg(pid), line + '\n');
     }
+    // The tasks of the busy-task tests: make, cc1plus and sshd on cpu1 with
+    // the ticks given, and one on cpu0 that never runs.
+    void writeBusyTasks(quint64 make, quint64 cc, quint64 sshd) const
+    {
+        writeTask(100, "make", make, 1);
+        writeTask(200, "cc1plus", cc, 1);
+        writeTask(300, "sshd", sshd, 1);
+        writeTask(400, "idle", 50, 0);
+    }
+    // One interval of the busy-task tests, written: cpu0 idles and cpu1 is
+    // busy (90 ticks user, 10 system) for 100 ticks, the others stand still.
+    void tickBusyTasksCpus(QList<Cpu> &cpus) const
+    {
+        cpus[0].idle += 100;
+        cpus[1].user += 90;
+        cpus[1].system += 10;
+        setStat(cpus);
+    }
     // A coretemp chip of one package whose "Core i" sensor reads
     // milliCelsius[i], processor i sitting on core i.
     void writeCoretemp(const QList<int> &milliCelsius) const

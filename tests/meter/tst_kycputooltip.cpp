@@ -271,13 +271,7 @@ void TestKyCpuTooltip::namesBusyTasksAndHeat()
     KyFixtureMachine machine;
     machine.makeMachine(2);
     machine.writeCoretemp({52000, 61500});
-    const auto tasks = [&](quint64 make, quint64 cc, quint64 sshd) {
-        machine.writeTask(100, "make", make, 1);
-        machine.writeTask(200, "cc1plus", cc, 1);
-        machine.writeTask(300, "sshd", sshd, 1);
-        machine.writeTask(400, "idle", 50, 0);
-    };
-    tasks(1000, 500, 10);
+    machine.writeBusyTasks(1000, 500, 10);
     QDir(machine.procRoot()).mkpath(QStringLiteral("500/task")); // hidden from us: no stat
     machine.use();
     const std::unique_ptr<KyCpuInfoWnd> panel = shownPanel(100);
@@ -293,7 +287,7 @@ void TestKyCpuTooltip::namesBusyTasksAndHeat()
 
     // Over the next interval cpu1 counts 100 ticks; make, cc1plus and sshd
     // use 50, 25 and 5 of them, and a task that started since, 15.
-    tasks(1050, 525, 15);
+    machine.writeBusyTasks(1050, 525, 15);
     machine.writeTask(600, "new one", 15, 1, 9000);
     machine.writeCoretemp({52000, 70000});
     machine.setStat({{0, 100, 0, 100, 1200, 0, 0, 0, 0}, {1, 280, 0, 120, 1000, 0, 0, 0, 0}});

@@ -11,7 +11,6 @@
 #include <QtTest>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QHelpEvent>
 #include <QToolTip>
 
@@ -19,11 +18,10 @@
 
 #include <unistd.h>
 
-#include "kycpuinfoex.h"
 #include "kycpuinfowidget.h"
 #include "kycpuinfownd.h"
 #include "kycputooltip_p.h"
-#include "kysystemroots.h"
+#include "kyhostprocess.h"
 
 class TestKyHostTooltip : public QObject
 {
@@ -35,11 +33,8 @@ private Q_SLOTS:
 
 void TestKyHostTooltip::namesThisProcessWhileItSpins()
 {
-    KySetSystemRoots(nullptr, nullptr);
-    CKyCpuInfoEx::m_nCpuNumber = 0;
-    QFile comm(QStringLiteral("/proc/self/comm"));
-    QVERIFY(comm.open(QIODevice::ReadOnly));
-    const QString name = QString::fromUtf8(comm.readAll().trimmed());
+    const QString name = kyUseHostAsSelf();
+    QVERIFY(!name.isEmpty());
 
     KyCpuInfoWnd panel;
     panel.resize(400, 23);
@@ -57,11 +52,7 @@ void TestKyHostTooltip::namesThisProcessWhileItSpins()
     double best = 0;
     QString line;
     for (int attempt = 0; attempt < 5 && best < 0.1; ++attempt) {
-        QElapsedTimer spin;
-        spin.start();
-        volatile unsigned long n = 0;
-        while (spin.elapsed() < 300)
-            n = n + 1;
+        kySpin(300);
         panel.showCpuUsage();
         QVERIFY(QToolTip::isVisible());
         const kysys::ProcessorWatch *watch = kymeter::tooltipWatch(&panel);

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "kybusytasks_p.h"
 #include "kycpuinfoex.h"
 #include "kycpuusagemodel.h"
 #include "kycpuusagemodel_p.h"
@@ -45,6 +46,7 @@ private Q_SLOTS:
     void modes();
     void modesOnlyWhenAsked();
     void modesHistory();
+    void busiestTasksAndHeat();
     void timer();
     void scope_data();
     void scope();
@@ -590,6 +592,124 @@ void TestKyCpuUsageModel::modesHistory()
     refresh();
     QVERIFY(!kept());
     QCOMPARE(model.history(0).size(), 2);
+}
+
+// A fixture machine with tasks and a coretemp chip. Nobody asks: no walk.
+// The first question makes the next refresh look once (the temperature, no
+// tasks yet), the next the second look, which names the three busiest on
+// each processor with their share of its ticks. data() itself never walks,
+// a refresh nobody asked before walks not and keeps nothing, and the watch
+// goes once its idle time passed without a look. The hover text built from
+// the same look is the tooltip's.
+void TestKyCpuUsageModel::busiestTasksAndHeat()
+{
+    KyFixtureMachine machine;
+    machine.makeMachine(3);
+    machine.writeCoretemp({52000, 61500, 40000});
+    machine.writeBusyTasks(1000, 500, 10);
+    QList<Cpu> cpus = KyFixtureMachine::plainCpus(3);
+    // cpu0 and cpu1 count 100 ticks an interval, cpu2 stands still (offline).
+    const auto tick = [&]() { machine.tickBusyTasksCpus(cpus); };
+    machine.use();
+    KyCpuUsageModel model;
+    model.setRunning(false);
+    const QHash<int, QByteArray> names = model.roleNames();
+    QCOMPARE(names.value(KyCpuUsageModel::BusiestTasksRole), QByteArray("busiestTasks"));
+    QCOMPARE(names.value(KyCpuUsageModel::TemperatureRole), QByteArray("temperature"));
+    const auto top = [&](int row) {
+        QStringList out;
+        for (const QVariant &v : model.index(row).data(KyCpuUsageModel::BusiestTasksRole).toList()) {
+            const QVariantMap task = v.toMap();
+            out << task.value(QStringLiteral("name")).toString() + QLatin1Char(' ')
+                       + QString::number(task.value(QStringLiteral("share")).toDouble());
+        }
+        return out;
+    };
+    const auto heat = [&](int row) { return model.index(row).data(KyCpuUsageModel::TemperatureRole); };
+
+    // Views asking for the other roles cost no walk.
+    const std::uint64_t walks = kysys::busyTaskWalks();
+    for (int i = 0; i < 3; ++i) {
+        for (int role : {int(KyCpuUsageModel::BusyRole), int(KyCpuUsageModel::ClockRole),
+                         int(KyCpuUsageModel::ModesRole), int(KyCpuUsageModel::HistoryRole)})
+            model.index(1).data(role);
+        tick();
+        model.refresh();
+    }
+    QCOMPARE(kysys::busyTaskWalks(), walks);
+    QVERIFY(!KyCpuUsageModelPrivate::get(&model)->watch);
+
+    // The first question: nothing yet, and no walk from data().
+    QVERIFY(!heat(1).isValid());
+    QCOMPARE(top(1), QStringList());
+    QCOMPARE(kysys::busyTaskWalks(), walks);
+    tick();
+    model.refresh();
+    QCOMPARE(kysys::busyTaskWalks(), walks + 1);
+    QCOMPARE(heat(0).toDouble(), 52.0);
+    QCOMPARE(heat(1).toDouble(), 61.5);
+    QCOMPARE(top(1), QStringList());
+    // Offline: no temperature, as its cell's text has none.
+    QVERIFY(!heat(2).isValid());
+
+    // Over the next interval cpu1 counts 100 ticks; make, cc1plus and sshd
+    // use 50, 25 and 5 of them, and a task that started since, 15.
+    machine.writeBusyTasks(1050, 525, 15);
+    machine.writeTask(600, "new one", 15, 1, 9000);
+    machine.writeCoretemp({52000, 70000, 40000});
+    tick();
+    model.refresh();
+    QCOMPARE(kysys::busyTaskWalks(), walks + 2);
+    QCOMPARE(top(1), (QStringList{QStringLiteral("make 0.5"), QStringLiteral("cc1plus 0.25"),
+                                  QStringLiteral("new one 0.15")}));
+    QCOMPARE(heat(1).toDouble(), 70.0);
+    // The text a cell's tooltip gives, for the QML cells' descriptions.
+    QCOMPARE(KyCpuUsageModelPrivate::hoverText(&model, 1),
+             QStringLiteral("CPU 1: 100.0 %\nuser 90.0 %, system 10.0 %, nice 0.0 %\n70 °C\n"
+                            "top: make 50 %, cc1plus 25 %, new one 15 %"));
+    QCOMPARE(KyCpuUsageModelPrivate::hoverText(&model, 2), QStringLiteral("CPU 2: offline"));
+    // Busy, but nobody of ours on it.
+    QCOMPARE(top(0), QStringList());
+    QCOMPARE(heat(0).toDouble(), 52.0);
+    QCOMPARE(kysys::busyTaskWalks(), walks + 2);
+
+    // A sensor that cannot be read: the look gives no temperature.
+    machine.remove(QStringLiteral("sys/class/hwmon/hwmon0/temp3_input"));
+    tick();
+    model.refresh();
+    QVERIFY(!heat(1).isValid());
+    QVERIFY(heat(0).isValid());
+    QCOMPARE(kysys::busyTaskWalks(), walks + 3);
+
+    // Those questions make the next refresh look; one nobody asked before
+    // walks not and keeps nothing.
+    tick();
+    model.refresh();
+    tick();
+    model.refresh();
+    QCOMPARE(kysys::busyTaskWalks(), walks + 4);
+    QVERIFY(!heat(0).isValid());
+    QCOMPARE(top(1), QStringList());
+
+    // Without a look for the watch's idle time it goes; the next question
+    // starts afresh.
+    KyCpuUsageModelPrivate *d = KyCpuUsageModelPrivate::get(&model);
+    QVERIFY(d->watch);
+    d->watchIdle.setInterval(50);
+    tick();
+    model.refresh();
+    QCOMPARE(kysys::busyTaskWalks(), walks + 5);
+    QTRY_VERIFY(!d->watch);
+    tick();
+    model.refresh();
+    QCOMPARE(kysys::busyTaskWalks(), walks + 5);
+    QCOMPARE(top(1), QStringList());
+    machine.writeBusyTasks(1100, 550, 20);
+    tick();
+    model.refresh();
+    QCOMPARE(kysys::busyTaskWalks(), walks + 6);
+    QCOMPARE(top(1), QStringList());
+    QCOMPARE(heat(0).toDouble(), 52.0);
 }
 
 void TestKyCpuUsageModel::timer()

@@ -38,6 +38,21 @@ public:
         m_machine.setStat(m_cpus);
     }
 
+    // A process's stat line: its name, its ticks so far and its processor.
+    Q_INVOKABLE void writeTask(int pid, const QString &name, int ticks, int cpu)
+    {
+        m_machine.writeTask(pid, name.toUtf8(), quint64(ticks), cpu);
+    }
+
+    // A coretemp chip whose "Core i" sensor reads milliCelsius[i].
+    Q_INVOKABLE void writeCoretemp(const QVariantList &milliCelsius)
+    {
+        QList<int> values;
+        for (const QVariant &v : milliCelsius)
+            values.append(v.toInt());
+        m_machine.writeCoretemp(values);
+    }
+
 public Q_SLOTS:
     void qmlEngineAvailable(QQmlEngine *engine)
     {

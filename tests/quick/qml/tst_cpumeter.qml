@@ -32,6 +32,21 @@ TestCase {
         }
     }
 
+    Component {
+        id: modelComponent
+        CpuUsageModel { running: false }
+    }
+
+    Component {
+        id: tasksComponent
+        Repeater {
+            delegate: Item {
+                property var tasks: busiestTasks
+                property var heat: temperature
+            }
+        }
+    }
+
     SignalSpy {
         id: refreshes
         signalName: "refreshed"
@@ -63,6 +78,34 @@ TestCase {
         compare(rows.itemAt(1).cpuValue, 1)
         fuzzyCompare(rows.itemAt(1).busyValue, 0.7, 1e-6)
         verify(rows.itemAt(0).onlineValue)
+    }
+
+    // A delegate reading the busiest tasks and the temperature: nothing
+    // before a refresh has looked, the temperature after the first look,
+    // and after the second the task that used 40 of cpu1's 100 ticks.
+    function test_busiestTasksFromDelegate() {
+        fixture.writeCoretemp([45000, 58500])
+        fixture.writeTask(700, "qmlbusy", 0, 1)
+        var model = createTemporaryObject(modelComponent, testCase)
+        var rows = createTemporaryObject(tasksComponent, testCase, { model: model })
+        compare(rows.count, 2)
+        compare(rows.itemAt(1).heat, undefined)
+        compare(rows.itemAt(1).tasks.length, 0)
+
+        fixture.advance([40, 80])
+        model.refresh()
+        compare(rows.itemAt(0).heat, 45)
+        compare(rows.itemAt(1).heat, 58.5)
+        compare(rows.itemAt(1).tasks.length, 0)
+
+        fixture.writeTask(700, "qmlbusy", 40, 1)
+        fixture.advance([40, 80])
+        model.refresh()
+        var tasks = rows.itemAt(1).tasks
+        compare(tasks.length, 1)
+        compare(tasks[0].name, "qmlbusy")
+        fuzzyCompare(tasks[0].share, 0.4, 1e-9)
+        compare(rows.itemAt(0).tasks.length, 0)
     }
 
     // A colour the scene sets is read back; undefined gives the part back
