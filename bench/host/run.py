@@ -47,6 +47,7 @@ def programs(qt6, qt5, scratch):
         ('panel only, Qt 5', lambda n: [host5, 'panel', str(n)]),
         ('panel hidden, Qt 6', lambda n: [host6, 'hidden', str(n)]),
         ('CpuMeter only (QML), Qt 6', lambda n: [host6, 'qml', str(n)]),
+        ('CpuMeter only (QML), Qt 5', lambda n: [host5, 'qml', str(n)]),
         ('CpuMeter running:false, Qt 6', lambda n: [host6, 'qml-stopped', str(n)]),
         ('bare 1 s Qt timer, Qt 6', lambda n: [host6, 'bare', str(n)]),
     ]

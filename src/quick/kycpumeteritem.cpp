@@ -15,6 +15,7 @@
 #include <QSGTexture>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "kycellpaint_p.h"
@@ -33,24 +34,94 @@ const int kCellHeight = 21;
 // A cell's preferred width, as KyCpuInfoWidget's size hint gives it.
 const int kCellHintWidth = 30;
 
-// The item's node: one image node per cell that shows anything, with the
-// textures it owns (an image node owns none here, so that replacing one
-// texture by another is plain). A transform node (with no transform of
-// its own) rather than a plain one: the software scene graph places a
-// node added after the first frame by the state it recorded for the
-// node's parent, and it records states for transform nodes, not for
-// plain ones, so a cell that appears later would be drawn at the window's
-// origin.
+// The widest strip in device pixels, well within the texture sizes every
+// scene graph backend takes.
+const int kStripPixels = 2048;
+
+// The item's node: the cells side by side in strips, each one image node
+// over one texture of its strip's picture, so that a refresh costs the
+// scene graph one node and one texture per strip rather than per cell
+// (the software renderer's cost is per node). The gaps between the cells
+// are transparent. The node owns the textures (an image node owns none
+// here, so that replacing one texture by another is plain). A transform
+// node (with no transform of its own) rather than a plain one: the
+// software scene graph places a node added after the first frame by the
+// state it recorded for the node's parent, and it records states for
+// transform nodes, not for plain ones, so a strip that appears later would
+// be drawn at the window's origin.
 class CellsNode : public QSGTransformNode
 {
 public:
-    struct Cell
+    struct Strip
     {
+        QImage picture; // its cells' pixels at their places, in device pixels
         QSGImageNode *node = nullptr; // a child of this node, or none yet
         std::unique_ptr<QSGTexture> texture;
+        bool changed = true; // since its texture was made
     };
-    std::vector<Cell> cells;
+
+    // Strips afresh, transparent, for `count` cells `width` wide at `ratio`.
+    void layOut(int count, int width, qreal ratio)
+    {
+        for (Strip &strip : strips)
+            delete strip.node; // takes itself out of the tree
+        strips.clear();
+        cells = count;
+        cellWidth = width;
+        devicePixelRatio = ratio;
+        if (count <= 0)
+            return;
+        perStrip = qMax(1, kStripPixels / int(std::ceil((width + kSpacing) * ratio)));
+        strips.resize(std::size_t((count + perStrip - 1) / perStrip));
+        for (std::size_t s = 0; s < strips.size(); ++s) {
+            const QSizeF size = stripSize(qMin(perStrip, count - int(s) * perStrip)) * ratio;
+            strips[s].picture = QImage(int(std::ceil(size.width())), int(std::ceil(size.height())),
+                                       QImage::Format_ARGB32_Premultiplied);
+            strips[s].picture.fill(Qt::transparent);
+        }
+    }
+
+    // The logical size of a strip of n cells.
+    QSizeF stripSize(int n) const
+    {
+        return QSizeF(n * cellWidth + (n - 1) * kSpacing, kCellHeight);
+    }
+
+    // Cell i's place in its strip's picture, in device pixels.
+    QRect slot(int i) const
+    {
+        const int x = qRound((i % perStrip) * (cellWidth + kSpacing) * devicePixelRatio);
+        return QRect(x, 0, int(std::ceil(cellWidth * devicePixelRatio)),
+                     int(std::ceil(kCellHeight * devicePixelRatio)));
+    }
+
+    std::vector<Strip> strips;
+    int cells = 0; // laid out
+    int cellWidth = -1;
+    qreal devicePixelRatio = 0;
+    int perStrip = 1;
 };
+
+// Puts the top-left pixels of `picture` (32 bits each, opaque or
+// premultiplied, as `target`'s) at `slot` of `target`; what the picture
+// does not cover, all of it for a null one, is left transparent.
+void putCell(QImage &target, const QRect &slot, const QImage &picture)
+{
+    Q_ASSERT(picture.isNull() || picture.depth() == 32);
+    const QRect r = slot & target.rect();
+    const int w = picture.isNull() ? 0 : qMin(r.width(), picture.width());
+    const int h = picture.isNull() ? 0 : qMin(r.height(), picture.height());
+    const std::size_t pixel = sizeof(quint32);
+    uchar *bits = target.bits();
+    const qsizetype stride = target.bytesPerLine();
+    for (int y = 0; y < r.height(); ++y) {
+        uchar *line = bits + (r.top() + y) * stride + std::size_t(r.left()) * pixel;
+        const int copied = y < h ? w : 0;
+        if (copied > 0)
+            std::memcpy(line, picture.constScanLine(y), std::size_t(copied) * pixel);
+        std::memset(line + std::size_t(copied) * pixel, 0, std::size_t(r.width() - copied) * pixel);
+    }
+}
 
 } // namespace
 
@@ -478,54 +549,57 @@ QSGNode *KyCpuMeterItem::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
     // and the model's histories may be read and the pictures brought up
     // to date here.
     auto *root = static_cast<CellsNode *>(old);
-    if (!root) {
+    if (!root)
         root = new CellsNode;
-        m_cellsReplaced = true;
-    }
-    if (m_cellsReplaced) {
-        for (CellsNode::Cell &c : root->cells)
-            if (c.node)
-                delete c.node; // takes itself out of the tree
-        root->cells.clear();
-        root->cells.resize(m_cells.size());
+    QQuickWindow *win = window();
+    const qreal ratio = win ? win->effectiveDevicePixelRatio() : 1.0;
+    const int w = currentCellWidth();
+    const int count = win && w > 0 ? cellCount() : 0;
+    if (m_cellsReplaced || count != root->cells || w != root->cellWidth || ratio != root->devicePixelRatio) {
+        root->layOut(count, w, ratio);
         for (Cell &cell : m_cells)
             cell.changed = true;
         m_cellsReplaced = false;
     }
-    QQuickWindow *win = window();
-    const qreal ratio = win ? win->effectiveDevicePixelRatio() : 1.0;
-    const int w = currentCellWidth();
+    if (root->strips.empty())
+        return root;
     for (std::size_t i = 0; i < m_cells.size(); ++i) {
         Cell &cell = m_cells[i];
-        CellsNode::Cell &shown = root->cells[i];
-        // Until its first sample a cell draws nothing, as the widget.
-        if (m_model->history(int(i)).isEmpty() || w <= 0 || !win) {
-            delete shown.node;
-            shown.node = nullptr;
-            shown.texture.reset();
+        if (!cell.changed)
             continue;
+        CellsNode::Strip &strip = root->strips[i / std::size_t(root->perStrip)];
+        if (!strip.changed) {
+            // The texture may share the picture's pixels: it goes before
+            // they are written, or writing them would copy them all.
+            strip.texture.reset();
+            strip.changed = true;
         }
-        if (!shown.node) {
-            shown.node = win->createImageNode();
-            shown.node->setFiltering(QSGTexture::Nearest);
-            shown.node->setOwnsTexture(false);
-            cell.changed = true;
+        // Until its first sample a cell draws nothing, as the widget.
+        putCell(strip.picture, root->slot(int(i)),
+                m_model->history(int(i)).isEmpty() ? QImage() : cellPicture(int(i), ratio));
+        cell.changed = false;
+    }
+    const QRect first = cellRect(0);
+    for (std::size_t s = 0; s < root->strips.size(); ++s) {
+        CellsNode::Strip &strip = root->strips[s];
+        const QSizeF size = root->stripSize(qMin(root->perStrip, count - int(s) * root->perStrip));
+        if (strip.changed) {
+            if (!strip.node) {
+                strip.node = win->createImageNode();
+                strip.node->setFiltering(QSGTexture::Nearest);
+                strip.node->setOwnsTexture(false);
+                strip.node->setSourceRect(QRectF(QPointF(0, 0), size * ratio));
+            }
+            strip.texture.reset(win->createTextureFromImage(strip.picture));
+            strip.node->setTexture(strip.texture.get());
+            strip.changed = false;
         }
-        if (cell.changed) {
-            const QImage &picture = cellPicture(int(i), ratio);
-            std::unique_ptr<QSGTexture> texture(win->createTextureFromImage(picture));
-            shown.node->setTexture(texture.get());
-            shown.texture = std::move(texture);
-            const QSizeF cellPixels = QSizeF(w, kCellHeight) * ratio;
-            shown.node->setSourceRect(QRectF(QPointF(0, 0), cellPixels.boundedTo(QSizeF(picture.size()))));
-            cell.changed = false;
-        }
-        const QRectF r = cellRect(int(i));
-        if (shown.node->rect() != r)
-            shown.node->setRect(r);
+        const QRectF r(QPointF(first.x() + int(s) * root->perStrip * (w + kSpacing), first.y()), size);
+        if (strip.node->rect() != r)
+            strip.node->setRect(r);
         // A node goes into the tree only once it has a texture and a place.
-        if (!shown.node->parent())
-            root->appendChildNode(shown.node);
+        if (!strip.node->parent())
+            root->appendChildNode(strip.node);
     }
     return root;
 }

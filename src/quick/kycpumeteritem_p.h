@@ -35,9 +35,10 @@
 // its history (KyCpuUsageModel::modesHistory()), which it keeps only while
 // a stacked view asks for them.
 //
-// Each cell is a texture in the scene graph, made from the picture its
-// cell cache keeps (the one a KyCpuInfoWidget paints from), and made again
-// only when a refresh changed the cell's pixels.
+// The cells are put side by side into a few textures in the scene graph,
+// each cell from the picture its cell cache keeps (the one a
+// KyCpuInfoWidget paints from), and put again only when a refresh changed
+// its pixels.
 //
 // The item shows its model: its own, made with it, until the host gives it
 // another. Each cell draws the history the model keeps for its row
@@ -218,7 +219,7 @@ private:
     struct Cell
     {
         bool active = true;
-        bool changed = true; // since its texture was made
+        bool changed = true; // since it was put in its texture
         kymeter::CellCache cache;
         QImage direct;
     };

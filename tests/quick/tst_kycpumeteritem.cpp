@@ -58,11 +58,12 @@ QImage logical(const QImage &device, int ratio)
     return device.scaled(device.size() / ratio, Qt::IgnoreAspectRatio, Qt::FastTransformation);
 }
 
-// A meter in a shown window, over a fixture machine of `cpus` processors.
+// A meter in a shown window `width` wide, over a fixture machine of `cpus`
+// processors.
 class Scene
 {
 public:
-    explicit Scene(int cpuCount, const QByteArray &meter = "CpuMeter { running: false }")
+    explicit Scene(int cpuCount, const QByteArray &meter = "CpuMeter { running: false }", int width = 400)
     {
         cpus = KyFixtureMachine::plainCpus(cpuCount);
         machine.makeMachine(cpuCount);
@@ -74,7 +75,7 @@ public:
         if (!item)
             qFatal("%s", qPrintable(component.errorString()));
         item->setParentItem(window.contentItem());
-        window.resize(400, 100);
+        window.resize(width, 100);
         window.show();
         if (!QTest::qWaitForWindowExposed(&window))
             qFatal("the window was not shown");
@@ -158,7 +159,8 @@ KyCpuUsageModel *modelOf(QObject *meter)
 }
 
 // Every cell of the meter in `scene`, of `size`, has the pixels of its
-// widget; `step` names the refresh in a failure.
+// widget, and the gaps between them show what lies under the meter (as
+// its margin does); `step` names the refresh in a failure.
 void compareCells(const Scene &scene, const std::vector<std::unique_ptr<KyCpuInfoWidget>> &cells, QSize size,
                   int cellWidth, int step)
 {
@@ -175,6 +177,12 @@ void compareCells(const Scene &scene, const std::vector<std::unique_ptr<KyCpuInf
             actual.save(QDir::temp().filePath(QStringLiteral("cpumeter-actual.png")));
         }
         QVERIFY2(actual == expected, qPrintable(QStringLiteral("cell %1 at step %2").arg(i).arg(step)));
+        if (i + 1 == cells.size())
+            break;
+        const QImage gap = image.copy(QRect(QPoint(1 + int(i) * (cellWidth + 2) + cellWidth, y) * r, QSize(2, 21) * r));
+        QImage under(gap.size(), QImage::Format_RGB32);
+        under.fill(image.pixel(0, 0));
+        QVERIFY2(gap == under, qPrintable(QStringLiteral("gap after cell %1 at step %2").arg(i).arg(step)));
     }
 }
 
@@ -231,6 +239,8 @@ void TestKyCpuMeterItem::sameCellsAsWidgets_data()
     QTest::newRow("lower cap, taller item, centred") << 2 << 200 << 40 << 25 << 25 << breeze() << breeze() << -1
                                                      << false;
     QTest::newRow("one processor") << 1 << 30 << 23 << 40 << 28 << breeze() << breeze() << -1 << false;
+    // Wider than any one texture the item puts its cells in.
+    QTest::newRow("many processors") << 50 << 2102 << 23 << 40 << 40 << breeze() << breeze() << -1 << false;
     QTest::newRow("Breeze Dark") << 3 << 200 << 23 << 40 << 40 << breezeDark() << breezeDark() << -1 << false;
     QTest::newRow("Adwaita to Adwaita-Dark") << 3 << 200 << 23 << 40 << 40 << adwaita() << adwaitaDark() << -1
                                              << false;
@@ -260,7 +270,7 @@ void TestKyCpuMeterItem::sameCellsAsWidgets()
     QFETCH(bool, stacked);
 
     QApplication::setPalette(palette);
-    Scene scene(cpuCount);
+    Scene scene(cpuCount, "CpuMeter { running: false }", qMax(400, width));
     scene.item->setSize(QSizeF(width, height));
     scene.item->setProperty("maxInfoWidth", maxInfoWidth);
     if (fromPalette >= 0)
