@@ -27,6 +27,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/mman.h>
@@ -98,6 +99,7 @@ public:
         // client is cut off here.
         m_stop = true;
         m_server.close();
+        release();
         for (QTcpSocket *s : findChildren<QTcpSocket *>())
             ::shutdown(int(s->socketDescriptor()), SHUT_RDWR);
         for (std::thread &t : m_writers)
@@ -116,8 +118,29 @@ public:
     }
     const QSslCertificate &certificate() const { return m_server.certificate; }
 
-    bool listen(quint16 port) { return m_server.listen(QHostAddress::LocalHost, port) && (m_port = m_server.serverPort()); }
-    void close() { m_server.close(); }
+    bool listen(quint16 port)
+    {
+        release();
+        return m_server.listen(QHostAddress::LocalHost, port) && (m_port = m_server.serverPort());
+    }
+    // Stops listening, so that a connection to the port is refused. The
+    // port stays ours, bound by a socket that does not listen: a test of
+    // this process or another running beside it would otherwise be free
+    // to listen on it, and a client would reach that server instead.
+    void close()
+    {
+        m_server.close();
+        release();
+        m_hold = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int on = 1;
+        ::setsockopt(m_hold, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in a = {};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(m_port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(m_hold, reinterpret_cast<const sockaddr *>(&a), sizeof a) != 0)
+            qWarning("the closed port %u could not be kept", unsigned(m_port));
+    }
     quint16 port() const { return m_port; }
     QUrl url(const QString &path = QString()) const
     {
@@ -296,11 +319,18 @@ public:
     }
 
 private:
+    void release()
+    {
+        if (m_hold >= 0)
+            ::close(m_hold);
+        m_hold = -1;
+    }
 
     KyFakeHttpServer m_server;
     std::vector<std::thread> m_writers;
     std::atomic<bool> m_stop{false};
     quint16 m_port = 0;
+    int m_hold = -1; // the closed port's socket, bound and not listening
     QString m_scheme = QStringLiteral("http");
 };
 
